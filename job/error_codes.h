@@ -1,0 +1,47 @@
+// Error codes of a programming job. 0 is success; the leading hex digit names the stage group.
+#pragma once
+
+enum JobError {
+    JOB_OK = 0,
+
+    ERR_HEX_OPEN = 0x1000,
+    ERR_HEX_CHECKSUM = 0x1001,
+    ERR_HEX_LINE_LENGTH = 0x1002,
+    ERR_HEX_TOO_LARGE = 0x1003,   // a record far outside the image (we refuse, never allocate)
+
+    ERR_DETECT_NO_DEVICE = 0x2000,
+    ERR_DETECT_SYNC = 0x2001,
+    ERR_DETECT_OSC = 0x2002,
+    ERR_DETECT_BOOT_VERSION = 0x2003,
+    ERR_DETECT_PART_ID = 0x2004,
+    ERR_DETECT_UNSUPPORTED = 0x2005,
+
+    ERR_LINK_OPEN_SERIAL = 0x3000,
+    ERR_LINK_OPEN_NET = 0x3001,
+    ERR_LINK_TIMEOUT = 0x3002,
+    ERR_LINK_OVERFLOW = 0x3003,
+
+    ERR_LOADER_UNSUPPORTED = 0x4000,
+    ERR_LOADER_CRC = 0x4001,
+    ERR_LOADER_CRC_LAST = 0x4002,
+
+    ERR_CHECK_NEEDS_NEW_BOOT = 0x5000,
+    ERR_CHECK_NEEDS_ROM_BOOT = 0x5001,
+    ERR_CHECK_PLATFORM = 0x5002,
+    ERR_CHECK_INTERNAL = 0x5003,
+    ERR_CHECK_QUESTION = 0x5004,  // no text: the operator has been asked
+
+    ERR_FAST_UNTESTED = 0x6000,
+    ERR_FAST_BANK = 0x6001,
+    ERR_FAST_HEADER = 0x6002,
+    ERR_FAST_DATA = 0x6003,
+
+    ERR_ISP_UNLOCK = 0x7000,
+    ERR_ISP_WRITE = 0x7001,
+    ERR_ISP_PREPARE = 0x7002,
+    ERR_ISP_ERASE = 0x7003,
+    ERR_NEWBOOT_ERASE = 0x7004,
+};
+
+// The operator text of a code (UTF-8), or nullptr for a code without one (0, 0x5004, unknown).
+const char *errorMessageUtf8(int code);

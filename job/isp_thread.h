@@ -1,0 +1,116 @@
+// The programming job: one object for the life of the program that programs one chip each
+// time it is started. Its stages run on the job's own worker thread and report to the window
+// only through the nine signals below.
+#pragma once
+#include <QByteArray>
+#include <QSemaphore>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "job/device_entry.h"
+
+struct cJSON;
+class JobLink;
+
+class ISP_thread : public QThread {
+    Q_OBJECT
+public:
+    explicit ISP_thread(QObject *parent = nullptr);
+    ~ISP_thread() override;
+
+    // ---- set-up, called on the window's thread before start() (job_driver.cpp)
+    void setupSerialJob(const QString &portName, int baudRate, const QString &filePath);
+    void setupNetJob(const QString &netAddress, quint16 netPort, const QString &filePath);
+    // The operator's answer to the check stage's question. The waiting job goes on (OK) or
+    // ends with the check stage's failure (Cancel) on its own worker thread.
+    void continueAfterConfirm();
+    void cancelAfterQuestion();
+
+    QString errorText(int code) const;  // error_text.cpp
+
+    // ---- link (link.cpp and the link classes)
+    int openLink();
+    int closeLink();
+    void resetTarget(bool leaveBoot);
+    int drainInput();
+    int sendText(const char *text);
+    int sendBlock(const char *data, int length);
+    int receiveLines(char *buffer, int capacity, int *received, int lineCount, int timeoutMs);
+    int receiveBytes(char *buffer, int capacity, int *received, int byteCount, int timeoutMs);
+    void setLinkSpeed(qint32 baud);
+
+    // ---- ISP command exchange (isp_command.cpp)
+    bool sendIspCommand(const char *command, char *buffer, int bufferSize, int timeoutMs);
+
+    // ---- detection and device database (detect_chip.cpp, device_database.cpp)
+    int detectChip();
+    void loadDeviceDatabase();
+    int importDevices(const cJSON *document);
+    void parseWhoAreYouReply(char *reply);
+    void parseUidReply(char *reply);
+
+    // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
+    int checkProgram(bool compareUid);
+    int checkLoaderSupport();  // 0, or 0x4000 when no RAM loader can serve the detected part
+    int eraseChip();
+    int downloadLoader();
+    int fastDownload();
+    static uint16_t crc16(const uint8_t *data, uint16_t length);
+
+signals:
+    void ChangePercent(int percent);
+    void EnableControl(bool enable);
+    void FindDevice(QString dev);
+    void FindMessage(QString msg);
+    void FindBootVer(uint ver);
+    void UpdateTime(uint t);
+    void DialogMessage(QString msg);
+    void ProgramFinished(bool fail);
+    void MessageBoxx(QString msg);
+
+protected:
+    void run() override;
+
+public:
+    // ---- job state. The window's thread writes the link settings and the file path only
+    // through the set-up operations before start(); from then until run() returns only the
+    // worker touches any of it.
+    std::unique_ptr<JobLink> link;  // created by openLink on the thread that uses it
+    int baudRate = 0;
+    QString portName;
+    QString filePath;
+    QString netAddress;
+    quint16 netPort = 48;
+    bool useNet = false;
+    int syncAttempts = 5000;
+    bool readBootVersion = false;
+    bool fastCmd = false;
+    bool checkMark = false;
+    bool selectBank = false;
+    bool universalImage = false;
+    bool newBoot = false;
+    int partIndex = 0;
+    uint32_t uid0 = 0, uid1 = 0, uid2 = 0;
+    uint32_t deviceType = 0;
+    QByteArray image;
+    uint32_t imageBase = 0;
+    QString whoAreYouReply;
+    DeviceTable deviceTable;
+    QString deviceDatabasePath = QStringLiteral("./corvane.json");
+
+    // Diagnosis hooks, called on the job's thread when set (the command line's --trace, tests).
+    // wireTrace: every send and receive on the link; sent tells the direction.
+    std::function<void(bool sent, const char *data, int length)> wireTrace;
+    // lineTrace: each DTR/RTS change and wait of the reset sequences, e.g. "DTR 1", "wait 10".
+    std::function<void(const char *event)> lineTrace;
+
+private:
+    int runStages();          // job_driver.cpp
+    int finishAfterCheck();   // erase and download, shared by both passes
+    QSemaphore answerReady;
+    std::atomic<bool> answerConfirmed{false};
+};

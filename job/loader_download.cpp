@@ -1,0 +1,3 @@
+#include "job/isp_thread.h"
+
+int ISP_thread::downloadLoader() { return 0x4000; }
