@@ -1,0 +1,71 @@
+// The seam between a simulated chip model and the emulated core that runs code out of the
+// chip's RAM after the ISP "G" command. The chip model implements ChipBus; the core
+// (CpuSession) calls it for everything outside the CPU and its peripheral registers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lpcsim {
+
+enum class CoreKind {
+    Arm7Lpc21xx,      // LPC21xx/22xx: PLLCFG MSEL[4:0]/PSEL[6:5], PLOCK bit 10, VPBDIV, UART0 on P0.0/P0.1
+    Arm7Lpc23xx,      // LPC23xx/24xx: PLLCFG MSEL[14:0]/NSEL[23:16], PLOCK bit 26, PCLKSEL, UART0 on P0.2/P0.3
+    CortexM4Lpc43xx,  // LPC43xx: USART3 on P2_3/P2_4, IAP through the pointer at 0x10400100
+    CortexM3Lpc17xx,  // LPC17xx: no loader exists for it; modelled so a stray G is reported sanely
+};
+
+// A block of memory owned by the chip model; the storage stays valid and at the same place
+// for the life of the chip model, so the core may map it directly (uc_mem_map_ptr).
+struct MemoryRegion {
+    uint32_t base = 0;
+    uint8_t *data = nullptr;
+    uint32_t size = 0;
+};
+
+class ChipBus {
+public:
+    virtual ~ChipBus() = default;
+
+    virtual CoreKind core() const = 0;
+    virtual uint32_t partId() const = 0;        // IAP 54 result word 1
+    virtual uint32_t flashConfig() const = 0;   // IAP 54 result word 2 on LPC43xx (0 elsewhere)
+    virtual uint32_t crystalHz() const = 0;     // the board's crystal, 12 MHz
+    virtual const uint8_t *testMark() const = 0;  // the 4 boot ROM bytes at 0x7FFFFFEC (LPC2xxx)
+
+    virtual std::vector<MemoryRegion> ram() = 0;    // read/write to the core
+    virtual std::vector<MemoryRegion> flash() = 0;  // on-chip flash banks, read-only to the core
+
+    // IAP flash commands; results are NXP status codes (0 = CMD_SUCCESS). Addresses are
+    // absolute; bank is 0 or 1 on LPC43xx and ignored elsewhere.
+    virtual uint32_t iapInit() = 0;  // command 49 (LPC43xx)
+    virtual uint32_t iapPrepare(uint32_t firstSector, uint32_t lastSector, uint32_t bank) = 0;
+    virtual uint32_t iapCopyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, uint32_t bytes,
+                                       uint32_t cclkKHz) = 0;
+    virtual uint32_t iapErase(uint32_t firstSector, uint32_t lastSector, uint32_t cclkKHz,
+                              uint32_t bank) = 0;
+    virtual uint32_t iapBlankCheck(uint32_t firstSector, uint32_t lastSector, uint32_t bank,
+                                   uint32_t *offset, uint32_t *contents) = 0;
+    virtual uint32_t iapCompare(uint32_t address1, uint32_t address2, uint32_t bytes,
+                                uint32_t *mismatchOffset) = 0;
+    // The core's clock as the loader set it up, for the checks IAP makes on the cclk argument.
+    virtual void coreClockChanged(uint32_t cclkHz) = 0;
+
+    // Parallel NOR flash on external memory bank 0 (LPC2210/LPC2220), x8, JEDEC commands.
+    // size 0 when the chip has none. deviceId is the SST code (0xD4..0xD7); maker code 0xBF.
+    virtual MemoryRegion externalFlash() = 0;
+    virtual uint8_t externalFlashDeviceId() const = 0;
+
+    // The UART the loader talks on (UART0 on LPC2xxx, USART3 on LPC43xx).
+    virtual bool uartReceive(uint8_t *byte) = 0;  // false: nothing waiting
+    virtual void uartTransmit(uint8_t byte) = 0;
+    virtual void uartLineSpeed(double baud) = 0;  // the speed the divisors and clocks now give
+
+    // The program left: a jump to 0 with the boot-loader memory map, or a core reset. The chip
+    // model then behaves as the boot ROM after reset (vector checksum check).
+    virtual void restarted(const std::string &how) = 0;
+    // A line for the simulator's report (IAP calls, register events worth seeing).
+    virtual void note(const std::string &event) = 0;
+};
+
+}  // namespace lpcsim
