@@ -1,0 +1,60 @@
+// Runs the simulated chip (lpcsim) for a host test: over a pseudo-terminal, or as a network
+// programmer inside its own network namespace. One SimChip runs at most one lpcsim at a time.
+//
+// Usage in a test's CMakeLists.txt:
+//   target_link_libraries(my_test PRIVATE corvane_test_support)
+//   set_tests_properties(my_test PROPERTIES RESOURCE_LOCK udp48)   # only when startNet is used
+#pragma once
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QProcess;
+class QTemporaryDir;
+
+class SimChip {
+public:
+    SimChip();
+    ~SimChip();  // stops the simulator if running and removes its namespace
+    SimChip(const SimChip &) = delete;
+    SimChip &operator=(const SimChip &) = delete;
+
+    // Starts lpcsim --chip model with a pty; returns false (with a reason in error()) on failure.
+    bool startSerial(const QString &model, const QStringList &extraArgs = {});
+    // Starts lpcsim in its own network namespace (veth pair; simulator at address(), port 48).
+    // Returns false when the namespace cannot be made (tests then QSKIP) or lpcsim fails.
+    bool startNet(const QString &model, const QStringList &extraArgs = {});
+
+    QString portPath() const;     // the pty symlink the host opens
+    QString address() const;      // the simulator's IPv4 address (network mode)
+    QString hostAddress() const;  // the host's end of the veth pair (network mode)
+    qint64 processId() const;     // lpcsim's pid while it runs, else 0
+    bool isRunning() const;
+
+    // Ends lpcsim (SIGTERM) and returns its parsed report (empty on failure, see error()).
+    // The flash dumps named in the report stay readable until the next start or destruction.
+    QJsonObject stop();
+    // Contents of the dumped flash called name ("flash", "bankA", ...), empty when absent.
+    static QByteArray flashDump(const QJsonObject &report, const QString &name);
+    // The report's "commands" as a list of texts.
+    static QStringList commands(const QJsonObject &report);
+
+    QString error() const;
+
+private:
+    bool launch(const QStringList &prefix, const QStringList &args);
+    bool makeNamespace();
+    void removeNamespace();
+    void killProcess();
+
+    std::unique_ptr<QProcess> process;
+    std::unique_ptr<QTemporaryDir> dir;
+    QString linkPath;
+    QString reportPath;
+    QString namespaceName;
+    QString hostIf;
+    QString simAddress;
+    QString hostAddr;
+    QString lastError;
+};
