@@ -14,6 +14,7 @@
 #include "job/device_entry.h"
 
 struct cJSON;
+class CHexBin;
 class JobLink;
 
 class ISP_thread : public QThread {
@@ -22,11 +23,13 @@ public:
     explicit ISP_thread(QObject *parent = nullptr);
     ~ISP_thread() override;
 
-    // ---- set-up, called on the window's thread before start() (job_driver.cpp)
-    void setupSerialJob(const QString &portName, int baudRate, const QString &filePath);
-    void setupNetJob(const QString &netAddress, quint16 netPort, const QString &filePath);
-    // The operator's answer to the check stage's question. The waiting job goes on (OK) or
-    // ends with the check stage's failure (Cancel) on its own worker thread.
+    // ---- set-up, called on the window's thread before start() (job_driver.cpp).
+    // Both refuse (return false, change nothing) while a job runs.
+    bool setupSerialJob(const QString &portName, int baudRate, const QString &filePath);
+    bool setupNetJob(const QString &netAddress, quint16 netPort, const QString &filePath);
+    // The operator's answer to the check stage's question. Each only records the answer and
+    // wakes the waiting job, which goes on (OK) or ends at the check stage (Cancel) on its
+    // own worker thread. Calls while no job waits for an answer are ignored.
     void continueAfterConfirm();
     void cancelAfterQuestion();
 
@@ -109,8 +112,15 @@ public:
     std::function<void(const char *event)> lineTrace;
 
 private:
-    int runStages();          // job_driver.cpp
-    int finishAfterCheck();   // erase and download, shared by both passes
+    int runStages(CHexBin &hexBin);  // job_driver.cpp
+    int continueAfterAnswer();       // the rest of a job whose check stage asked a question
+    int checkStage(bool compareUid); // program check and loader support, with their messages
+    int finishAfterCheck();          // erase and download, shared by both passes
+    void endWithSuccess();
+    void endWithFailure(int code);
+    void endAfterCancel();
     QSemaphore answerReady;
     std::atomic<bool> answerConfirmed{false};
+    std::atomic<bool> awaitingAnswer{false};
+    uint jobStartSecond = 0;
 };

@@ -1,27 +1,202 @@
-#include "job/isp_thread.h"
+// The job driver: the fixed order of the stages, their messages to the window, and the two
+// ways a job ends. Only this file turns an error code into output for the operator.
+#include <QDebug>
+#include <ctime>
 
-void ISP_thread::setupSerialJob(const QString &port, int baud, const QString &file)
+#include "image/chexbin.h"
+#include "job/error_codes.h"
+#include "job/isp_thread.h"
+#include "parts/lpc_parts.h"
+
+namespace {
+
+// Internal result of a job whose operator answered the check stage's question with Cancel.
+// Not an error code: it never reaches errorText.
+constexpr int CANCELLED_BY_OPERATOR = -1;
+
+uint wallSeconds()
 {
+    return uint(std::time(nullptr));
+}
+
+}  // namespace
+
+bool ISP_thread::setupSerialJob(const QString &port, int baud, const QString &file)
+{
+    // A second press of Program can arrive before EnableControl(false) has greyed the
+    // button; the running job's members must stay as they are.
+    if (isRunning())
+        return false;
     portName = port;
     baudRate = baud;
     filePath = file;
     useNet = false;
     syncAttempts = 5000;
     loadDeviceDatabase();
+    return true;
 }
 
-void ISP_thread::setupNetJob(const QString &address, quint16 port, const QString &file)
+bool ISP_thread::setupNetJob(const QString &address, quint16 port, const QString &file)
 {
+    if (isRunning())
+        return false;
     netAddress = address;
     netPort = port;
     filePath = file;
     useNet = true;
     syncAttempts = 5;
     loadDeviceDatabase();
+    return true;
 }
 
-void ISP_thread::continueAfterConfirm() {}
-void ISP_thread::cancelAfterQuestion() {}
-void ISP_thread::run() {}
-int ISP_thread::runStages() { return 0; }
-int ISP_thread::finishAfterCheck() { return 0; }
+void ISP_thread::continueAfterConfirm()
+{
+    if (!awaitingAnswer.exchange(false))
+        return;
+    answerConfirmed = true;
+    answerReady.release();
+}
+
+void ISP_thread::cancelAfterQuestion()
+{
+    if (!awaitingAnswer.exchange(false))
+        return;
+    answerConfirmed = false;
+    answerReady.release();
+}
+
+void ISP_thread::run()
+{
+    CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
+    emit EnableControl(false);
+    jobStartSecond = wallSeconds();
+
+    const int code = runStages(hexBin);
+    if (code == 0)
+        endWithSuccess();
+    else if (code == CANCELLED_BY_OPERATOR)
+        endAfterCancel();
+    else
+        endWithFailure(code);
+}
+
+int ISP_thread::runStages(CHexBin &hexBin)
+{
+    emit FindMessage(tr("文件转换..."));
+    int code = hexBin.LoadHex(filePath);
+    if (code != 0) {
+        emit FindMessage(tr("文件转换...错误"));
+        return code;
+    }
+    image = hexBin.GetBin();
+    imageBase = hexBin.GetBaseAddress();
+    universalImage = CHexBin::CheckUniversalMarker(image);
+    qDebug() << "hex base address: 0x" << QString::number(imageBase, 16);
+    qDebug() << "bin file length: " << QString::number(image.size());
+    if (!universalImage)
+        universalImage = CHexBin::CheckUniversalHeader(image);
+
+    emit FindMessage(tr("打开端口..."));
+    code = openLink();
+    if (code != 0) {
+        emit FindMessage(tr("打开端口...错误"));
+        return code;
+    }
+
+    emit FindMessage(tr("检测芯片..."));
+    code = detectChip();
+    if (code != 0) {
+        emit FindMessage(tr("检测芯片...错误"));
+        return code;
+    }
+    qDebug() << "NXP bootloader, chip: "
+             << (newBoot ? whoAreYouReply : QString::fromUtf8(DescribePart(partIndex)));
+
+    emit FindMessage(tr("检测程序..."));
+    // Set before the check runs: the question it may emit can be answered at once.
+    awaitingAnswer = true;
+    code = checkStage(true);
+    if (code == ERR_CHECK_QUESTION)
+        return continueAfterAnswer();
+    awaitingAnswer = false;
+    if (code != 0)
+        return code;
+    return finishAfterCheck();
+}
+
+// The first pass asked the operator whether to program a chip whose stored ID differs from
+// the image's. The link stays open and the chip stays in its bootloader while the question
+// is on screen; the window stays disabled. Everything after the answer runs here, on the
+// worker thread, so the window keeps drawing and shows the download's progress.
+int ISP_thread::continueAfterAnswer()
+{
+    answerReady.acquire();
+    if (!answerConfirmed)
+        return CANCELLED_BY_OPERATOR;
+
+    jobStartSecond = wallSeconds();  // the operator's thinking time is not the job's time
+    const int code = checkStage(false);
+    if (code != 0)
+        return code;
+    return finishAfterCheck();
+}
+
+int ISP_thread::checkStage(bool compareUid)
+{
+    int code = checkProgram(compareUid);
+    if (code == ERR_CHECK_QUESTION)
+        return code;
+    // Refuse a chip that no RAM loader can program before its flash is erased.
+    if (code == 0)
+        code = checkLoaderSupport();
+    if (code != 0)
+        emit FindMessage(tr("检测程序...错误"));
+    return code;
+}
+
+int ISP_thread::finishAfterCheck()
+{
+    emit FindMessage(tr("擦除芯片..."));
+    int code = eraseChip();
+    if (code != 0) {
+        emit FindMessage(tr("擦除芯片...错误"));
+        return code;
+    }
+
+    emit FindMessage(tr("程序下载..."));
+    if (!newBoot)
+        code = downloadLoader();
+    if (code == 0)
+        code = fastDownload();
+    if (code != 0) {
+        emit FindMessage(tr("程序下载...错误"));
+        return code;
+    }
+    return 0;
+}
+
+void ISP_thread::endWithSuccess()
+{
+    closeLink();
+    emit UpdateTime(wallSeconds() - jobStartSecond);
+    emit EnableControl(true);
+    emit ProgramFinished(false);
+    emit FindMessage(tr("程序下载...成功"));
+}
+
+void ISP_thread::endWithFailure(int code)
+{
+    // Also after a failed open: closing a link that is not open only waits.
+    closeLink();
+    emit DialogMessage(errorText(code));
+    emit EnableControl(true);
+}
+
+// Cancel on the question: the chip is released into its application untouched, and since
+// the operator chose this, no error box follows.
+void ISP_thread::endAfterCancel()
+{
+    closeLink();
+    emit FindMessage(tr("检测程序...错误"));
+    emit EnableControl(true);
+}
