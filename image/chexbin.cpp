@@ -1,0 +1,159 @@
+#include "image/chexbin.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+
+#include "image/hex_reader.h"
+
+namespace {
+
+// Process-wide, shared by every CHexBin (only the job's worker thread loads, one load at a time).
+QByteArray hexImage;
+uint32_t hexBaseAddress = CHexBin::NO_BASE_ADDRESS;
+int hexError = HEX_LOAD_OK;
+HexState hexState;
+
+constexpr uint8_t RECORD_DATA = 0x00;
+
+// Longest piece fed to the reader at once. The reader needs no whole lines, and an error only
+// stops reading after its line, so pieces of a longer line behave exactly like the whole line.
+constexpr qint64 MAX_PIECE = 64 * 1024;
+
+constexpr int UNIVERSAL_MARKER_OFFSET = 0x14;
+constexpr uint32_t UNIVERSAL_MARKER = 0x20061003u;
+constexpr int NEWBOOT_HEADER_OFFSET = 0x1000;
+constexpr int NEWBOOT_HEADER_END_OFFSET = 0x1018;
+constexpr int NEWBOOT_HEADER_SIZE = 0x1C;
+constexpr uint32_t NEWBOOT_HEADER_FRAME = 0x51FA1BF0u;
+constexpr int NEWBOOT_UNIVERSAL_BYTE_OFFSET = 0x1005;
+
+uint32_t readLittleEndian32(const QByteArray &image, int offset)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(image.constData()) + offset;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Puts a data record's bytes at their absolute address. Records may come in any order: one
+// below the base grows the image at the front and lowers the base, one inside the image
+// overwrites, one behind it grows the image; bytes between records stay HOLE_FILL.
+int placeData(uint32_t address, const uint8_t *data, uint32_t length)
+{
+    // The image's byte i is address base + i, so no record may run past the 32-bit space.
+    if (uint64_t(address) + length > uint64_t(UINT32_MAX) + 1)
+        return HEX_LOAD_TOO_LARGE;
+
+    if (hexImage.isEmpty())
+        hexBaseAddress = address;
+
+    const uint64_t size = uint64_t(hexImage.size());
+    uint64_t frontGrowth = 0;
+    uint64_t offset = 0;
+    if (address < hexBaseAddress)
+        frontGrowth = hexBaseAddress - address;
+    else
+        offset = address - hexBaseAddress;
+    const uint64_t newSize = std::max(size + frontGrowth, offset + length);
+    if (newSize > CHexBin::MAX_IMAGE_SIZE)
+        return HEX_LOAD_TOO_LARGE;
+
+    if (frontGrowth != 0) {
+        hexImage.prepend(QByteArray(int(frontGrowth), CHexBin::HOLE_FILL));
+        hexBaseAddress = address;
+    }
+    if (newSize > uint64_t(hexImage.size()))
+        hexImage.append(QByteArray(int(newSize - uint64_t(hexImage.size())), CHexBin::HOLE_FILL));
+    std::memcpy(hexImage.data() + offset, data, length);
+    return HEX_LOAD_OK;
+}
+
+}  // namespace
+
+bool OnHexRecord(HexState *state, uint8_t recordType, uint8_t checksumError)
+{
+    if (hexError != HEX_LOAD_OK)
+        return false;  // the first error of a load stands; nothing is placed behind it
+    if (checksumError != 0) {
+        hexError = HEX_LOAD_CHECKSUM_ERROR;
+        return false;
+    }
+    if (state->length < state->lineLength) {
+        hexError = HEX_LOAD_LINE_LENGTH_ERROR;
+        return false;
+    }
+    if (recordType != RECORD_DATA)
+        return true;  // 02 and 04 move the extended address in the reader; 01, 03, 05-07 do nothing
+
+    const uint32_t address = uint32_t(state->segment) * 16u + state->address;
+    hexError = placeData(address, state->data, state->length);
+    return hexError == HEX_LOAD_OK;
+}
+
+CHexBin::CHexBin(QObject *parent) : QObject(parent) {}
+
+void CHexBin::beginLoad()
+{
+    hexError = HEX_LOAD_OK;
+    hexBaseAddress = NO_BASE_ADDRESS;
+    hexImage.clear();
+    HexBeginRead(&hexState);
+}
+
+int CHexBin::readFrom(QIODevice &input)
+{
+    while (!input.atEnd()) {
+        const QByteArray line = input.readLine(MAX_PIECE);
+        if (line.isEmpty())
+            break;  // a read error: nothing more will come
+        HexReadBytes(&hexState, line.constData(), line.size());
+        if (hexError != HEX_LOAD_OK)
+            return hexError;
+    }
+    HexFinishRecord(&hexState);  // a record cut short by the end of the input
+    return hexError;
+}
+
+int CHexBin::LoadHex(const QString &path)
+{
+    beginLoad();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        hexError = HEX_LOAD_OPEN_ERROR;
+        return hexError;
+    }
+    return readFrom(file);
+}
+
+int CHexBin::LoadHexFromMemory(const QByteArray &text)
+{
+    beginLoad();
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    return readFrom(buffer);
+}
+
+QByteArray CHexBin::GetBin() const
+{
+    return hexImage;
+}
+
+uint32_t CHexBin::GetBaseAddress() const
+{
+    return hexBaseAddress;
+}
+
+bool CHexBin::CheckUniversalMarker(const QByteArray &image)
+{
+    return image.size() >= UNIVERSAL_MARKER_OFFSET + 4 &&
+           readLittleEndian32(image, UNIVERSAL_MARKER_OFFSET) == UNIVERSAL_MARKER;
+}
+
+bool CHexBin::CheckUniversalHeader(const QByteArray &image)
+{
+    return image.size() >= NEWBOOT_HEADER_OFFSET + NEWBOOT_HEADER_SIZE &&
+           readLittleEndian32(image, NEWBOOT_HEADER_OFFSET) == NEWBOOT_HEADER_FRAME &&
+           readLittleEndian32(image, NEWBOOT_HEADER_END_OFFSET) == NEWBOOT_HEADER_FRAME &&
+           uint8_t(image.at(NEWBOOT_UNIVERSAL_BYTE_OFFSET)) == 0xFF;
+}
