@@ -1,0 +1,379 @@
+// Unit tests of the stage logic that needs no chip: the program check's vector checksum and
+// new-boot header, the choice of RAM loader, the fast download's CRC-16 and the UU lines of
+// the RAM loader download.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "job/error_codes.h"
+#include "job/isp_thread.h"
+#include "job/uu_encode.h"
+#include "parts/lpc_parts.h"
+
+namespace {
+
+int rowOf(uint32_t partId)
+{
+    int index = 0;
+    FindPartById(partId, index);
+    return index;
+}
+
+uint32_t word(const QByteArray &image, int offset)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(image.constData()) + offset;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void putWord(QByteArray &image, int offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        image[offset + i] = char(value >> (8 * i));
+}
+
+QByteArray wordsImage(std::initializer_list<uint32_t> words, int size)
+{
+    QByteArray image(size, char(0x5A));
+    int offset = 0;
+    for (uint32_t w : words) {
+        putWord(image, offset, w);
+        offset += 4;
+    }
+    return image;
+}
+
+uint32_t vectorSum(const QByteArray &image)
+{
+    uint32_t sum = 0;
+    for (int offset = 0; offset < 32; offset += 4)
+        sum += word(image, offset);
+    return sum;
+}
+
+// Bit by bit, as the STM32 CRC unit does it, independent of the table in image/.
+uint32_t referenceCrc32(const QByteArray &bytes)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (int offset = 0; offset + 4 <= bytes.size(); offset += 4) {
+        crc ^= word(bytes, offset);
+        for (int bit = 0; bit < 32; ++bit)
+            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+    }
+    return crc;
+}
+
+constexpr uint32_t MAGIC = 0x51FA1BF0;
+
+// An image for the new boot with its header at 0x1000 and the given platform word.
+QByteArray newBootImage(int size, uint32_t platformWord)
+{
+    QByteArray image(size, char(0x11));
+    putWord(image, 0x1000, MAGIC);
+    putWord(image, 0x1004, platformWord);
+    putWord(image, 0x1018, MAGIC);
+    return image;
+}
+
+constexpr uint32_t LPC2148 = 0x0402FF25, LPC2378 = 0x0703FF25, LPC2103 = 0x0004FF11,
+                   LPC2131 = 0x0002FF01, LPC2132 = 0x0002FF11, LPC2210 = 0x0301FF12,
+                   LPC2220 = 0x0301FF32, LPC2460 = 0x1600FF30, LPC4357 = 0xA001C830,
+                   LPC4310 = 0xA00A8B3F, LPC1768 = 0x26013F37, LPC1343 = 0x3D00002B,
+                   LPC1114 = 0x0444102B, LPC1857 = 0xF001D830, LPC812 = 0x00008122;
+
+}  // namespace
+
+class StageChecks : public QObject {
+    Q_OBJECT
+private slots:
+    void vectorChecksum_data();
+    void vectorChecksum();
+    void shortRomImage();
+    void romImageRefused_data();
+    void romImageRefused();
+    void newBootHeader_data();
+    void newBootHeader();
+    void newBootStampAndCrc_data();
+    void newBootStampAndCrc();
+    void loaderSupport_data();
+    void loaderSupport();
+    void crc16();
+    void uuLines();
+};
+
+void StageChecks::vectorChecksum_data()
+{
+    QTest::addColumn<uint>("partId");
+    QTest::addColumn<uint>("base");
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("slot");
+
+    const auto cortex = {0x10008000u, 0xC1u, 0xC9u, 0xCBu, 0xCDu, 0xCFu, 0xD1u, 0x12345678u};
+    const auto arm = {0xE59FF018u, 0xE59FF018u, 0xE59FF018u, 0xE59FF018u,
+                      0xE59FF018u, 0xDEADBEEFu, 0xE59FF018u, 0xE59FF018u};
+    QTest::newRow("LPC1768 slot 0x1C") << LPC1768 << 0u << wordsImage(cortex, 4096) << 0x1C;
+    QTest::newRow("LPC1343 slot 0x1C") << LPC1343 << 0u << wordsImage(cortex, 64) << 0x1C;
+    QTest::newRow("LPC1114 slot 0x1C") << LPC1114 << 0u << wordsImage(cortex, 64) << 0x1C;
+    QTest::newRow("LPC4357 bank A") << LPC4357 << 0x1A000000u << wordsImage(cortex, 100) << 0x1C;
+    QTest::newRow("LPC4357 bank B") << LPC4357 << 0x1B000000u << wordsImage(cortex, 100) << 0x1C;
+    QTest::newRow("LPC2148 slot 0x14") << LPC2148 << 0u << wordsImage(arm, 5000) << 0x14;
+    QTest::newRow("LPC2220 at 0") << LPC2220 << 0u << wordsImage(arm, 40) << 0x14;
+    QTest::newRow("LPC2220 at external bank 0") << LPC2220 << 0x80000000u << wordsImage(arm, 40) << 0x14;
+    QTest::newRow("image of 32 bytes") << LPC2148 << 0u << wordsImage(arm, 32) << 0x14;
+}
+
+// The eight vectors add up to 0 with the checksum in the family's slot; nothing else changes.
+void StageChecks::vectorChecksum()
+{
+    QFETCH(uint, partId);
+    QFETCH(uint, base);
+    QFETCH(QByteArray, image);
+    QFETCH(int, slot);
+
+    ISP_thread job;
+    job.newBoot = false;
+    job.partIndex = rowOf(partId);
+    job.imageBase = base;
+    job.image = image;
+    QCOMPARE(job.checkProgram(true), 0);
+    QCOMPARE(job.image.size(), image.size());
+    QCOMPARE(vectorSum(job.image), 0u);
+    QByteArray expectedRest = image;
+    QByteArray actualRest = job.image;
+    expectedRest.remove(slot, 4);
+    actualRest.remove(slot, 4);
+    QCOMPARE(actualRest, expectedRest);
+    if (partId == LPC1768)
+        QCOMPARE(word(job.image, 0x1C), 0xEFFF7B3Eu);
+}
+
+// Fewer than eight vectors: the image grows to 32 bytes of erased flash before the sum.
+void StageChecks::shortRomImage()
+{
+    ISP_thread job;
+    job.newBoot = false;
+    job.partIndex = rowOf(LPC1768);
+    job.image = QByteArray("\x00\x80\x00\x10\xC1\x00\x00\x00\x07\x08", 10);
+    QCOMPARE(job.checkProgram(true), 0);
+    QCOMPARE(job.image.size(), 32);
+    QCOMPARE(word(job.image, 0), 0x10008000u);
+    QCOMPARE(job.image.mid(8, 2), QByteArray("\x07\x08", 2));
+    QCOMPARE(job.image.mid(10, 18), QByteArray(18, char(0xFF)));
+    QCOMPARE(vectorSum(job.image), 0u);
+}
+
+void StageChecks::romImageRefused_data()
+{
+    QTest::addColumn<uint>("partId");
+    QTest::addColumn<uint>("base");
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("code");
+
+    const QByteArray plain(256, char(0x22));
+    const QByteArray headed = newBootImage(0x2000, 0x40000500);
+    QTest::newRow("new-boot header, unknown part") << 0x12345678u << 0u << headed << 0x5000;
+    QTest::newRow("new-boot header, LPC2148") << LPC2148 << 0u << headed << 0x5000;
+    QTest::newRow("part not in catalogue") << 0x12345678u << 0u << plain << 0x5003;
+    QTest::newRow("LPC18xx") << LPC1857 << 0x1A000000u << plain << 0x5003;
+    QTest::newRow("LPC8xx") << LPC812 << 0u << plain << 0x5003;
+    // The loaders write at flash (or bank) start + offset: any other base lands elsewhere.
+    QTest::newRow("LPC2148 image at 0x2000") << LPC2148 << 0x2000u << plain << 0x5002;
+    QTest::newRow("LPC2148 image at 0x80000000") << LPC2148 << 0x80000000u << plain << 0x5002;
+    QTest::newRow("LPC4357 image at 0") << LPC4357 << 0u << plain << 0x5002;
+    QTest::newRow("LPC4357 image inside bank A") << LPC4357 << 0x1A010000u << plain << 0x5002;
+    QTest::newRow("LPC1768 image at 0x1000") << LPC1768 << 0x1000u << plain << 0x5002;
+}
+
+void StageChecks::romImageRefused()
+{
+    QFETCH(uint, partId);
+    QFETCH(uint, base);
+    QFETCH(QByteArray, image);
+    QFETCH(int, code);
+
+    ISP_thread job;
+    job.newBoot = false;
+    job.partIndex = rowOf(partId);
+    job.imageBase = base;
+    job.image = image;
+    QCOMPARE(job.checkProgram(true), code);
+    QCOMPARE(job.image, image);
+}
+
+struct HeaderCase {
+    uint32_t deviceType;
+    uint32_t platformWord;
+    uint32_t uid0;
+    bool selectBank;
+    bool universal;
+    bool compareUid;
+    int code;
+    uint32_t platformAfter;  // the platform word of a stamped image
+};
+Q_DECLARE_METATYPE(HeaderCase)
+
+void StageChecks::newBootHeader_data()
+{
+    QTest::addColumn<HeaderCase>("c");
+    // type, platform word, uid0, selectBank, universal, compareUid, result, platform after
+    QTest::newRow("ID 5 = old ID 5")
+        << HeaderCase{0x40001234, 0x40000500, 0x2A3B4C5D, false, false, true, 0, 0x40000500};
+    QTest::newRow("ID 6 != old ID 5: question")
+        << HeaderCase{0x40001234, 0x40000600, 0x2A3B4C5D, false, false, true, 0x5004, 0};
+    QTest::newRow("platform bits 13 and up differ")
+        << HeaderCase{0x40001234, 0x40002500, 0x2A3B4C5D, false, false, true, 0x5002, 0};
+    QTest::newRow("chip without ID yet")
+        << HeaderCase{0x40001234, 0x40000600, 0xF8000000, false, false, true, 0, 0x40000600};
+    QTest::newRow("ID range ignores universal and banks")
+        << HeaderCase{0x40001234, 0x80001000, 0xF8000000, true, true, true, 0x5002, 0};
+    QTest::newRow("same type")
+        << HeaderCase{0x12345678, 0x12345678, 0, false, false, true, 0, 0x12345678};
+    QTest::newRow("other type")
+        << HeaderCase{0x12345678, 0x12345679, 0, false, false, true, 0x5002, 0};
+    QTest::newRow("any banked device, banks selected")
+        << HeaderCase{0x12345678, 0x80001000, 0, true, false, true, 0, 0x80001000};
+    QTest::newRow("any banked device, no banks")
+        << HeaderCase{0x12345678, 0x80001000, 0, false, false, true, 0x5002, 0};
+    QTest::newRow("universal image takes the device type")
+        << HeaderCase{0x12345678, 0x0000FF00, 0, false, true, true, 0, 0x12345678};
+    QTest::newRow("second pass skips the platform check")
+        << HeaderCase{0x12345678, 0x99999999, 0, false, false, false, 0, 0x99999999};
+    QTest::newRow("second pass skips the ID question")
+        << HeaderCase{0x40001234, 0x40000600, 0x2A3B4C5D, false, false, false, 0, 0x40000600};
+}
+
+void StageChecks::newBootHeader()
+{
+    QFETCH(HeaderCase, c);
+    const QByteArray image = newBootImage(0x2000, c.platformWord);
+    ISP_thread job;
+    job.newBoot = true;
+    job.deviceType = c.deviceType;
+    job.uid0 = c.uid0;
+    job.uid1 = 0x01020304;
+    job.uid2 = 0x05060708;
+    job.selectBank = c.selectBank;
+    job.universalImage = c.universal;
+    job.image = image;
+    QSignalSpy question(&job, &ISP_thread::MessageBoxx);
+
+    QCOMPARE(job.checkProgram(c.compareUid), c.code);
+    if (c.code != 0) {
+        QCOMPARE(job.image, image);  // refused or asked: the image stays as loaded
+    } else {
+        QCOMPARE(word(job.image, 0x1004), c.platformAfter);
+        QCOMPARE(word(job.image, 0x100C), c.uid0);
+    }
+    QCOMPARE(question.count(), c.code == 0x5004 ? 1 : 0);
+    if (c.code == 0x5004) {
+        const QString text = question.at(0).at(0).toString();
+        QVERIFY2(text.startsWith(QStringLiteral("正在烧录的UID与旧ID不一致，是否确认烧录？")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("旧ID: 0x2A3B4C5D")), qPrintable(text));
+    }
+}
+
+void StageChecks::newBootStampAndCrc_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("length");
+    QTest::newRow("0x2001 bytes: three pad bytes") << 0x2001 << 0x2008;
+    QTest::newRow("0x2002 bytes: two pad bytes") << 0x2002 << 0x2008;
+    QTest::newRow("0x2000 bytes: no pad") << 0x2000 << 0x2004;
+    QTest::newRow("shortest header image") << 0x101C << 0x1020;
+}
+
+// Length, UID words and pad bytes are in place before the CRC, which covers all of them.
+void StageChecks::newBootStampAndCrc()
+{
+    QFETCH(int, size);
+    QFETCH(int, length);
+    ISP_thread job;
+    job.newBoot = true;
+    job.deviceType = 0x40001234;
+    job.uid0 = 0xF8000001;
+    job.uid1 = 0xA1B2C3D4;
+    job.uid2 = 0x0F1E2D3C;
+    job.image = newBootImage(size, 0x40000500);
+    const QByteArray before = job.image;
+
+    QCOMPARE(job.checkProgram(true), 0);
+    QCOMPARE(job.image.size(), length);
+    QCOMPARE(word(job.image, 0x1008), uint32_t(length));
+    QCOMPARE(word(job.image, 0x100C), 0xF8000001u);
+    QCOMPARE(word(job.image, 0x1010), 0xA1B2C3D4u);
+    QCOMPARE(word(job.image, 0x1014), 0x0F1E2D3Cu);
+    QCOMPARE(job.image.left(0x1008), before.left(0x1008));
+    QCOMPARE(job.image.mid(0x1018, size - 0x1018), before.mid(0x1018));
+    QCOMPARE(job.image.mid(size, length - 4 - size), QByteArray(length - 4 - size, char(0xFF)));
+    QCOMPARE(word(job.image, length - 4), referenceCrc32(job.image.left(length - 4)));
+}
+
+void StageChecks::loaderSupport_data()
+{
+    QTest::addColumn<uint>("partId");
+    QTest::addColumn<bool>("newBoot");
+    QTest::addColumn<int>("code");
+    QTest::newRow("LPC2148") << LPC2148 << false << 0;
+    QTest::newRow("LPC2378") << LPC2378 << false << 0;
+    QTest::newRow("LPC2132, 16 KiB RAM") << LPC2132 << false << 0;
+    QTest::newRow("LPC2210, external flash") << LPC2210 << false << 0;
+    QTest::newRow("LPC2220, external flash") << LPC2220 << false << 0;
+    QTest::newRow("LPC4357") << LPC4357 << false << 0;
+    QTest::newRow("LPC2103, 8 KiB RAM") << LPC2103 << false << 0x4000;
+    QTest::newRow("LPC2131, 8 KiB RAM") << LPC2131 << false << 0x4000;
+    QTest::newRow("LPC2460, no flash at all") << LPC2460 << false << 0x4000;
+    QTest::newRow("LPC4310, no flash") << LPC4310 << false << 0x4000;
+    QTest::newRow("LPC1768") << LPC1768 << false << 0x4000;
+    QTest::newRow("LPC1343") << LPC1343 << false << 0x4000;
+    QTest::newRow("LPC1114") << LPC1114 << false << 0x4000;
+    QTest::newRow("LPC1857") << LPC1857 << false << 0x4000;
+    QTest::newRow("unknown part") << 0x12345678u << false << 0x4000;
+    QTest::newRow("new boot needs no loader") << 0u << true << 0;
+}
+
+void StageChecks::loaderSupport()
+{
+    QFETCH(uint, partId);
+    QFETCH(bool, newBoot);
+    QFETCH(int, code);
+    ISP_thread job;
+    job.newBoot = newBoot;
+    job.partIndex = rowOf(partId);
+    QCOMPARE(job.checkLoaderSupport(), code);
+}
+
+void StageChecks::crc16()
+{
+    const QByteArray check("123456789");
+    QCOMPARE(ISP_thread::crc16(reinterpret_cast<const uint8_t *>(check.constData()), 9), uint16_t(0x4B37));
+    QCOMPARE(ISP_thread::crc16(nullptr, 0), uint16_t(0xFFFF));
+
+    // A whole block against the bitwise definition (reflected 0xA001, start 0xFFFF).
+    QByteArray block(4096, 0);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((i * 7919) >> 3);
+    uint16_t expected = 0xFFFF;
+    for (char c : block) {
+        expected ^= uint8_t(c);
+        for (int bit = 0; bit < 8; ++bit)
+            expected = (expected & 1) ? uint16_t((expected >> 1) ^ 0xA001) : uint16_t(expected >> 1);
+    }
+    QCOMPARE(ISP_thread::crc16(reinterpret_cast<const uint8_t *>(block.constData()), 4096), expected);
+}
+
+void StageChecks::uuLines()
+{
+    char line[UU_LINE_CHARS + 1];
+    const QByteArray abc = QByteArray("abc").repeated(15);
+    QCOMPARE(uuEncodeLine(reinterpret_cast<const unsigned char *>(abc.constData()), 45, line), 63);
+    QCOMPARE(QByteArray(line), "M" + QByteArray("86)C").repeated(15) + "\r\n");
+
+    const unsigned char zeros[45] = {};
+    uuEncodeLine(zeros, 45, line);
+    QCOMPARE(QByteArray(line), "M" + QByteArray(60, '`') + "\r\n");
+
+    const unsigned char ones[45] = {0xFF, 0xFF, 0xFF, 0x00, 0x10, 0x83};
+    uuEncodeLine(ones, 45, line);
+    QCOMPARE(QByteArray(line).left(9), QByteArray("M____`!\"#"));
+}
+
+QTEST_GUILESS_MAIN(StageChecks)
+#include "test_stage_checks.moc"
