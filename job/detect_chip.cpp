@@ -1,5 +1,159 @@
+// Chip detection: synchronise with whatever boot program answers the probe, then identify the
+// chip through the NXP ROM bootloader's part ID or the new boot's device type.
+#include "job/error_codes.h"
+#include "job/isp_reply.h"
 #include "job/isp_thread.h"
+#include "parts/lpc_parts.h"
 
-int ISP_thread::detectChip() { return 0x2000; }
-void ISP_thread::parseWhoAreYouReply(char *) {}
-void ISP_thread::parseUidReply(char *) {}
+#include <cstring>
+
+namespace {
+
+constexpr int kReplySize = 128;  // every reply of detection fits in 127 bytes
+constexpr int kProbeTimeoutMs = 20;
+constexpr int kCommandTimeoutMs = 2000;
+const char kRomSync[] = "Synchronized\r\n";
+const char kNewBootSync[] = "Synchronized-Brenquil\r\n";
+
+enum class Boot { None, Rom, New };
+
+// The chip may echo the "?" probes back or put out zero bytes while it starts; only what
+// follows them counts, and it must be the whole answer.
+Boot judgeProbeAnswer(const char *reply, int received)
+{
+    int start = 0;
+    if (received > 0 && (reply[0] == '?' || reply[0] == 0))
+        while (start < received && (reply[start] == '?' || reply[start] == 0))
+            ++start;
+    if (replyIsExactly(reply + start, kRomSync))
+        return Boot::Rom;
+    if (replyIsExactly(reply + start, kNewBootSync))
+        return Boot::New;
+    return Boot::None;
+}
+
+// "K" answers the boot version as two decimal lines, the minor number first, then the major
+// number; the value is major * 256 + minor.
+uint32_t bootVersionFrom(const char *reply, int offset)
+{
+    int end = 0;
+    const uint32_t first = readNumberAt(reply, offset, 10, &end);
+    const uint32_t second = readNumberAt(reply, end + 2, 10);
+    return second * 256 + first;
+}
+
+}  // namespace
+
+int ISP_thread::detectChip()
+{
+    char reply[kReplySize];
+    int received = 0;
+
+    drainInput();
+    Boot boot = Boot::None;
+    for (int attempt = 0; boot == Boot::None; ++attempt) {
+        if (attempt >= syncAttempts)
+            return ERR_DETECT_NO_DEVICE;
+        sendText("?");
+        memset(reply, 0, sizeof reply);
+        receiveLines(reply, kReplySize - 1, &received, 1, kProbeTimeoutMs);
+        boot = judgeProbeAnswer(reply, received);
+    }
+
+    checkMark = !universalImage;
+    selectBank = false;
+    fastCmd = false;
+    readBootVersion = true;
+
+    auto exchange = [&](const char *command, int lines) {
+        sendText(command);
+        memset(reply, 0, sizeof reply);
+        receiveLines(reply, kReplySize - 1, &received, lines, kCommandTimeoutMs);
+    };
+
+    if (boot == Boot::Rom) {
+        newBoot = false;
+        exchange("Synchronized\r\n", 2);
+        if (!replyIsExactly(reply, "Synchronized\r\nOK\r\n"))
+            return ERR_DETECT_SYNC;
+        // The crystal frequency in kHz; the loaders and the UART timing assume 12 MHz.
+        exchange("12000\r\n", 2);
+        if (!replyIsExactly(reply, "12000\r\nOK\r\n"))
+            return ERR_DETECT_OSC;
+        if (readBootVersion) {
+            exchange("K\r\n", 4);
+            if (!replyStartsWithEcho(reply, "K\r\n"))
+                return ERR_DETECT_BOOT_VERSION;
+            emit FindBootVer(bootVersionFrom(reply, 5));
+        }
+        exchange("J\r\n", 3);
+        if (!replyStartsWithEcho(reply, "J\r\n"))
+            return ERR_DETECT_PART_ID;
+        const uint32_t partId =
+            strncmp(reply, "J\r\n0\r", 5) == 0 ? readNumberAt(reply, 5, 10) : 0;
+        const char *description = FindPartById(partId, partIndex);
+        emit FindDevice(QString::fromLatin1(description));
+        return JOB_OK;
+    }
+
+    newBoot = true;
+    partIndex = 0;
+    readBootVersion = false;
+
+    exchange("WhoAreYou\r\n", 3);
+    whoAreYouReply = QString::fromLocal8Bit(reply);
+    parseWhoAreYouReply(reply);
+    const QString prefix = QString::fromLocal8Bit(reply);
+    const auto entry = deviceTable.find(deviceType);
+    if (entry == deviceTable.end()) {
+        emit FindDevice(prefix + QStringLiteral("-UNKNOWN"));
+        return ERR_DETECT_UNSUPPORTED;
+    }
+    const std::map<std::string, bool> &flags = entry->second.flags;
+    const std::pair<const char *, bool *> flagMembers[] = {
+        {"select_bank", &selectBank}, {"fast_cmd", &fastCmd},  {"boot_version", &readBootVersion},
+        {"check_mark", &checkMark},   {"new_boot", &newBoot},
+    };
+    for (const auto &[key, member] : flagMembers) {
+        const auto flag = flags.find(key);
+        if (flag != flags.end())
+            *member = flag->second;
+    }
+    emit FindDevice(prefix + QString::fromUtf8(entry->second.name));
+
+    exchange("UID\r\n", 2);
+    parseUidReply(reply);
+
+    if (!readBootVersion)
+        return JOB_OK;
+    exchange("K\r\n", 4);
+    if (!replyStartsWithEcho(reply, "K\r\n"))
+        return ERR_DETECT_BOOT_VERSION;
+    emit FindBootVer(bootVersionFrom(reply, strncmp(reply + 3, "0\r\n", 3) == 0 ? 6 : 5));
+    return JOB_OK;
+}
+
+// The new boot answers "WhoAreYou" with a fixed layout: the text shown to the operator in
+// characters 0 to 20, the device type as eight hexadecimal digits in characters 23 to 30.
+void ISP_thread::parseWhoAreYouReply(char *reply)
+{
+    if (strlen(reply) <= 32)
+        return;
+    reply[31] = 0;
+    deviceType = readNumberAt(reply, 23, 16);
+    reply[21] = 0;
+}
+
+// "UID" is answered with the three unique-ID words as 24 hexadecimal digits, most significant
+// word first.
+void ISP_thread::parseUidReply(char *reply)
+{
+    if (strlen(reply) <= 24)
+        return;
+    reply[24] = 0;
+    uid0 = readNumberAt(reply, 16, 16);
+    reply[16] = 0;
+    uid1 = readNumberAt(reply, 8, 16);
+    reply[8] = 0;
+    uid2 = readNumberAt(reply, 0, 16);
+}

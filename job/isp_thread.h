@@ -16,6 +16,7 @@
 struct cJSON;
 class CHexBin;
 class JobLink;
+class JobClock;
 
 class ISP_thread : public QThread {
     Q_OBJECT
@@ -45,6 +46,7 @@ public:
     int receiveLines(char *buffer, int capacity, int *received, int lineCount, int timeoutMs);
     int receiveBytes(char *buffer, int capacity, int *received, int byteCount, int timeoutMs);
     void setLinkSpeed(qint32 baud);
+    void sleepMs(int ms);  // a pause of a stage, on the link's clock
 
     // ---- ISP command exchange (isp_command.cpp)
     bool sendIspCommand(const char *command, char *buffer, int bufferSize, int timeoutMs);
@@ -83,6 +85,7 @@ public:
     // through the set-up operations before start(); from then until run() returns only the
     // worker touches any of it.
     std::unique_ptr<JobLink> link;  // created by openLink on the thread that uses it
+    std::shared_ptr<JobClock> linkClock;  // ticks and sleeps of the link; null: the system clock
     int baudRate = 0;
     QString portName;
     QString filePath;

@@ -1,12 +1,203 @@
+// The job's link operations: open, close, restart the target, drain, send and receive, the
+// same over the serial port and the network programmer (see LinkShape for how they differ).
+#include "job/clock.h"
+#include "job/error_codes.h"
 #include "job/isp_thread.h"
 #include "job/link.h"
+#include "job/port_names.h"
+#include "job/serial_link.h"
+#include "job/udp_link.h"
 
-int ISP_thread::openLink() { return 0x3000; }
-int ISP_thread::closeLink() { return 0; }
-void ISP_thread::resetTarget(bool) {}
-int ISP_thread::drainInput() { return 0; }
-int ISP_thread::sendText(const char *) { return 0; }
-int ISP_thread::sendBlock(const char *, int) { return 0; }
-int ISP_thread::receiveLines(char *buffer, int, int *received, int, int) { *received = 0; buffer[0] = 0; return 0x3002; }
-int ISP_thread::receiveBytes(char *buffer, int, int *received, int, int) { *received = 0; buffer[0] = 0; return 0x3002; }
-void ISP_thread::setLinkSpeed(qint32) {}
+#include <QDebug>
+
+namespace {
+
+JobClock &clockOf(const ISP_thread &job)
+{
+    return job.linkClock ? *job.linkClock : JobClock::system();
+}
+
+void traceLine(const ISP_thread &job, const char *event)
+{
+    if (job.lineTrace)
+        job.lineTrace(event);
+}
+
+enum class Unit { Lines, Bytes };
+
+// Serial: reads byte by byte until count units have arrived, the buffer is full or the
+// deadline is reached. UDP: takes the first datagram from the programmer as the whole reply.
+int receive(ISP_thread &job, char *buffer, int capacity, int *received, int count,
+            int timeoutMs, Unit unit)
+{
+    JobClock &clock = clockOf(job);
+    JobLink *link = job.link.get();
+    int got = 0;
+    int units = 0;
+    bool broken = false;
+    const uint32_t t0 = clock.ticks();
+    const uint32_t deadline = t0 + uint32_t(timeoutMs);
+
+    if (link && link->shape().replyIsDatagram) {
+        for (;;) {
+            const int n = link->read(buffer, capacity);
+            if (n >= 0) {
+                got = n;
+                break;
+            }
+            if (count <= 0 || tickReached(clock.ticks(), deadline))
+                break;
+        }
+    } else {
+        for (;;) {
+            if (got < capacity) {
+                const int n = link ? link->read(buffer + got, 1) : JobLink::kBroken;
+                if (n > 0) {
+                    if (unit == Unit::Bytes || buffer[got] == '\n')
+                        ++units;
+                    ++got;
+                } else if (n == JobLink::kBroken) {
+                    broken = true;
+                }
+            }
+            if (units >= count || got >= capacity || broken
+                || tickReached(clock.ticks(), deadline))
+                break;
+        }
+    }
+
+    buffer[qMax(got, 0)] = 0;
+    *received = got;
+    if (got > 0 && job.wireTrace)
+        job.wireTrace(false, buffer, got);
+    if (got >= capacity)
+        return ERR_LINK_OVERFLOW;
+    // A dead port ends the receive at once; what came is incomplete, as after a time-out.
+    if (units < count && (broken || tickPast(clock.ticks(), deadline)))
+        return ERR_LINK_TIMEOUT;
+    return JOB_OK;
+}
+
+}  // namespace
+
+int ISP_thread::openLink()
+{
+    link.reset();
+    QString why;
+    if (useNet) {
+        link.reset(new UdpLink(netAddress, netPort));
+        if (!link->open(&why)) {
+            qDebug() << "network link: cannot bind UDP port" << netPort << ":" << why;
+            link.reset();
+            return ERR_LINK_OPEN_NET;
+        }
+        return JOB_OK;
+    }
+    link.reset(new SerialLink(resolveSerialPortName(portName), baudRate));
+    if (!link->open(&why)) {
+        // The closed port stays until closeLink, whose release sequence then only waits.
+        qDebug() << "serial link: cannot open" << portName << ":" << why;
+        return ERR_LINK_OPEN_SERIAL;
+    }
+    resetTarget(false);
+    return JOB_OK;
+}
+
+int ISP_thread::closeLink()
+{
+    if (!useNet)
+        resetTarget(true);
+    if (link)
+        link->close();
+    link.reset();
+    return JOB_OK;
+}
+
+// DTR drives the chip's reset and RTS its boot-select pin (P0.14 on the LPC2000 parts, ISP
+// entry when low at reset). Boot: reset with boot-select held, then let reset go while
+// boot-select is still held, so the ROM bootloader starts. Release: reset with boot-select
+// free, so the chip starts its application.
+void ISP_thread::resetTarget(bool leaveBoot)
+{
+    JobClock &clock = clockOf(*this);
+    auto setDtr = [&](bool on) {
+        traceLine(*this, on ? "DTR 1" : "DTR 0");
+        if (link)
+            link->setDtr(on);
+    };
+    auto setRts = [&](bool on) {
+        traceLine(*this, on ? "RTS 1" : "RTS 0");
+        if (link)
+            link->setRts(on);
+    };
+    auto wait10 = [&] {
+        traceLine(*this, "wait 10");
+        clock.sleep(10);
+    };
+
+    setDtr(true);
+    setRts(!leaveBoot);
+    wait10();
+    traceLine(*this, "drain");
+    drainInput();
+    wait10();
+    setDtr(false);
+    wait10();
+    if (!leaveBoot)
+        setRts(false);
+}
+
+int ISP_thread::drainInput()
+{
+    if (link)
+        link->drain();
+    return JOB_OK;
+}
+
+int ISP_thread::sendText(const char *text)
+{
+    const int length = int(strlen(text));
+    if (wireTrace)
+        wireTrace(true, text, length);
+    if (link)
+        link->write(text, length);
+    return JOB_OK;
+}
+
+int ISP_thread::sendBlock(const char *data, int length)
+{
+    if (length <= 0)
+        return JOB_OK;
+    const LinkShape shape = link ? link->shape() : kSerialShape;
+    const int piece = shape.maxWrite > 0 ? shape.maxWrite : length;
+    for (int offset = 0; offset < length; offset += piece) {
+        if (offset > 0)
+            clockOf(*this).sleep(shape.pauseBetweenWritesMs);
+        const int n = qMin(piece, length - offset);
+        if (wireTrace)
+            wireTrace(true, data + offset, n);
+        if (link)
+            link->write(data + offset, n);
+    }
+    return JOB_OK;
+}
+
+int ISP_thread::receiveLines(char *buffer, int capacity, int *received, int lineCount,
+                             int timeoutMs)
+{
+    return receive(*this, buffer, capacity, received, lineCount, timeoutMs, Unit::Lines);
+}
+
+int ISP_thread::receiveBytes(char *buffer, int capacity, int *received, int byteCount,
+                             int timeoutMs)
+{
+    return receive(*this, buffer, capacity, received, byteCount, timeoutMs, Unit::Bytes);
+}
+
+void ISP_thread::setLinkSpeed(qint32 baud)
+{
+    if (link)
+        link->setSpeed(baud);
+}
+
+void ISP_thread::sleepMs(int ms) { clockOf(*this).sleep(ms); }

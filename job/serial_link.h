@@ -1,0 +1,33 @@
+// The serial link: a QSerialPort at 8N1 without flow control, used blocking on the job's
+// thread. DTR drives the chip's reset and RTS its boot-select input.
+#pragma once
+#include <memory>
+
+#include "job/link.h"
+
+class QSerialPort;
+
+class SerialLink : public JobLink {
+public:
+    SerialLink(const QString &device, int baud);
+    ~SerialLink() override;
+
+    LinkShape shape() const override { return kSerialShape; }
+    bool open(QString *why) override;
+    void close() override;
+    void setDtr(bool on) override;
+    void setRts(bool on) override;
+    void setSpeed(int baud) override;
+    void drain() override;
+    void write(const char *data, int length) override;
+    int read(char *buffer, int capacity) override;
+    bool isBroken() const override { return broken; }
+    void moveToThread(QThread *target) override;
+
+private:
+    bool isOpen() const;
+    void noteFailure();
+
+    std::unique_ptr<QSerialPort> port;
+    bool broken = false;
+};
