@@ -1,0 +1,233 @@
+// HEX text to binary image and base address, and the two image marks.
+#include <QtTest>
+
+#include "image/chexbin.h"
+#include "job/error_codes.h"
+
+static_assert(int(HEX_LOAD_OPEN_ERROR) == int(ERR_HEX_OPEN) &&
+                  int(HEX_LOAD_CHECKSUM_ERROR) == int(ERR_HEX_CHECKSUM) &&
+                  int(HEX_LOAD_LINE_LENGTH_ERROR) == int(ERR_HEX_LINE_LENGTH) &&
+                  int(HEX_LOAD_TOO_LARGE) == int(ERR_HEX_TOO_LARGE),
+              "the image's load results are the job's HEX error codes");
+
+namespace {
+
+const uint32_t NO_BASE = CHexBin::NO_BASE_ADDRESS;
+
+QByteArray holes(int n)
+{
+    return QByteArray(n, char(0xFF));
+}
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(FIXTURE_DIR "/") + name;
+}
+
+}  // namespace
+
+class TestHexConversion : public QObject {
+    Q_OBJECT
+private slots:
+    void conversion_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<uint>("base");
+        QTest::addColumn<QByteArray>("image");
+
+        QTest::newRow("ascending records with a hole")
+            << QByteArray(":020000040000FA\n:042000001122334432\n:042010005566778812\n:00000001FF\n")
+            << 0 << 0x2000u << QByteArray::fromHex("11223344") + holes(12) + QByteArray::fromHex("55667788");
+        QTest::newRow("extended linear address")
+            << QByteArray(":020000040800F2\n:0100000011EE\n") << 0 << 0x08000000u << QByteArray("\x11");
+        QTest::newRow("extended segment address")
+            << QByteArray(":020000021000EC\n:0100000011EE\n") << 0 << 0x10000u << QByteArray("\x11");
+        QTest::newRow("segment plus linear address wraps at 32 bits")
+            << QByteArray(":02000002FFFFFE\n:02000004FFFFFC\n:01001000AB44\n") << 0 << 0x000F0000u
+            << QByteArray("\xAB");
+        QTest::newRow("data behind the end-of-file record")
+            << QByteArray(":0100000011EE\n:00000001FF\n:0100010022DC\n") << 0 << 0u << QByteArray("\x11\x22");
+        QTest::newRow("types 03 and 05 change nothing")
+            << QByteArray(":0400000300001000E9\n:0400000508000131BD\n:0100000011EE\n") << 0 << 0u
+            << QByteArray("\x11");
+        QTest::newRow("only the end-of-file record") << QByteArray(":00000001FF\n") << 0 << NO_BASE << QByteArray();
+        QTest::newRow("empty input") << QByteArray() << 0 << NO_BASE << QByteArray();
+        QTest::newRow("last line without line feed")
+            << QByteArray(":0100000011EE\n:0100010022DC") << 0 << 0u << QByteArray("\x11\x22");
+
+        // Records out of address order are placed by address: nothing is lost or shifted.
+        QTest::newRow("record inside the image overwrites, bytes behind stay")
+            << QByteArray(":080000000102030405060708D4\n:02000200AABB97\n") << 0 << 0u
+            << QByteArray::fromHex("0102AABB05060708");
+        QTest::newRow("record below the base grows the image at the front")
+            << QByteArray(":02001000AABB89\n:02000800CCDD4D\n") << 0 << 0x8u
+            << QByteArray::fromHex("CCDD") + holes(6) + QByteArray::fromHex("AABB");
+        QTest::newRow("record straddling the base")
+            << QByteArray(":02001000AABB89\n:04000E0001020304E4\n") << 0 << 0xEu << QByteArray::fromHex("01020304");
+        QTest::newRow("address 0xFFFFFFFF is a real base, not 'no base'")
+            << QByteArray(":02000004FFFFFC\n:01FFFF00778A\n:01FFFE00669C\n") << 0 << 0xFFFFFFFEu
+            << QByteArray("\x66\x77");
+
+        QTest::newRow("record running past 4 GiB")
+            << QByteArray(":02000004FFFFFC\n:02FFFF00778801\n") << int(HEX_LOAD_TOO_LARGE) << NO_BASE << QByteArray();
+        QTest::newRow("record beyond 64 MiB above the base keeps what was placed")
+            << QByteArray(":0100000011EE\n:020000040400F6\n:0100000011EE\n:0100010022DC\n")
+            << int(HEX_LOAD_TOO_LARGE) << 0u << QByteArray("\x11");
+        QTest::newRow("record 64 MiB below the base")
+            << QByteArray(":020000040400F6\n:0100000011EE\n:020000040000FA\n:0100000011EE\n")
+            << int(HEX_LOAD_TOO_LARGE) << 0x04000000u << QByteArray("\x11");
+
+        QTest::newRow("checksum error keeps what was placed before")
+            << QByteArray(":0100000011EE\n:0100010022DD\n") << int(HEX_LOAD_CHECKSUM_ERROR) << 0u << QByteArray("\x11");
+        QTest::newRow("nothing is placed behind an error on the same line")
+            << QByteArray(":0100000011EE:0100010022DD:0100020033CA\n") << int(HEX_LOAD_CHECKSUM_ERROR) << 0u
+            << QByteArray("\x11");
+        // A cut record is checked against the byte where its checksum would stand; the record
+        // before leaves 0xFE there, the right checksum for a cut :03000000 01.
+        QTest::newRow("cut record with a matching byte: line length error")
+            << QByteArray(":0200000000FE00\n:0300000001\n:0100010022DC\n") << int(HEX_LOAD_LINE_LENGTH_ERROR) << 0u
+            << QByteArray::fromHex("00FE");
+        QTest::newRow("cut record with another byte: checksum error")
+            << QByteArray(":0200000000FD01\n:0300000001\n") << int(HEX_LOAD_CHECKSUM_ERROR) << 0u
+            << QByteArray::fromHex("00FD");
+        QTest::newRow("record cut by the end of the input")
+            << QByteArray(":0200000000FE00\n:0300000001") << int(HEX_LOAD_LINE_LENGTH_ERROR) << 0u
+            << QByteArray::fromHex("00FE");
+    }
+
+    void conversion()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, result);
+        QFETCH(uint, base);
+        QFETCH(QByteArray, image);
+        CHexBin hex;
+        QCOMPARE(hex.LoadHexFromMemory(text), result);
+        QCOMPARE(hex.GetBaseAddress(), base);
+        QCOMPARE(hex.GetBin().toHex(), image.toHex());
+    }
+
+    void imageMayFillExactly64MiB()
+    {
+        CHexBin hex;
+        QCOMPARE(hex.LoadHexFromMemory(":010000009966\n:0200000403FFF8\n:01FFFF005AA7\n"), 0);
+        const QByteArray image = hex.GetBin();
+        QCOMPARE(uint32_t(image.size()), CHexBin::MAX_IMAGE_SIZE);
+        QCOMPARE(uint8_t(image.front()), uint8_t(0x99));
+        QCOMPARE(uint8_t(image.back()), uint8_t(0x5A));
+        QCOMPARE(uint8_t(image.at(image.size() / 2)), uint8_t(0xFF));
+    }
+
+    void files_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<uint>("base");
+        QTest::addColumn<QByteArray>("image");
+
+        QTest::newRow("CR LF, lower case, two records per line, type 04, a hole")
+            << fixture("crlf_lowercase_two_per_line.hex") << 0 << 0x08000000u
+            << QByteArray::fromHex("0020002031010008" "3d0100083f010008" "4101000843010008" "4501000800000000") +
+                   holes(0x20) + QByteArray::fromHex("00bf704710b5044c" "20680130");
+        QTest::newRow("LF, data across a 64 KiB boundary, a hole")
+            << fixture("lf_across_64k.hex") << 0 << 0xFFF0u
+            << QByteArray::fromHex("F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF" "000102030405060708090A0B0C0D0E0F") +
+                   holes(0xF0) + QByteArray::fromHex("AAAAAAAA");
+        QTest::newRow("checksum error in line 5: lines 6 and 7 are not read")
+            << fixture("checksum_error_line5.hex") << int(HEX_LOAD_CHECKSUM_ERROR) << 0u
+            << QByteArray::fromHex("0102030405060708090A0B0C");
+        QTest::newRow("missing file") << fixture("no_such_file.hex") << int(HEX_LOAD_OPEN_ERROR) << NO_BASE
+                                      << QByteArray();
+        QTest::newRow("a directory is no file") << QStringLiteral(FIXTURE_DIR) << int(HEX_LOAD_OPEN_ERROR)
+                                                << NO_BASE << QByteArray();
+    }
+
+    void files()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, result);
+        QFETCH(uint, base);
+        QFETCH(QByteArray, image);
+        CHexBin hex;
+        hex.LoadHexFromMemory(":020000040001F9\n:0100000011EE\n");  // an earlier load must leave nothing
+        QCOMPARE(hex.LoadHex(file), result);
+        QCOMPARE(hex.GetBaseAddress(), base);
+        QCOMPARE(hex.GetBin().toHex(), image.toHex());
+    }
+
+    void extendedAddressDoesNotCarryIntoTheNextLoad()
+    {
+        CHexBin hex;
+        QCOMPARE(hex.LoadHexFromMemory(":020000040001F9\n:020000021000EC\n:0100000011EE\n"), 0);
+        QCOMPARE(hex.GetBaseAddress(), 0x00020000u);
+        QCOMPARE(hex.LoadHexFromMemory(":0100100011DE\n"), 0);
+        QCOMPARE(hex.GetBaseAddress(), 0x10u);
+    }
+
+    void imageIsSharedByAllInstancesAndOutlivesThem()
+    {
+        {
+            CHexBin loader;
+            QCOMPARE(loader.LoadHexFromMemory(":0100000011EE\n"), 0);
+        }
+        CHexBin reader;
+        QByteArray copy = reader.GetBin();
+        QCOMPARE(copy, QByteArray("\x11"));
+        copy[0] = 0x55;  // the caller's copy changes alone
+        QCOMPARE(reader.GetBin(), QByteArray("\x11"));
+    }
+
+    void universalMarker_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<bool>("marked");
+        const QByteArray front(20, '\0');
+        QTest::newRow("marker word at offset 20") << front + QByteArray::fromHex("03100620") << true;
+        QTest::newRow("marker inside a longer image")
+            << front + QByteArray::fromHex("03100620") + QByteArray(100, 'x') << true;
+        QTest::newRow("23 bytes, marker cut") << front + QByteArray::fromHex("031006") << false;
+        QTest::newRow("other word") << front + QByteArray::fromHex("03100621") << false;
+        QTest::newRow("byte order reversed") << front + QByteArray::fromHex("20061003") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void universalMarker()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(bool, marked);
+        QCOMPARE(CHexBin::CheckUniversalMarker(image), marked);
+    }
+
+    void universalHeader_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<bool>("universal");
+
+        const QByteArray frame = QByteArray::fromHex("F01BFA51");
+        QByteArray header = QByteArray(0x1000, '\0') + frame + QByteArray(0x14, '\0') + frame;
+        header[0x1005] = char(0xFF);
+        QTest::newRow("framed header, byte 0x1005 is FF") << header << true;
+        QTest::newRow("longer image") << header + QByteArray(64, '\0') << true;
+        QTest::newRow("one byte short") << header.left(0x101B) << false;
+        QByteArray notUniversal = header;
+        notUniversal[0x1005] = char(0xFE);
+        QTest::newRow("byte 0x1005 is FE") << notUniversal << false;
+        QByteArray noEndFrame = header;
+        noEndFrame[0x1018] = 0;
+        QTest::newRow("end frame missing") << noEndFrame << false;
+        QByteArray noStartFrame = header;
+        noStartFrame[0x1003] = 0;
+        QTest::newRow("start frame missing") << noStartFrame << false;
+    }
+
+    void universalHeader()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(bool, universal);
+        QCOMPARE(CHexBin::CheckUniversalHeader(image), universal);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestHexConversion)
+#include "test_hex_conversion.moc"
