@@ -1,0 +1,238 @@
+#include "app/dialog.h"
+
+#include <QFileDialog>
+#include <QSerialPort>
+
+#include "app/live_plot.h"
+#include "app/net_server.h"
+#include "app/serial_port_choice.h"
+#include "app/settings_file.h"
+#include "app/ui_dialog.h"
+
+namespace {
+
+// The ROM bootloader dialogue runs at 38400 baud (the fast download raises it later).
+constexpr int ROM_BOOT_BAUD = QSerialPort::Baud38400;
+
+QMessageBox::StandardButton runModalBox(QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+// The modification time as the window compares and stores it: empty for a missing file.
+QString modificationText(const QFileInfo &info)
+{
+    return info.lastModified().toString();
+}
+
+}  // namespace
+
+Dialog::Dialog(QWidget *parent)
+    : QDialog(parent), ui(new Ui_Dialog), showBox(runModalBox)
+{
+    int storedCom = 0;
+    QString storedFile;
+    {
+        auto settings = openSettingsFile();
+        count = settings->value(QStringLiteral("COUNT"), QStringLiteral("0")).toInt();
+        lastModified = settings->value(QStringLiteral("LAST"), QString()).toString();
+        storedCom = settings->value(QStringLiteral("COM"), QStringLiteral("0")).toInt();
+        storedFile = settings->value(QStringLiteral("FILE"), QString()).toString();
+    }
+    netServer = readNetServer();
+
+    ui->setupUi(this);
+    ui->label_ip->setText(tr("Network Server:") + netServer + QStringLiteral(":%1").arg(NET_SERVER_PORT));
+    ui->progressBar->setValue(0);
+    ui->label_TIME->setText(QStringLiteral("0"));
+
+    // The form's connections exist now: these write COM, FILE and LAST back.
+    ui->comboBox_COM->setCurrentIndex(storedCom);
+    ui->lineEdit_FILE->setText(storedFile);
+
+    ui->label_MODIFIED->setText(lastModified);
+    ui->label_COUNT->setText(QString::number(count));
+
+    fileTimer = new QTimer(this);
+    EnableControl(true);
+
+    connect(&thread, &ISP_thread::ChangePercent, this, &Dialog::ChangePercent, Qt::QueuedConnection);
+    connect(&thread, &ISP_thread::EnableControl, this, &Dialog::EnableControl, Qt::QueuedConnection);
+    connect(&thread, &ISP_thread::FindDevice, this, &Dialog::FindDevice, Qt::QueuedConnection);
+    connect(&thread, &ISP_thread::FindMessage, this, &Dialog::FindMessage, Qt::QueuedConnection);
+    connect(&thread, &ISP_thread::FindBootVer, this, &Dialog::FindBootVer, Qt::QueuedConnection);
+    connect(&thread, &ISP_thread::UpdateTime, this, &Dialog::UpdateTime, Qt::QueuedConnection);
+    connect(&thread, &ISP_thread::DialogMessage, this, &Dialog::DialogMessage, Qt::QueuedConnection);
+    connect(&thread, &ISP_thread::ProgramFinished, this, &Dialog::ProgramFinished, Qt::QueuedConnection);
+    connect(fileTimer, &QTimer::timeout, this, &Dialog::TimeOutUpdate);
+    connect(&thread, &ISP_thread::MessageBoxx, this, &Dialog::MessageBoxx, Qt::QueuedConnection);
+    connect(&plotTimer, &QTimer::timeout, this, &Dialog::realtimeDataSlot);
+
+    fileTimer->start(500);
+    setUpPlot();
+}
+
+Dialog::~Dialog()
+{
+    delete ui;
+}
+
+void Dialog::setBoxRunner(BoxRunner runner)
+{
+    showBox = std::move(runner);
+}
+
+void Dialog::setUpPlot()
+{
+    plot = std::make_unique<LivePlot>(ui->qwidget);
+    plotTimer.start(LivePlot::TIMER_INTERVAL_MS);
+}
+
+void Dialog::reject()
+{
+    // Closing mid-job would leave a chip half programmed and the worker without a window.
+    if (thread.isRunning())
+        return;
+    QDialog::reject();
+}
+
+void Dialog::realtimeDataSlot()
+{
+    if (!plotClock.isValid())
+        plotClock.start();
+    plot->advance(plotClock.elapsed() / 1000.0);
+}
+
+void Dialog::ChangePercent(int percent)
+{
+    ui->progressBar->setValue(percent);
+}
+
+void Dialog::EnableControl(bool enable)
+{
+    ui->usenet->setEnabled(enable);
+    ui->Button_Browse->setEnabled(enable);
+    on_usenet_stateChanged(ui->usenet->isChecked() ? 1 : 0);
+    ui->Button_PROGRAM->setEnabled(enable);
+    ui->lineEdit_FILE->setReadOnly(!enable);
+    ui->progressBar->setValue(0);
+    ui->label_com->setEnabled(enable);
+    ui->comboBox_COM->setEnabled(enable);
+}
+
+void Dialog::FindDevice(QString dev)
+{
+    ui->label_CPU->setText(dev);
+}
+
+void Dialog::FindMessage(QString msg)
+{
+    ui->label_message->setText(msg);
+}
+
+void Dialog::FindBootVer(uint ver)
+{
+    ui->label_VER->setText(QStringLiteral("V%1.%2").arg((ver >> 8) & 0xFF).arg(ver & 0xFF));
+}
+
+void Dialog::UpdateTime(uint t)
+{
+    ui->label_TIME->setText(QString::number(t));
+}
+
+void Dialog::DialogMessage(QString msg)
+{
+    showBox(QMessageBox::Information, QStringLiteral("Error"), msg, QMessageBox::Ok);
+}
+
+// The job waits on its worker thread for this answer, with the link open and the chip in its
+// bootloader; both answers only wake it, so the window stays live while it goes on.
+void Dialog::MessageBoxx(QString msg)
+{
+    const QMessageBox::StandardButton answer =
+        showBox(QMessageBox::Question, tr("警告"), msg, QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer == QMessageBox::Ok)
+        thread.continueAfterConfirm();
+    else
+        thread.cancelAfterQuestion();
+}
+
+void Dialog::ProgramFinished(bool fail)
+{
+    if (fail)
+        return;
+    ++count;
+    ui->label_COUNT->setText(QString::number(count));
+    openSettingsFile()->setValue(QStringLiteral("COUNT"), count);
+}
+
+void Dialog::ClickProgram()
+{
+    // A press that arrives before EnableControl(false) has greyed the button must not touch
+    // the running job.
+    if (thread.isRunning())
+        return;
+    ui->label_CPU->setText(QString());
+    ui->label_VER->setText(QString());
+    ui->progressBar->setValue(0);
+
+    const QString file = ui->lineEdit_FILE->text();
+    bool ready;
+    if (ui->usenet->isChecked()) {
+        ready = thread.setupNetJob(netServer, NET_SERVER_PORT, file);
+    } else {
+        const int portNumber = ui->comboBox_COM->currentIndex() + 1;
+        ready = thread.setupSerialJob(serialPortForComNumber(portNumber), ROM_BOOT_BAUD, file);
+    }
+    if (ready)
+        thread.start();
+}
+
+void Dialog::ClickBrowse()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("打开"), QStringLiteral("."),
+                                                      tr("file type (*.hex *.h75)"));
+    if (path.isEmpty())
+        return;
+    ui->lineEdit_FILE->setText(path);
+    SaveINI_File(path);
+}
+
+void Dialog::TimeOutUpdate()
+{
+    fileInfo.setFile(ui->lineEdit_FILE->text());
+    const QString modified = modificationText(fileInfo);
+    if (modified.compare(lastModified, Qt::CaseInsensitive) == 0)
+        return;
+    count = 0;
+    ui->label_COUNT->setText(QStringLiteral("0"));
+    ui->label_MODIFIED->setText(modified);
+    {
+        auto settings = openSettingsFile();
+        settings->setValue(QStringLiteral("LAST"), modified);
+        settings->setValue(QStringLiteral("COUNT"), 0);
+    }
+    lastModified = modified;
+}
+
+void Dialog::on_usenet_stateChanged(int arg1)
+{
+    ui->label_com->setEnabled(arg1 == 0);
+    ui->comboBox_COM->setEnabled(arg1 == 0);
+    ui->label_ip->setEnabled(arg1 != 0);
+}
+
+void Dialog::SaveINI_File(QString file)
+{
+    auto settings = openSettingsFile();
+    settings->setValue(QStringLiteral("FILE"), file);
+    fileInfo.setFile(file);
+    settings->setValue(QStringLiteral("LAST"), modificationText(fileInfo));
+}
+
+void Dialog::SaveINI_COM(int idx)
+{
+    openSettingsFile()->setValue(QStringLiteral("COM"), idx);
+}

@@ -1,0 +1,68 @@
+// The main window: one fixed-size dialog that starts programming jobs and shows what they
+// report. All of it runs on the GUI thread; the job reaches it only through queued signals.
+#pragma once
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "job/isp_thread.h"
+
+class LivePlot;
+class Ui_Dialog;
+
+class Dialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit Dialog(QWidget *parent = nullptr);
+    ~Dialog() override;
+
+    // Shows a message box and returns the button the operator chose. The default runs a
+    // modal QMessageBox without parent; tests put in a recorder that answers at once.
+    using BoxRunner = std::function<QMessageBox::StandardButton(
+        QMessageBox::Icon icon, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons)>;
+    void setBoxRunner(BoxRunner runner);
+
+    Ui_Dialog *form() const { return ui; }
+    ISP_thread &job() { return thread; }
+
+public slots:
+    void reject() override;
+    void realtimeDataSlot();
+    void ChangePercent(int percent);
+    void EnableControl(bool enable);
+    void FindDevice(QString dev);
+    void FindMessage(QString msg);
+    void FindBootVer(uint ver);
+    void UpdateTime(uint t);
+    void DialogMessage(QString msg);
+    void ProgramFinished(bool fail);
+    void MessageBoxx(QString msg);
+    void ClickProgram();
+    void ClickBrowse();
+    void TimeOutUpdate();
+    void on_usenet_stateChanged(int arg1);
+    void SaveINI_File(QString file);
+    void SaveINI_COM(int idx);
+
+private:
+    void setUpPlot();
+
+    Ui_Dialog *ui;
+    ISP_thread thread;
+    int count = 0;
+    QTimer *fileTimer = nullptr;
+    QFileInfo fileInfo;
+    QString lastModified;
+    QTimer plotTimer;
+
+    QString netServer;  // network programmer address, from setting.ini
+    std::unique_ptr<LivePlot> plot;
+    QElapsedTimer plotClock;  // started at the chart's first tick
+    BoxRunner showBox;
+};
