@@ -1,0 +1,171 @@
+#include "cli/cli_options.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHostAddress>
+
+namespace {
+
+const char *const kExamples =
+    "\nExamples:\n"
+    "  corvane-cli --port /dev/ttyUSB0 firmware.hex\n"
+    "      program the chip on a serial adapter (38400 baud, DTR/RTS reset)\n"
+    "  corvane-cli --port COM3 --devices D:/line4/corvane.json app.hex\n"
+    "      the same on Windows, with the device database of line 4\n"
+    "  corvane-cli --net 192.168.1.50 --json firmware.hex\n"
+    "      program through the network programmer (UDP port 48); one JSON object on stdout\n"
+    "  corvane-cli --net 192.168.1.50:4800 --confirm-id app.hex\n"
+    "      program a new-boot chip even when the image gives it another ID than it carries\n"
+    "  corvane-cli --port /dev/ttyUSB0 --detect\n"
+    "      report the chip and its boot version; flash is not touched\n"
+    "  corvane-cli --port /dev/ttyUSB0 --trace firmware.hex 2>wire.log\n"
+    "      keep every byte on the wire, time-stamped in milliseconds\n"
+    "\nExit status: 0 programmed (or detected), 1 the job failed (its error code is printed\n"
+    "in hexadecimal), 2 the command line is wrong.\n"
+    "Output is UTF-8. Stage messages and progress go to stdout (to stderr with --json),\n"
+    "errors and the --trace lines to stderr; the last line on stdout is the summary.\n";
+
+ParsedCommandLine usageError(const QString &why)
+{
+    ParsedCommandLine parsed;
+    parsed.kind = ParsedCommandLine::UsageError;
+    parsed.text = why;
+    return parsed;
+}
+
+}  // namespace
+
+bool parseNetTarget(const QString &text, QString *address, quint16 *port)
+{
+    QString host = text;
+    quint16 number = 48;
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        bool ok = false;
+        const uint value = text.mid(colon + 1).toUInt(&ok, 10);
+        if (!ok || value == 0 || value > 65535)
+            return false;
+        number = quint16(value);
+        host = text.left(colon);
+    }
+    // The job converts the address from dotted text on every send; take nothing else.
+    QHostAddress parsed;
+    if (!parsed.setAddress(host) || parsed.protocol() != QAbstractSocket::IPv4Protocol
+        || host.count(QLatin1Char('.')) != 3)
+        return false;
+    *address = parsed.toString();
+    *port = number;
+    return true;
+}
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Programs the flash of an NXP LPC chip from an Intel HEX file, over a serial port or\n"
+        "a network programmer, exactly as the Corvane window does. Runs without a display."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Show this help and exit."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Show the version and exit."));
+    const QCommandLineOption portOption(
+        {QStringLiteral("p"), QStringLiteral("port")},
+        QStringLiteral("Serial device of the chip, as the system names it (/dev/ttyUSB0, COM3)."),
+        QStringLiteral("device"));
+    const QCommandLineOption netOption(
+        {QStringLiteral("n"), QStringLiteral("net")},
+        QStringLiteral("Network programmer at an IPv4 address; UDP port 48 unless given as ADDR:PORT."),
+        QStringLiteral("addr[:port]"));
+    const QCommandLineOption devicesOption(
+        {QStringLiteral("d"), QStringLiteral("devices")},
+        QStringLiteral("Device database for new-boot chips (default ./corvane.json)."),
+        QStringLiteral("file"));
+    const QCommandLineOption confirmOption(
+        QStringLiteral("confirm-id"),
+        QStringLiteral("Answer OK when a new-boot chip carries another ID than the image gives it "
+                       "(without it the question is refused and the job fails with 0x5004)."));
+    const QCommandLineOption detectOption(
+        QStringLiteral("detect"),
+        QStringLiteral("Only identify the chip and read its boot version; no HEX file, no flash change."));
+    const QCommandLineOption traceOption(
+        QStringLiteral("trace"),
+        QStringLiteral("Print every byte sent and received and every DTR/RTS step, with a time stamp "
+                       "in milliseconds, to stderr."));
+    const QCommandLineOption jsonOption(
+        QStringLiteral("json"),
+        QStringLiteral("Print the result as one JSON object on stdout instead of the summary line."));
+    const QCommandLineOption quietOption(
+        {QStringLiteral("q"), QStringLiteral("quiet")},
+        QStringLiteral("Print only errors and the final summary (or JSON)."));
+    parser.addOptions({helpOption, versionOption, portOption, netOption, devicesOption,
+                       confirmOption, detectOption, traceOption, jsonOption, quietOption});
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("Intel HEX file to program (not with --detect)."),
+                                 QStringLiteral("[file]"));
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+
+    ParsedCommandLine parsed;
+    if (parser.isSet(helpOption)) {
+        parsed.kind = ParsedCommandLine::Help;
+        parsed.text = parser.helpText() + QString::fromLatin1(kExamples);
+        return parsed;
+    }
+    if (parser.isSet(versionOption)) {
+        parsed.kind = ParsedCommandLine::Version;
+        parsed.text = QCoreApplication::applicationName() + QLatin1Char(' ')
+                      + QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return parsed;
+    }
+
+    CliOptions &options = parsed.options;
+    const bool serial = parser.isSet(portOption);
+    const bool net = parser.isSet(netOption);
+    if (serial == net)
+        return usageError(QStringLiteral("give either a serial port (--port) or a network programmer (--net)"));
+    if (parser.values(portOption).size() > 1 || parser.values(netOption).size() > 1)
+        return usageError(QStringLiteral("give one link only"));
+    if (serial) {
+        options.serialPort = parser.value(portOption);
+        if (options.serialPort.trimmed().isEmpty())
+            return usageError(QStringLiteral("the serial port name is empty"));
+    } else {
+        options.useNet = true;
+        if (!parseNetTarget(parser.value(netOption), &options.netAddress, &options.netPort))
+            return usageError(QStringLiteral("'%1' is not an IPv4 address with an optional :port (1-65535)")
+                                  .arg(parser.value(netOption)));
+    }
+
+    if (parser.isSet(devicesOption)) {
+        // The job ignores a database it cannot read, which suits the default path; a path the
+        // operator named and mistyped would otherwise fail later as "device not supported".
+        options.deviceDatabase = parser.value(devicesOption);
+        if (!QFileInfo(options.deviceDatabase).isFile())
+            return usageError(QStringLiteral("device database '%1' is not a readable file")
+                                  .arg(options.deviceDatabase));
+    }
+
+    options.detectOnly = parser.isSet(detectOption);
+    options.confirmId = parser.isSet(confirmOption);
+    options.trace = parser.isSet(traceOption);
+    options.json = parser.isSet(jsonOption);
+    options.quiet = parser.isSet(quietOption);
+
+    const QStringList files = parser.positionalArguments();
+    if (options.detectOnly) {
+        if (!files.isEmpty())
+            return usageError(QStringLiteral("--detect programs nothing and takes no HEX file"));
+    } else {
+        if (files.isEmpty())
+            return usageError(QStringLiteral("no HEX file given"));
+        if (files.size() > 1)
+            return usageError(QStringLiteral("one HEX file only, got %1").arg(files.size()));
+        // A missing or unreadable file is left to the job: it fails with its own code 0x1000.
+        options.hexFile = files.first();
+    }
+
+    parsed.kind = ParsedCommandLine::Run;
+    return parsed;
+}

@@ -1,0 +1,38 @@
+// What the command line asks for, and how a wrong command line is told apart from a failed job.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Exit status of corvane-cli; scripts tell a bad invocation from a chip that failed.
+enum CliExitStatus {
+    EXIT_JOB_OK = 0,
+    EXIT_JOB_FAILED = 1,  // the job ran and ended with an error code
+    EXIT_USAGE = 2,       // the command line was wrong; nothing was opened
+};
+
+struct CliOptions {
+    QString hexFile;
+    bool useNet = false;
+    QString serialPort;   // as given: /dev/ttyUSB0, ttyUSB0, COM3 ...
+    QString netAddress;   // dotted IPv4
+    quint16 netPort = 48;
+    QString deviceDatabase = QStringLiteral("./corvane.json");
+    bool confirmId = false;
+    bool detectOnly = false;
+    bool trace = false;
+    bool json = false;
+    bool quiet = false;
+};
+
+struct ParsedCommandLine {
+    enum Kind { Run, Help, Version, UsageError };
+    Kind kind = UsageError;
+    CliOptions options;
+    QString text;  // help or version text, or what is wrong with the command line
+};
+
+// arguments as QCoreApplication::arguments() gives them, program name first.
+ParsedCommandLine parseCommandLine(const QStringList &arguments);
+
+// "ADDR" or "ADDR:PORT" with a dotted IPv4 address; false when either part is not valid.
+bool parseNetTarget(const QString &text, QString *address, quint16 *port);

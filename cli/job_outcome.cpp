@@ -1,0 +1,53 @@
+#include "cli/job_outcome.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+QString bootVersionText(uint version)
+{
+    return QStringLiteral("V%1.%2").arg((version >> 8) & 0xFF).arg(version & 0xFF);
+}
+
+QString codeText(int code)
+{
+    if (code == JobOutcome::kUnknownCode)
+        return QStringLiteral("unknown");
+    return QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+}
+
+QByteArray summaryLine(const JobOutcome &o)
+{
+    QString result = o.ok ? QStringLiteral("ok") : QStringLiteral("failed ") + codeText(o.code);
+    if (!o.ok && !o.message.isEmpty())
+        result += QLatin1Char(' ') + o.message;
+    const QString dash = QStringLiteral("-");
+    const QString line =
+        QStringLiteral("result: %1 | chip: %2 | boot: %3 | bytes: %4 | seconds: %5")
+            .arg(result, o.chip.isEmpty() ? dash : o.chip,
+                 o.hasBootVersion ? bootVersionText(o.bootVersion) : dash)
+            .arg(o.bytes)
+            .arg(o.seconds, 0, 'f', 2);
+    return line.toUtf8();
+}
+
+QByteArray summaryJson(const JobOutcome &o)
+{
+    QJsonObject json{
+        {QStringLiteral("result"), o.ok ? QStringLiteral("ok") : QStringLiteral("failed")},
+        {QStringLiteral("mode"), o.detectOnly ? QStringLiteral("detect") : QStringLiteral("program")},
+        {QStringLiteral("code"), o.code},
+        {QStringLiteral("codeHex"), o.ok ? QStringLiteral("0x0000") : codeText(o.code)},
+        {QStringLiteral("message"), o.message},
+        {QStringLiteral("stage"), o.stage},
+        {QStringLiteral("chip"), o.chip},
+        {QStringLiteral("bootVersion"), o.hasBootVersion ? bootVersionText(o.bootVersion) : QString()},
+        {QStringLiteral("bytes"), double(o.bytes)},
+        {QStringLiteral("seconds"), double(qRound64(o.seconds * 1000)) / 1000.0},
+    };
+    if (!o.question.isEmpty()) {
+        json.insert(QStringLiteral("question"), o.question);
+        json.insert(QStringLiteral("answer"),
+                    o.questionConfirmed ? QStringLiteral("confirmed") : QStringLiteral("refused"));
+    }
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}

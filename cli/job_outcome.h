@@ -1,0 +1,26 @@
+// What one run of corvane-cli found out, and its two printed forms.
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+struct JobOutcome {
+    bool detectOnly = false;
+    bool ok = false;
+    int code = 0;          // the job's error code; kUnknownCode when it could not be told
+    QString message;       // the code's operator text, or the tool's own words for it
+    QString stage;         // the last stage message the job sent
+    QString chip;          // FindDevice text
+    bool hasBootVersion = false;
+    uint bootVersion = 0;  // major in bits 8..15, minor in bits 0..7
+    qint64 bytes = 0;      // image bytes written by a successful download
+    double seconds = 0;
+    QString question;      // the check stage's question, when it asked one
+    bool questionConfirmed = false;
+
+    static constexpr int kUnknownCode = -1;
+};
+
+QString bootVersionText(uint version);  // "V2.12"
+QString codeText(int code);             // "0x2000"
+QByteArray summaryLine(const JobOutcome &outcome);
+QByteArray summaryJson(const JobOutcome &outcome);

@@ -1,0 +1,237 @@
+#include "cli/job_session.h"
+
+#include <QSerialPort>
+#include <QThread>
+#include <QTimer>
+
+#include "cli/console.h"
+#include "cli/wire_trace.h"
+#include "job/error_codes.h"
+
+JobSession::JobSession(const CliOptions &cliOptions, Console &out, const QElapsedTimer &startClock)
+    : options(cliOptions), console(out), clock(startClock)
+{
+    outcome.detectOnly = options.detectOnly;
+}
+
+JobSession::~JobSession()
+{
+    // Neither thread may outlive the objects it works on.
+    if (detectWorker)
+        detectWorker->wait();
+    job.wait();
+}
+
+JobOutcome JobSession::run()
+{
+    const qint64 start = clock.elapsed();
+    connectJob();
+    if (options.trace)
+        installTrace();
+    // The set-up loads the device database, so its path must be in place first.
+    job.deviceDatabasePath = options.deviceDatabase;
+    setUpJob(options.hexFile);
+
+    if (options.detectOnly) {
+        startDetect();
+    } else {
+        connect(&job, &QThread::finished, this, &JobSession::onWorkerFinished, Qt::QueuedConnection);
+        job.start();
+    }
+    loop.exec();
+
+    if (trace)
+        trace->flush();
+    outcome.seconds = double(clock.elapsed() - start) / 1000.0;
+    return outcome;
+}
+
+void JobSession::connectJob()
+{
+    // Queued on purpose: the worker must never wait for this thread, and the slots see the
+    // signals in the order the job sent them.
+    const auto queued = Qt::QueuedConnection;
+    connect(&job, &ISP_thread::ChangePercent, this, &JobSession::onChangePercent, queued);
+    connect(&job, &ISP_thread::EnableControl, this, &JobSession::onEnableControl, queued);
+    connect(&job, &ISP_thread::FindDevice, this, &JobSession::onFindDevice, queued);
+    connect(&job, &ISP_thread::FindMessage, this, &JobSession::onFindMessage, queued);
+    connect(&job, &ISP_thread::FindBootVer, this, &JobSession::onFindBootVer, queued);
+    connect(&job, &ISP_thread::UpdateTime, this, &JobSession::onUpdateTime, queued);
+    connect(&job, &ISP_thread::DialogMessage, this, &JobSession::onDialogMessage, queued);
+    connect(&job, &ISP_thread::ProgramFinished, this, &JobSession::onProgramFinished, queued);
+    connect(&job, &ISP_thread::MessageBoxx, this, &JobSession::onMessageBoxx, queued);
+}
+
+void JobSession::installTrace()
+{
+    trace.reset(new WireTraceFormatter([](const QByteArray &line) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }));
+    WireTraceFormatter *formatter = trace.get();
+    const QElapsedTimer *startClock = &clock;
+    job.wireTrace = [formatter, startClock](bool sent, const char *data, int length) {
+        formatter->wire(startClock->elapsed(), sent, data, length);
+    };
+    job.lineTrace = [formatter, startClock](const char *event) {
+        formatter->event(startClock->elapsed(), event);
+    };
+}
+
+void JobSession::setUpJob(const QString &hexFile)
+{
+    // The ROM bootloader dialogue always starts at 38400 baud, as the window starts it.
+    if (options.useNet)
+        job.setupNetJob(options.netAddress, options.netPort, hexFile);
+    else
+        job.setupSerialJob(options.serialPort, QSerialPort::Baud38400, hexFile);
+}
+
+// Detection alone: the link, the chip's identity and the link closed again, on a thread of
+// our own so that the link objects belong to the thread that uses them, as in a full job.
+void JobSession::startDetect()
+{
+    detectWorker.reset(QThread::create([this] {
+        int code = job.openLink();
+        if (code == 0)
+            code = job.detectChip();
+        job.closeLink();
+        detectCode = code;
+    }));
+    connect(detectWorker.get(), &QThread::finished, this, &JobSession::onWorkerFinished,
+            Qt::QueuedConnection);
+    detectWorker->start();
+}
+
+void JobSession::onChangePercent(int percent) { console.progress(percent); }
+
+void JobSession::onEnableControl(bool enable)
+{
+    if (!enable)
+        return;
+    endSeen = true;
+    if (workerFinished)
+        finishProgramRun();
+}
+
+void JobSession::onFindDevice(const QString &dev)
+{
+    outcome.chip = dev;
+    console.message(QStringLiteral("chip: ") + dev);
+}
+
+void JobSession::onFindMessage(const QString &msg)
+{
+    outcome.stage = msg;
+    console.message(msg);
+}
+
+void JobSession::onFindBootVer(uint ver)
+{
+    outcome.hasBootVersion = true;
+    outcome.bootVersion = ver;
+    console.message(QStringLiteral("boot version: ") + bootVersionText(ver));
+}
+
+void JobSession::onUpdateTime(uint) {}
+
+void JobSession::onDialogMessage(const QString &msg)
+{
+    dialogSeen = true;
+    dialogText = msg;
+}
+
+void JobSession::onProgramFinished(bool fail)
+{
+    programFinished = !fail;
+}
+
+// The worker waits for the answer; nobody is there to click, so the command line decides.
+void JobSession::onMessageBoxx(const QString &msg)
+{
+    outcome.question = msg;
+    outcome.questionConfirmed = options.confirmId;
+    console.message(QStringLiteral("question: ") + msg);
+    if (options.confirmId) {
+        console.message(QStringLiteral("answer: OK (--confirm-id)"));
+        job.continueAfterConfirm();
+    } else {
+        console.message(QStringLiteral("answer: Cancel (give --confirm-id to program anyway)"));
+        job.cancelAfterQuestion();
+    }
+}
+
+void JobSession::onWorkerFinished()
+{
+    workerFinished = true;
+    if (options.detectOnly) {
+        finishDetectRun();
+        return;
+    }
+    if (endSeen) {
+        finishProgramRun();
+        return;
+    }
+    // A job always sends EnableControl(true) before run() returns, and queued signals arrive
+    // in order, so this is a job that ended without saying so: let anything still queued
+    // arrive, then report it as a failure rather than wait for ever.
+    QTimer::singleShot(0, this, [this] {
+        if (!endSeen)
+            finishProgramRun();
+    });
+}
+
+void JobSession::finishProgramRun()
+{
+    if (!loop.isRunning())
+        return;
+    outcome.ok = programFinished && endSeen;
+    if (outcome.ok) {
+        outcome.code = 0;
+        outcome.bytes = job.image.size();  // the worker has finished: nobody else reads it now
+    } else {
+        outcome.code = codeOfFailure();
+        outcome.message = describeFailure(outcome.code);
+    }
+    loop.quit();
+}
+
+void JobSession::finishDetectRun()
+{
+    if (!loop.isRunning())
+        return;
+    outcome.code = detectCode;
+    outcome.ok = outcome.code == 0;
+    if (!outcome.ok)
+        outcome.message = describeFailure(outcome.code);
+    loop.quit();
+}
+
+// The job hands the window only the text of its code; every code with a text has its own,
+// so the text names the code. The question's code has no text: it is known from the answer.
+int JobSession::codeOfFailure() const
+{
+    if (dialogSeen && !dialogText.isEmpty()) {
+        for (int code = 0x1000; code <= 0x7FFF; ++code)
+            if (errorMessageUtf8(code) && job.errorText(code) == dialogText)
+                return code;
+    }
+    if (!outcome.question.isEmpty() && !outcome.questionConfirmed)
+        return ERR_CHECK_QUESTION;
+    return JobOutcome::kUnknownCode;
+}
+
+QString JobSession::describeFailure(int code) const
+{
+    if (code == ERR_CHECK_QUESTION)
+        return QStringLiteral("the chip carries another ID than the image gives it; refused "
+                              "(give --confirm-id to program anyway)");
+    if (code == JobOutcome::kUnknownCode) {
+        if (!dialogText.isEmpty())
+            return dialogText;
+        return endSeen ? QStringLiteral("the job failed without an error text")
+                       : QStringLiteral("the job ended without reporting its end");
+    }
+    const QString text = job.errorText(code);
+    return text.isEmpty() ? dialogText : text;
+}
