@@ -1,0 +1,48 @@
+/* ARM loader: linked to run where ISP "W" puts it; no relocation. */
+ENTRY(_start)
+__image_start = 0x40000300;
+
+MEMORY
+{
+    /* 0x40000300 .. 0x40002A10: image, .bss, stacks (16 KiB parts keep IAP's top 32 bytes). */
+    ram (rwx) : ORIGIN = 0x40000300, LENGTH = 0x40002A10 - 0x40000300
+}
+
+__stack_top = ORIGIN(ram) + LENGTH(ram);
+__svc_stack_top = __stack_top;
+__irq_stack_top = __svc_stack_top - 1024;
+__fiq_stack_top = __irq_stack_top - 64;
+__abt_stack_top = __fiq_stack_top - 64;
+__und_stack_top = __abt_stack_top - 64;
+__sys_stack_top = __und_stack_top - 64;
+__stack_bottom = __sys_stack_top - 64;
+
+SECTIONS
+{
+    .text : {
+        KEEP(*(.vectors))
+        *(.text .text.*)
+        *(.rodata .rodata.*)
+        *(.glue_7 .glue_7t .vfp11_veneer .v4_bx)
+        . = ALIGN(4);
+    } > ram
+
+    .data : {
+        *(.data .data.*)
+        . = ALIGN(4);
+    } > ram
+    __image_end = .;
+
+    .bss (NOLOAD) : {
+        __bss_start = .;
+        *(.bss .bss.* COMMON)
+        . = ALIGN(4);
+        __bss_end = .;
+    } > ram
+
+    /DISCARD/ : { *(.ARM.exidx* .ARM.extab* .comment .note* .ARM.attributes) }
+}
+
+ASSERT(__image_end - ORIGIN(ram) <= 3780, "ARM loader larger than the 3780 bytes sent")
+ASSERT(__bss_end <= __stack_bottom, "ARM loader .bss runs into its stacks")
+ASSERT(_start == 0x40000300, "ARM loader must begin with its vector table")

@@ -1,0 +1,90 @@
+#include "fast_session.h"
+
+#include "crc16.h"
+#include "fast_protocol.h"
+#include "loader_port.h"
+
+/* Word-aligned because IAP copy and compare take their RAM address as a word address. */
+static uint32_t block_words[FAST_BUFFER_BYTES / 4];
+
+static uint32_t read_le(unsigned count)
+{
+    uint32_t value = 0;
+    unsigned i;
+    for (i = 0; i < count; i++)
+        value |= (uint32_t)port_read_byte() << (8 * i);
+    return value;
+}
+
+int fast_block_in_range(uint32_t offset, uint32_t length_field, uint32_t limit)
+{
+    uint32_t data_length;
+    if (length_field < 2 || length_field - 2 > FAST_MAX_DATA)
+        return 0;
+    data_length = length_field - 2;
+    return offset <= limit && data_length <= limit - offset;
+}
+
+static void serve_block(void)
+{
+    uint8_t *block = (uint8_t *)block_words;
+    uint32_t offset = read_le(4);
+    uint32_t length = read_le(2);
+    uint32_t data_length, i, status;
+    uint16_t crc;
+
+    if (!fast_block_in_range(offset, length, port_limit())) {
+        port_write_byte(FAST_OUT_OF_RANGE);
+        return;
+    }
+    port_write_byte(FAST_ACK);
+    for (i = 0; i < length; i++)
+        block[i] = port_read_byte();
+
+    data_length = length - 2;
+    crc = (uint16_t)(block[data_length] | (block[data_length + 1] << 8));
+    if (crc16(block, (uint16_t)data_length) != crc) {
+        port_write_byte(FAST_CRC_ERROR);
+        return;
+    }
+    status = data_length ? port_write_block(offset, block, data_length) : 0;
+    port_write_byte(status ? (uint8_t)(FAST_STATUS_BASE + status) : FAST_ACK);
+}
+
+static void serve_mark(void)
+{
+    uint8_t mark[4];
+    unsigned i;
+    port_read_mark(mark);
+    for (i = 0; i < 4; i++)
+        port_write_byte(mark[i]);
+    port_write_byte(FAST_ACK);
+}
+
+void fast_serve_command(uint8_t command)
+{
+    if (!port_supported()) {
+        port_write_byte(FAST_REFUSED);
+        return;
+    }
+    switch (command) {
+    case FAST_BLOCK:
+        serve_block();
+        break;
+    case FAST_MARK:
+        serve_mark();
+        break;
+    case FAST_BANK_A:
+    case FAST_BANK_B:
+        port_write_byte(port_select_bank(command) ? FAST_ACK : FAST_REFUSED);
+        break;
+    case FAST_END:
+        port_write_byte(FAST_ACK);
+        port_write_byte(FAST_ACK);
+        port_restart();
+        break;
+    default:
+        port_write_byte(FAST_REFUSED);
+        break;
+    }
+}

@@ -1,0 +1,13 @@
+/* The chip side of the fast download protocol, common to both RAM loaders. */
+#ifndef LOADER_FAST_SESSION_H
+#define LOADER_FAST_SESSION_H
+#include <stdint.h>
+
+/* Answers one command byte completely, reading whatever else belongs to it. */
+void fast_serve_command(uint8_t command);
+
+/* A block header's length field counts the data and the two CRC bytes. The block is taken when
+ * its data fits the buffer and lies inside [0, limit]. */
+int fast_block_in_range(uint32_t offset, uint32_t length_field, uint32_t limit);
+
+#endif

@@ -1,0 +1,26 @@
+/* What the protocol code (fast_session.c) needs from a loader. Each loader implements these
+ * for its chip; the host test implements them over a scripted byte stream and fake flash. */
+#ifndef LOADER_PORT_H
+#define LOADER_PORT_H
+#include <stdint.h>
+
+/* Blocks until the UART has a byte. */
+uint8_t port_read_byte(void);
+void port_write_byte(uint8_t byte);
+
+/* 0 when the chip is not served: every command is then refused. */
+int port_supported(void);
+/* Bytes that the current flash (or flash bank) takes; block offsets are relative to its start. */
+uint32_t port_limit(void);
+/* Writes length bytes (length <= FAST_MAX_DATA) at offset and compares them. data points at a
+ * word-aligned buffer of FAST_BUFFER_BYTES that the port may pad in place. Returns the NXP
+ * status code: 0 on success. */
+uint32_t port_write_block(uint32_t offset, uint8_t *data, uint32_t length);
+void port_read_mark(uint8_t mark[4]);
+/* FAST_BANK_A or FAST_BANK_B; 0 when the loader has no banks. */
+int port_select_bank(uint8_t command);
+/* After the two FAST_ACKs of FAST_END: put the chip back and restart it. Does not return on
+ * the chip. */
+void port_restart(void);
+
+#endif

@@ -1,0 +1,176 @@
+/* Thumb RAM loader for the LPC43xx (Cortex-M4).
+ *
+ * Started by the boot ROM: written with ISP "W 268436224 <padded size>" to 0x10000300 and
+ * started with "G 268436656 T", i.e. at the reset entry 0x100004B0, 0x1B0 bytes into the
+ * image. The image begins with a Cortex-M vector table (thumb_start.S, thumb_loader.ld):
+ * word 0 the stack top 0x20001380, word 1 the reset entry 0x100004B1, words 2..6 a halt loop,
+ * word 7 the checksum that makes the eight words add up to 0.
+ *
+ * Memory:
+ *   0x10000300..0x100015FB  this image, at most 4860 bytes as sent; then .bss, with the
+ *                           4100-byte block buffer, in local SRAM (0x10000000, 32 KiB or more)
+ *   0x20001380 down         stack in AHB SRAM (the main loop, and up to 208 bytes for IAP)
+ *   0x10080000..0x100801FF  boot ROM's ISP work area, untouched
+ *
+ * Start-up: interrupts off, stack set (a "G" does not load it from the table); the boot
+ * ROM's answer to "G" is let out; BASE_M4_CLK and BASE_USART3_CLK are put on the 12 MHz IRC,
+ * a source whose rate is known whatever the ROM ran on (the ROM's own ISP runs on the IRC),
+ * so the core runs at 12 MHz and IAP gets cclk 12000 kHz; USART3 on P2_3 (U3_TXD) and P2_4
+ * (U3_RXD), 8N1, 16x oversampling, divisor 6 and fractional divider 1 + 1/12:
+ * 12 MHz / (16 * 6 * 13/12) = 115384.6 baud (+0.16 %). Then IAP 49 (init, before any other
+ * IAP call) and IAP 54, whose flash configuration word gives the sectors of each bank
+ * (lpc43xx_banks.c). The bank start is 0x1A000000 (bank A).
+ *
+ * Protocol (common/fast_session.c):
+ *   FAST_BANK_A / FAST_BANK_B: bank start 0x1A000000 / 0x1B000000, FAST_ACK.
+ *   FAST_BLOCK: limit = size of the selected bank (0 when it has no flash). IAP 50 prepares
+ *     all sectors of that bank, IAP 51 copies 512/1024/4096 bytes (shorter blocks padded with
+ *     0xFF) to bank start + offset, IAP 56 compares; status s is answered 0x60 + s.
+ *   FAST_MARK: 1, 2, 3, 4, then FAST_ACK.
+ *   FAST_END: FAST_ACK twice; once they are on the wire, a core reset through the RGU
+ *     (RESET_CTRL0 CORE_RST), after which the boot ROM starts the new program.
+ */
+#include "../common/fast_protocol.h"
+#include "../common/fast_session.h"
+#include "../common/iap.h"
+#include "../common/loader_port.h"
+#include "lpc43xx.h"
+#include "lpc43xx_banks.h"
+
+#define CCLK_KHZ 12000u
+#define USART3_DIVISOR 6u
+#define USART3_FDR ((12u << 4) | 1u)    /* MULVAL 12, DIVADDVAL 1 */
+#define USART3_OSR_16 0xF0u             /* OSINT 15: 16 samples per bit, the reset value */
+#define SCU_FUNC2 2u
+#define UART_IDLE_POLLS 200000u
+
+typedef void (*iap_entry)(uint32_t *command, uint32_t *result);
+
+static uint32_t command[5];
+static uint32_t result[5];
+static unsigned bank;               /* 0: A, 1: B */
+static uint32_t bank_start;
+static unsigned bank_sectors[2];
+
+static uint32_t iap(uint32_t code, uint32_t p1, uint32_t p2, uint32_t p3, uint32_t p4)
+{
+    command[0] = code;
+    command[1] = p1;
+    command[2] = p2;
+    command[3] = p3;
+    command[4] = p4;
+    (*(iap_entry *)IAP_ENTRY_POINTER)(command, result);
+    return result[0];
+}
+
+static void usart3_wait_sent(void)
+{
+    uint32_t polls = UART_IDLE_POLLS;
+    while (!(U3LSR & LSR_TEMT) && --polls)
+        ;
+}
+
+static void clocks_on_irc(void)
+{
+    BASE_M4_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
+    BASE_USART3_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
+    CLK_M4_USART3_CFG = 1;
+    CLK_APB2_USART3_CFG = 1;
+}
+
+static void usart3_setup(void)
+{
+    SFSP2_3 = SCU_FUNC2;
+    SFSP2_4 = SCU_FUNC2 | SCU_INPUT_BUFFER;
+    U3IER = 0;
+    U3LCR = 0x83; /* 8N1, divisor latch open */
+    U3DLL = USART3_DIVISOR;
+    U3DLM = 0;
+    U3LCR = 0x03;
+    U3FDR = USART3_FDR;
+    U3OSR = USART3_OSR_16;
+    U3FCR = 0x07; /* FIFOs on and emptied */
+}
+
+static void flash_identify(void)
+{
+    if (iap(IAP_INIT, 0, 0, 0, 0) != IAP_CMD_SUCCESS)
+        return;
+    if (iap(IAP_READ_PART_ID, 0, 0, 0, 0) != IAP_CMD_SUCCESS)
+        return;
+    bank_sectors[0] = lpc43xx_bank_sectors(result[2], 0);
+    bank_sectors[1] = lpc43xx_bank_sectors(result[2], 1);
+}
+
+uint8_t port_read_byte(void)
+{
+    while (!(U3LSR & LSR_RDR))
+        ;
+    return (uint8_t)U3RBR;
+}
+
+void port_write_byte(uint8_t byte)
+{
+    while (!(U3LSR & LSR_THRE))
+        ;
+    U3THR = byte;
+}
+
+int port_supported(void)
+{
+    return 1;
+}
+
+uint32_t port_limit(void)
+{
+    return lpc43xx_bank_bytes(bank_sectors[bank]);
+}
+
+uint32_t port_write_block(uint32_t offset, uint8_t *data, uint32_t length)
+{
+    uint32_t size = iap_pad_block(data, length);
+    uint32_t address = bank_start + offset;
+    uint32_t status;
+
+    status = iap(IAP_PREPARE, 0, bank_sectors[bank] - 1u, bank, 0);
+    if (status)
+        return status;
+    status = iap(IAP_COPY_RAM_TO_FLASH, address, (uint32_t)data, size, CCLK_KHZ);
+    if (status)
+        return status;
+    return iap(IAP_COMPARE, address, (uint32_t)data, size, 0);
+}
+
+void port_read_mark(uint8_t mark[4])
+{
+    unsigned i;
+    for (i = 0; i < 4; i++)
+        mark[i] = (uint8_t)(i + 1);
+}
+
+int port_select_bank(uint8_t command_byte)
+{
+    bank = command_byte == FAST_BANK_B ? 1u : 0u;
+    bank_start = bank ? FLASH_BANK_B : FLASH_BANK_A;
+    return 1;
+}
+
+void port_restart(void)
+{
+    usart3_wait_sent();
+    RESET_CTRL0 = CORE_RST;
+    for (;;)
+        ;
+}
+
+void loader_main(void) __attribute__((noreturn));
+void loader_main(void)
+{
+    usart3_wait_sent();
+    clocks_on_irc();
+    usart3_setup();
+    flash_identify();
+    port_select_bank(FAST_BANK_A);
+    for (;;)
+        fast_serve_command(port_read_byte());
+}
