@@ -1,0 +1,395 @@
+// The loaders' portable C, built for the host: the fast download command loop against a
+// scripted UART and a fake flash, CRC-16/MODBUS, the block range rule, IAP copy padding, the
+// ARM loader's part table against the host's catalogue, and the LPC43xx bank sizes.
+#include <QtTest>
+
+#include <vector>
+
+#include "parts/lpc_parts.h"
+
+extern "C" {
+#include "loaders/arm/lpc2xxx_parts.h"
+#include "loaders/common/crc16.h"
+#include "loaders/common/fast_protocol.h"
+#include "loaders/common/fast_session.h"
+#include "loaders/common/iap.h"
+#include "loaders/thumb/lpc43xx_banks.h"
+}
+
+namespace {
+
+// The chip as the command loop sees it through loader_port.h.
+struct FakeChip {
+    std::vector<uint8_t> input;
+    size_t next = 0;
+    bool readPastInput = false;
+    std::vector<uint8_t> output;
+
+    bool supported = true;
+    bool hasBanks = false;
+    uint32_t limit = 0x10000;
+    uint32_t writeStatus = 0;
+    std::vector<uint8_t> flash = std::vector<uint8_t>(0x10000, 0xFF);
+    int writes = 0;
+    uint32_t lastWriteLength = 0;
+    uint8_t selectedBank = 0;
+    int restarts = 0;
+};
+
+FakeChip chip;
+
+}  // namespace
+
+extern "C" {
+
+uint8_t port_read_byte(void)
+{
+    if (chip.next >= chip.input.size()) {
+        chip.readPastInput = true;
+        return 0;
+    }
+    return chip.input[chip.next++];
+}
+
+void port_write_byte(uint8_t byte) { chip.output.push_back(byte); }
+int port_supported(void) { return chip.supported; }
+uint32_t port_limit(void) { return chip.limit; }
+
+uint32_t port_write_block(uint32_t offset, uint8_t *data, uint32_t length)
+{
+    chip.writes++;
+    chip.lastWriteLength = length;
+    if (chip.writeStatus)
+        return chip.writeStatus;
+    std::copy(data, data + length, chip.flash.begin() + offset);
+    return 0;
+}
+
+void port_read_mark(uint8_t mark[4])
+{
+    const uint8_t bytes[4] = {0x11, 0x00, 0x22, 0x33};
+    std::copy(bytes, bytes + 4, mark);
+}
+
+int port_select_bank(uint8_t command)
+{
+    if (!chip.hasBanks)
+        return 0;
+    chip.selectedBank = command;
+    return 1;
+}
+
+void port_restart(void) { chip.restarts++; }
+
+}  // extern "C"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes header(uint32_t offset, uint32_t lengthField)
+{
+    return {FAST_BLOCK,
+            uint8_t(offset), uint8_t(offset >> 8), uint8_t(offset >> 16), uint8_t(offset >> 24),
+            uint8_t(lengthField), uint8_t(lengthField >> 8)};
+}
+
+Bytes withCrc(Bytes data)
+{
+    const uint16_t crc = crc16(data.data(), uint16_t(data.size()));
+    data.push_back(uint8_t(crc));
+    data.push_back(uint8_t(crc >> 8));
+    return data;
+}
+
+Bytes pattern(size_t length)
+{
+    Bytes data(length);
+    for (size_t i = 0; i < length; i++)
+        data[i] = uint8_t(i * 7 + 3);
+    return data;
+}
+
+Bytes operator+(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Feeds the script to the command loop as the chip's main loop would, and returns the answers.
+Bytes serve(const Bytes &script)
+{
+    chip.input = script;
+    chip.next = 0;
+    chip.output.clear();
+    while (chip.next < chip.input.size() && !chip.readPastInput)
+        fast_serve_command(port_read_byte());
+    return chip.output;
+}
+
+uint16_t bitwiseCrc16(const Bytes &data)
+{
+    uint16_t crc = 0xFFFF;
+    for (uint8_t byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; bit++)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    return crc;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Bytes)
+
+namespace QTest {
+template <> char *toString(const Bytes &bytes)
+{
+    return toString(QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size())).toHex(' '));
+}
+}  // namespace QTest
+
+class LoaderProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { chip = FakeChip(); }
+    void cleanup() { QVERIFY2(!chip.readPastInput, "the loader read more bytes than were sent"); }
+
+    void blockIsWrittenAtItsOffset();
+    void blockAnswers_data();
+    void blockAnswers();
+    void rangeRule_data();
+    void rangeRule();
+    void otherCommands_data();
+    void otherCommands();
+    void unsupportedChipRefusesEverything();
+    void crc16Values();
+    void copySizePadding_data();
+    void copySizePadding();
+    void armPartTableMatchesCatalogue();
+    void lpc43xxBanks_data();
+    void lpc43xxBanks();
+};
+
+void LoaderProtocol::blockIsWrittenAtItsOffset()
+{
+    const Bytes data = pattern(4096);
+    QCOMPARE(serve(header(0x3000, 4098) + withCrc(data)), Bytes({FAST_ACK, FAST_ACK}));
+    QCOMPARE(chip.writes, 1);
+    QCOMPARE(Bytes(chip.flash.begin() + 0x3000, chip.flash.begin() + 0x4000), data);
+    QCOMPARE(chip.flash[0x2FFF], uint8_t(0xFF));
+    QCOMPARE(chip.flash[0x4000], uint8_t(0xFF));
+
+    // A short block hands over its own length; padding is the port's business.
+    QCOMPARE(serve(header(0x8000, 1810) + withCrc(pattern(1808))), Bytes({FAST_ACK, FAST_ACK}));
+    QCOMPARE(chip.lastWriteLength, 1808u);
+}
+
+void LoaderProtocol::blockAnswers_data()
+{
+    QTest::addColumn<Bytes>("script");
+    QTest::addColumn<uint>("writeStatus");
+    QTest::addColumn<Bytes>("answers");
+    QTest::addColumn<int>("writes");
+
+    Bytes corrupted = withCrc(pattern(512));
+    corrupted[100] ^= 0x01;
+    Bytes wrongCrcOrder = withCrc(pattern(512));
+    std::swap(wrongCrcOrder[512], wrongCrcOrder[513]);
+
+    QTest::newRow("data corrupted") << header(0, 514) + corrupted << 0u
+                                    << Bytes{FAST_ACK, FAST_CRC_ERROR} << 0;
+    QTest::newRow("CRC high byte first") << header(0, 514) + wrongCrcOrder << 0u
+                                         << Bytes{FAST_ACK, FAST_CRC_ERROR} << 0;
+    QTest::newRow("sector not prepared") << header(0, 514) + withCrc(pattern(512)) << 9u
+                                         << Bytes{FAST_ACK, 0x69} << 1;
+    QTest::newRow("compare error") << header(0, 514) + withCrc(pattern(512)) << 10u
+                                   << Bytes{FAST_ACK, 0x6A} << 1;
+    // No data: nothing to write, and the CRC of nothing is 0xFFFF.
+    QTest::newRow("empty block") << header(0x10000, 2) + Bytes{0xFF, 0xFF} << 0u
+                                 << Bytes{FAST_ACK, FAST_ACK} << 0;
+    // Refused headers are followed by no data: the next byte is a command again.
+    QTest::newRow("out of range, then mark")
+        << header(0xF001, 4098) + Bytes{FAST_MARK} << 0u
+        << Bytes{FAST_OUT_OF_RANGE, 0x11, 0x00, 0x22, 0x33, FAST_ACK} << 0;
+    QTest::newRow("too long for the buffer")
+        << header(0, FAST_MAX_DATA + 3) << 0u << Bytes{FAST_OUT_OF_RANGE} << 0;
+}
+
+void LoaderProtocol::blockAnswers()
+{
+    QFETCH(Bytes, script);
+    QFETCH(uint, writeStatus);
+    QFETCH(Bytes, answers);
+    QFETCH(int, writes);
+    chip.writeStatus = writeStatus;
+    QCOMPARE(serve(script), answers);
+    QCOMPARE(chip.writes, writes);
+}
+
+void LoaderProtocol::rangeRule_data()
+{
+    QTest::addColumn<uint>("offset");
+    QTest::addColumn<uint>("lengthField");
+    QTest::addColumn<uint>("limit");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("first block") << 0u << 4098u << 0x10000u << true;
+    QTest::newRow("last block ends at the limit") << 0xF000u << 4098u << 0x10000u << true;
+    QTest::newRow("one byte past the limit") << 0xF001u << 4098u << 0x10000u << false;
+    QTest::newRow("starts at the limit") << 0x10000u << 4098u << 0x10000u << false;
+    QTest::newRow("empty block at the limit") << 0x10000u << 2u << 0x10000u << true;
+    QTest::newRow("empty block past the limit") << 0x10001u << 2u << 0x10000u << false;
+    QTest::newRow("offset wraps") << 0xFFFFF000u << 4098u << 0x100000u << false;
+    QTest::newRow("more data than a block") << 0u << 4099u << 0x100000u << false;
+    QTest::newRow("length without CRC bytes") << 0u << 1u << 0x100000u << false;
+    QTest::newRow("bank without flash") << 0u << 4098u << 0u << false;
+}
+
+void LoaderProtocol::rangeRule()
+{
+    QFETCH(uint, offset);
+    QFETCH(uint, lengthField);
+    QFETCH(uint, limit);
+    QFETCH(bool, taken);
+    QCOMPARE(fast_block_in_range(offset, lengthField, limit) != 0, taken);
+}
+
+void LoaderProtocol::otherCommands_data()
+{
+    QTest::addColumn<bool>("hasBanks");
+    QTest::addColumn<Bytes>("script");
+    QTest::addColumn<Bytes>("answers");
+    QTest::addColumn<int>("selectedBank");
+    QTest::addColumn<int>("restarts");
+
+    QTest::newRow("mark") << false << Bytes{FAST_MARK}
+                          << Bytes{0x11, 0x00, 0x22, 0x33, FAST_ACK} << 0 << 0;
+    QTest::newRow("end") << false << Bytes{FAST_END} << Bytes{FAST_ACK, FAST_ACK} << 0 << 1;
+    QTest::newRow("unknown bytes") << false << Bytes{0x00, 'Z', 0x60}
+                                   << Bytes{FAST_REFUSED, FAST_REFUSED, FAST_REFUSED} << 0 << 0;
+    QTest::newRow("banks unknown to the ARM loader")
+        << false << Bytes{FAST_BANK_A, FAST_BANK_B} << Bytes{FAST_REFUSED, FAST_REFUSED} << 0 << 0;
+    QTest::newRow("bank B") << true << Bytes{FAST_BANK_B} << Bytes{FAST_ACK} << int(FAST_BANK_B)
+                            << 0;
+    QTest::newRow("bank A") << true << Bytes{FAST_BANK_A} << Bytes{FAST_ACK} << int(FAST_BANK_A)
+                            << 0;
+}
+
+void LoaderProtocol::otherCommands()
+{
+    QFETCH(bool, hasBanks);
+    QFETCH(Bytes, script);
+    QFETCH(Bytes, answers);
+    QFETCH(int, selectedBank);
+    QFETCH(int, restarts);
+    chip.hasBanks = hasBanks;
+    QCOMPARE(serve(script), answers);
+    QCOMPARE(int(chip.selectedBank), selectedBank);
+    QCOMPARE(chip.restarts, restarts);
+}
+
+void LoaderProtocol::unsupportedChipRefusesEverything()
+{
+    chip.supported = false;
+    // The header's own bytes arrive as commands too, and each is refused.
+    const Bytes script = Bytes{FAST_MARK, FAST_END} + header(0, 4098);
+    QCOMPARE(serve(script), Bytes(script.size(), FAST_REFUSED));
+    QCOMPARE(chip.restarts, 0);
+    QCOMPARE(chip.writes, 0);
+}
+
+void LoaderProtocol::crc16Values()
+{
+    const Bytes check = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    QCOMPARE(crc16(check.data(), uint16_t(check.size())), uint16_t(0x4B37));
+    QCOMPARE(crc16(nullptr, 0), uint16_t(0xFFFF));
+    // Every table entry is reached by some byte of a long pseudo-random block.
+    Bytes block(4096);
+    uint32_t seed = 12345;
+    for (auto &byte : block) {
+        seed = seed * 1103515245u + 12345u;
+        byte = uint8_t(seed >> 16);
+    }
+    QCOMPARE(crc16(block.data(), uint16_t(block.size())), bitwiseCrc16(block));
+}
+
+void LoaderProtocol::copySizePadding_data()
+{
+    QTest::addColumn<uint>("length");
+    QTest::addColumn<uint>("copySize");
+    QTest::newRow("1") << 1u << 512u;
+    QTest::newRow("512") << 512u << 512u;
+    QTest::newRow("513") << 513u << 1024u;
+    QTest::newRow("1024") << 1024u << 1024u;
+    QTest::newRow("1808") << 1808u << 4096u;
+    QTest::newRow("4096") << 4096u << 4096u;
+}
+
+void LoaderProtocol::copySizePadding()
+{
+    QFETCH(uint, length);
+    QFETCH(uint, copySize);
+    Bytes buffer = pattern(FAST_BUFFER_BYTES);
+    const Bytes original = buffer;
+    QCOMPARE(iap_pad_block(buffer.data(), length), copySize);
+    QVERIFY(std::equal(buffer.begin(), buffer.begin() + length, original.begin()));
+    QVERIFY(std::all_of(buffer.begin() + length, buffer.begin() + copySize,
+                        [](uint8_t b) { return b == 0xFF; }));
+    QVERIFY(std::equal(buffer.begin() + copySize, buffer.end(), original.begin() + copySize));
+}
+
+void LoaderProtocol::armPartTableMatchesCatalogue()
+{
+    int served = 0;
+    for (int row = 1; row < LPC_PART_ROWS; row++) {
+        const LpcPartInfo &info = lpcPartTable[row];
+        if (info.family != FAMILY_LPC2XXX)
+            continue;
+        const lpc2xxx_part *part = lpc2xxx_find_part(info.partId);
+        const QByteArray name = info.partName;
+        QVERIFY2(part, name);
+        const bool lpc23 = name.startsWith("23") || name.startsWith("24");
+        QCOMPARE(part->kind == LPC23_PCLKSEL || part->kind == LPC24_NOT_SERVED, lpc23);
+        if (info.flashKiB == 0) {
+            // The flashless parts: the LPC22xx write an external flash, the LPC24xx nothing.
+            QCOMPARE(int(part->kind), int(lpc23 ? LPC24_NOT_SERVED : LPC22_EXTERNAL));
+            continue;
+        }
+        QCOMPARE(int(part->flash_kib), info.flashKiB);
+        QCOMPARE(int(part->sectors), info.sectorCount);
+        served++;
+    }
+    QVERIFY(served > 0);
+    QVERIFY(!lpc2xxx_find_part(0x26013F37)); // LPC1768: not an ARM7 part
+    QVERIFY(!lpc2xxx_find_part(0));
+}
+
+void LoaderProtocol::lpc43xxBanks_data()
+{
+    QTest::addColumn<uint>("config");
+    QTest::addColumn<uint>("bank");
+    QTest::addColumn<uint>("sectors");
+    QTest::addColumn<uint>("bytes");
+    QTest::newRow("43x7 A") << 0x00u << 0u << 15u << 0x80000u;
+    QTest::newRow("43x7 B") << 0x00u << 1u << 15u << 0x80000u;
+    QTest::newRow("43x5 B") << 0x22u << 1u << 13u << 0x60000u;
+    QTest::newRow("43x3 A") << 0x44u << 0u << 11u << 0x40000u;
+    QTest::newRow("43x2 A") << 0x80u << 0u << 15u << 0x80000u;
+    QTest::newRow("43x2 B") << 0x80u << 1u << 0u << 0u;
+    QTest::newRow("no flash") << 0xFFu << 0u << 0u << 0u;
+    QTest::newRow("upper bytes ignored") << 0xABCD0044u << 1u << 11u << 0x40000u;
+}
+
+void LoaderProtocol::lpc43xxBanks()
+{
+    QFETCH(uint, config);
+    QFETCH(uint, bank);
+    QFETCH(uint, sectors);
+    QFETCH(uint, bytes);
+    QCOMPARE(lpc43xx_bank_sectors(config, bank), sectors);
+    QCOMPARE(lpc43xx_bank_bytes(sectors), bytes);
+}
+
+QTEST_APPLESS_MAIN(LoaderProtocol)
+#include "test_loader_protocol.moc"
