@@ -1,0 +1,92 @@
+// Runs the built corvane-cli as a process, and writes the HEX files it is given.
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#ifndef CORVANE_CLI_PATH
+#error "CORVANE_CLI_PATH must name the corvane-cli binary"
+#endif
+
+struct CliRun {
+    bool finished = false;  // false: it did not end in time, or crashed
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    QString outText() const { return QString::fromUtf8(out); }
+    QString errText() const { return QString::fromUtf8(err); }
+    // The last line on stdout: the summary line or the JSON object.
+    QByteArray lastLine() const
+    {
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        return lines.isEmpty() ? QByteArray() : lines.last();
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(lastLine()).object(); }
+    // For QVERIFY2: what the tool printed.
+    QByteArray describe() const
+    {
+        return "exit " + QByteArray::number(exitCode) + "\n--- stdout\n" + out + "--- stderr\n" + err;
+    }
+};
+
+inline CliRun runCli(const QStringList &args, const QString &workDir = QString(),
+                     int timeoutMs = 60000)
+{
+    QProcess process;
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.start(QStringLiteral(CORVANE_CLI_PATH), args);
+    CliRun run;
+    if (!process.waitForStarted(10000))
+        return run;
+    run.finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// Intel HEX text for image placed at base: 16-byte data records, extended linear address
+// records where the upper half of the address changes, and the end record.
+inline QByteArray hexText(const QByteArray &image, uint32_t base)
+{
+    auto record = [](int type, uint16_t address, const QByteArray &data) {
+        QByteArray bytes;
+        bytes += char(data.size());
+        bytes += char(address >> 8);
+        bytes += char(address & 0xFF);
+        bytes += char(type);
+        bytes += data;
+        uint8_t sum = 0;
+        for (const char b : bytes)
+            sum = uint8_t(sum + uint8_t(b));
+        bytes += char(uint8_t(-sum));
+        return ":" + bytes.toHex().toUpper() + "\r\n";
+    };
+    QByteArray text;
+    uint32_t upper = 0;
+    for (int offset = 0; offset < image.size(); offset += 16) {
+        const uint32_t address = base + uint32_t(offset);
+        if (offset == 0 || (address >> 16) != upper) {
+            upper = address >> 16;
+            text += record(4, 0, QByteArray(1, char(upper >> 8)) + char(upper & 0xFF));
+        }
+        text += record(0, uint16_t(address & 0xFFFF), image.mid(offset, 16));
+    }
+    return text + record(1, 0, QByteArray());
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}

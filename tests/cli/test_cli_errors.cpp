@@ -1,0 +1,173 @@
+// corvane-cli as a script sees it when no chip answers: wrong command lines (exit 2) told
+// apart from failed jobs (exit 1 with the code in hexadecimal), and the --json and --quiet
+// forms of a failure.
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+#include "tests/cli/cli_process.h"
+
+class CliErrorsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void usageErrors_data();
+    void usageErrors();
+    void helpShowsExamples();
+    void failedJobs_data();
+    void failedJobs();
+    void jsonFailureIsOneObjectOnStdout();
+    void quietLeavesErrorAndSummary();
+    void traceShowsProbes();
+
+private:
+    QTemporaryDir dir;
+    QString hexPath;
+    QString missingPath;
+    QString loopback;  // a UDP target where only our own probes come back
+};
+
+void CliErrorsTest::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    hexPath = dir.filePath(QStringLiteral("app.hex"));
+    QByteArray image(1024, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7);
+    QVERIFY(writeFile(hexPath, hexText(image, 0)));
+    missingPath = dir.filePath(QStringLiteral("missing.hex"));
+    // A port of its own per test process, away from the programmer's 48.
+    loopback = QStringLiteral("127.0.0.1:%1").arg(20000 + getpid() % 20000);
+}
+
+void CliErrorsTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("complaint");
+    QTest::newRow("no link") << QStringList{"app.hex"} << "either a serial port";
+    QTest::newRow("two links") << QStringList{"-p", "/dev/ttyUSB0", "-n", "10.0.0.1", "app.hex"}
+                               << "either a serial port";
+    QTest::newRow("no file") << QStringList{"-p", "/dev/ttyUSB0"} << "no HEX file";
+    QTest::newRow("two files") << QStringList{"-p", "/dev/ttyUSB0", "a.hex", "b.hex"} << "one HEX file";
+    QTest::newRow("detect with a file") << QStringList{"--detect", "-p", "/dev/ttyUSB0", "a.hex"}
+                                        << "takes no HEX file";
+    QTest::newRow("bad address") << QStringList{"-n", "10.0.1", "a.hex"} << "not an IPv4 address";
+    QTest::newRow("bad port number") << QStringList{"-n", "10.0.0.1:0", "a.hex"} << "not an IPv4 address";
+    QTest::newRow("named database missing")
+        << QStringList{"-p", "/dev/ttyUSB0", "--devices", "/nonexistent/devices.json", "a.hex"}
+        << "device database";
+    QTest::newRow("unknown option") << QStringList{"-p", "/dev/ttyUSB0", "--erase-all", "a.hex"}
+                                    << "Unknown option";
+    QTest::newRow("option without value") << QStringList{"a.hex", "--port"} << "Missing value";
+}
+
+// Nothing is opened and nothing goes to stdout, where a script reads results.
+void CliErrorsTest::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, complaint);
+    const CliRun run = runCli(args, dir.path());
+    QVERIFY2(run.finished, run.describe());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.out.isEmpty(), run.describe());
+    QVERIFY2(run.errText().contains(complaint), run.describe());
+    QVERIFY2(run.errText().contains("--help"), run.describe());
+}
+
+void CliErrorsTest::helpShowsExamples()
+{
+    const CliRun run = runCli({"--help"});
+    QVERIFY2(run.finished && run.exitCode == 0, run.describe());
+    for (const char *needle : {"--port", "--net", "--devices", "--confirm-id", "--detect", "--trace",
+                               "--json", "--quiet", "Examples:", "Exit status"})
+        QVERIFY2(run.outText().contains(needle), needle);
+}
+
+void CliErrorsTest::failedJobs_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("failedStage");
+    QTest::newRow("missing HEX file") << QStringList{"-p", "/dev/nonexistent-tty", "@missing"}
+                                      << 0x1000 << "HEX文件-打开错误" << "文件转换...错误";
+    QTest::newRow("serial port that does not open") << QStringList{"-p", "/dev/nonexistent-tty", "@hex"}
+                                                    << 0x3000 << "通讯-打开串口错误" << "打开端口...错误";
+    QTest::newRow("nobody answers on UDP") << QStringList{"-n", "@loopback", "@hex"}
+                                           << 0x2000 << "检测-没有发现支持的设备" << "检测芯片...错误";
+    QTest::newRow("detect only, port that does not open")
+        << QStringList{"--detect", "-p", "/dev/nonexistent-tty"} << 0x3000 << "通讯-打开串口错误" << "";
+    QTest::newRow("detect only, nobody answers on UDP")
+        << QStringList{"--detect", "-n", "@loopback"} << 0x2000 << "检测-没有发现支持的设备" << "";
+}
+
+void CliErrorsTest::failedJobs()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(QString, failedStage);
+    args.replaceInStrings("@missing", missingPath);
+    args.replaceInStrings("@hex", hexPath);
+    args.replaceInStrings("@loopback", loopback);
+
+    const CliRun run = runCli(args, dir.path());
+    QVERIFY2(run.finished, run.describe());
+    QCOMPARE(run.exitCode, 1);
+    const QString hex = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+    QVERIFY2(run.errText().contains(QStringLiteral("error %1: %2").arg(hex, text)), run.describe());
+    QVERIFY2(run.lastLine().startsWith(QStringLiteral("result: failed %1 %2").arg(hex, text).toUtf8()),
+             run.describe());
+    if (!failedStage.isEmpty()) {
+        const QStringList lines = run.outText().split('\n');
+        QVERIFY2(lines.contains(failedStage), run.describe());
+        // The stages after the failing one never started.
+        QVERIFY2(!run.outText().contains("擦除芯片"), run.describe());
+    }
+}
+
+void CliErrorsTest::jsonFailureIsOneObjectOnStdout()
+{
+    const CliRun run = runCli({"--json", "-p", "/dev/nonexistent-tty", hexPath}, dir.path());
+    QVERIFY2(run.finished && run.exitCode == 1, run.describe());
+    QCOMPARE(run.out.count('\n'), 1);
+    QJsonParseError error;
+    const QJsonObject json = QJsonDocument::fromJson(run.out, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, run.describe());
+    QCOMPARE(json.value("result").toString(), QStringLiteral("failed"));
+    QCOMPARE(json.value("mode").toString(), QStringLiteral("program"));
+    QCOMPARE(json.value("code").toInt(), 0x3000);
+    QCOMPARE(json.value("codeHex").toString(), QStringLiteral("0x3000"));
+    QCOMPARE(json.value("message").toString(), QStringLiteral("通讯-打开串口错误"));
+    QCOMPARE(json.value("stage").toString(), QStringLiteral("打开端口...错误"));
+    QCOMPARE(json.value("bytes").toInt(), 0);
+    QVERIFY(json.value("seconds").isDouble());
+    // The stage messages went to stderr instead.
+    QVERIFY2(run.errText().contains("打开端口..."), run.describe());
+}
+
+void CliErrorsTest::quietLeavesErrorAndSummary()
+{
+    const CliRun run = runCli({"-q", "-p", "/dev/nonexistent-tty", hexPath}, dir.path());
+    QVERIFY2(run.finished && run.exitCode == 1, run.describe());
+    QCOMPARE(run.out.count('\n'), 1);
+    QVERIFY2(run.out.startsWith("result: failed 0x3000"), run.describe());
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.errText().contains("error 0x3000"), run.describe());
+}
+
+// The probes and what came back, each stamped; the job's debug lines come with them.
+void CliErrorsTest::traceShowsProbes()
+{
+    const CliRun run = runCli({"--trace", "-q", "-n", loopback, hexPath}, dir.path());
+    QVERIFY2(run.finished && run.exitCode == 1, run.describe());
+    const QString err = run.errText();
+    QCOMPARE(err.count(QRegularExpression(QStringLiteral("(?m)^ +\\d+ ms > \\?$"))), 5);
+    QVERIFY2(err.contains(QRegularExpression(QStringLiteral("(?m)^ +\\d+ ms < \\?$"))), run.describe());
+    QVERIFY2(err.contains("bin file length"), run.describe());
+}
+
+QTEST_GUILESS_MAIN(CliErrorsTest)
+#include "test_cli_errors.moc"
