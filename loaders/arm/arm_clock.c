@@ -44,10 +44,12 @@ static void pll_feed(void)
 }
 
 /* Disconnect first, then switch off: the PLL must not be disabled while connected. */
-static void pll_off(void)
+static void pll_off(unsigned kind)
 {
-    PLLCON = 1;
-    pll_feed();
+    if (PLLSTAT & (is_lpc23(kind) ? PLLSTAT_PLLC_23 : PLLSTAT_PLLC_21)) {
+        PLLCON = 1;
+        pll_feed();
+    }
     PLLCON = 0;
     pll_feed();
 }
@@ -61,7 +63,7 @@ static void mam_full(void)
 
 static void lpc21_clocks(void)
 {
-    pll_off();
+    pll_off(LPC21_VPB);
     PLLCFG = LPC21_PLLCFG;
     pll_feed();
     PLLCON = 1;
@@ -75,7 +77,7 @@ static void lpc21_clocks(void)
 
 static void lpc23_clocks(void)
 {
-    pll_off();
+    pll_off(LPC23_PCLKSEL);
     SCS |= SCS_OSCEN;
     while (!(SCS & SCS_OSCSTAT))
         ;
@@ -146,7 +148,7 @@ void clock_and_uart_restore(unsigned kind)
 
     MAMCR = 0;
     MAMTIM = 7;
-    pll_off();
+    pll_off(kind);
     PLLCFG = 0;
     pll_feed();
     if (is_lpc23(kind)) {

@@ -20,6 +20,7 @@
 #define SCS REG32(0xE01FC1A0u)         /* LPC23xx/24xx */
 #define PCLKSEL0 REG32(0xE01FC1A8u)    /* LPC23xx/24xx */
 
+#define PLLSTAT_PLLC_21 (1u << 9)
 #define PLLSTAT_PLOCK_21 (1u << 10)
 #define PLLSTAT_PLLC_23 (1u << 25)
 #define PLLSTAT_PLOCK_23 (1u << 26)
