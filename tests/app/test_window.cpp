@@ -1,0 +1,233 @@
+// The main window's fixed facts, how it shows what a job reports, and how it ends a job that
+// failed before a chip answered.
+#include <QtTest>
+
+#include "tests/app/window_bench.h"
+#include "tests/job_driver/hex_fixture.h"
+#include "tests/job_driver/job_signal_log.h"
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void formAfterStart();
+    void comList();
+    void tabOrder();
+    void controlsFollowJobAndNetBox_data();
+    void controlsFollowJobAndNetBox();
+    void bootVersion_data();
+    void bootVersion();
+    void escapeClosesBetweenJobs();
+    void programPassesPort_data();
+    void programPassesPort();
+    void failedJob_data();
+    void failedJob();
+};
+
+void WindowTest::formAfterStart()
+{
+    WindowBench bench;
+    Dialog &w = *bench.window;
+    QCOMPARE(w.size(), QSize(417, 408));
+    QCOMPARE(w.minimumSize(), QSize(417, 408));
+    QCOMPARE(w.maximumSize(), QSize(417, 408));
+    QCOMPARE(w.objectName(), QString("Dialog"));
+
+    const QList<QPair<const char *, QString>> texts = {
+        {"label", "CPU:"}, {"label_CPU", ""}, {"label_VER", ""},
+        {"label_ip", "Network Server:192.168.1.48:48"}, {"usenet", "Use Net"}, {"label_com", "COM:"},
+        {"label_3", "File:"}, {"lineEdit_FILE", ""}, {"Button_Browse", "..."},
+        {"label_7", "modified:"}, {"label_MODIFIED", ""}, {"label_message", ""},
+        {"Button_PROGRAM", "Program"}, {"label_5", "Count:"}, {"label_COUNT", "0"},
+        {"label_4", "Time:"}, {"label_TIME", "0"}, {"label_6", "s"}};
+    for (const auto &[name, text] : texts) {
+        QWidget *widget = w.findChild<QWidget *>(name);
+        QVERIFY2(widget, name);
+        QCOMPARE(widget->property("text").toString(), text);
+    }
+    QCOMPARE(bench.ui().progressBar->value(), 0);  // the form says 24
+    QVERIFY(!bench.ui().progressBar->isTextVisible());
+    QVERIFY(!bench.ui().usenet->isChecked());
+    QCOMPARE(bench.ui().qwidget->minimumSize(), QSize(400, 200));
+    QCOMPARE(bench.ui().qwidget->maximumHeight(), 200);
+}
+
+void WindowTest::comList()
+{
+    // Whatever COM says, the list is the same 32 entries.
+    WindowBench bench({{"COM", 31}});
+    QComboBox *list = bench.ui().comboBox_COM;
+    QCOMPARE(list->count(), 32);
+    for (int i = 0; i < 32; ++i)
+        QCOMPARE(list->itemText(i), QString("COM %1").arg(i + 1));
+    QCOMPARE(list->currentIndex(), 31);
+}
+
+void WindowTest::tabOrder()
+{
+    WindowBench bench;
+    const QList<QWidget *> expected = {bench.ui().usenet, bench.ui().comboBox_COM,
+                                       bench.ui().lineEdit_FILE, bench.ui().Button_Browse,
+                                       bench.ui().Button_PROGRAM};
+    QWidget *at = expected.first();
+    for (QWidget *next : expected.mid(1)) {
+        do
+            at = at->nextInFocusChain();
+        while (at->focusPolicy() == Qt::NoFocus);
+        QCOMPARE(at, next);
+    }
+}
+
+void WindowTest::controlsFollowJobAndNetBox_data()
+{
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<bool>("net");
+    QTest::newRow("job ended, serial") << true << false;
+    QTest::newRow("job ended, net") << true << true;  // COM list enabled although net is on
+    QTest::newRow("job running, serial") << false << false;
+    QTest::newRow("job running, net") << false << true;
+}
+
+void WindowTest::controlsFollowJobAndNetBox()
+{
+    QFETCH(bool, enable);
+    QFETCH(bool, net);
+    WindowBench bench;
+    Ui_Dialog &ui = bench.ui();
+    ui.usenet->setChecked(net);
+    QCOMPARE(ui.comboBox_COM->isEnabled(), !net);  // between jobs the box decides
+    QCOMPARE(ui.label_ip->isEnabled(), net);
+    ui.progressBar->setValue(100);
+
+    bench.window->EnableControl(enable);
+    for (QWidget *w : {static_cast<QWidget *>(ui.usenet), static_cast<QWidget *>(ui.Button_Browse),
+                       static_cast<QWidget *>(ui.Button_PROGRAM), static_cast<QWidget *>(ui.label_com),
+                       static_cast<QWidget *>(ui.comboBox_COM)})
+        QVERIFY2(w->isEnabled() == enable, qPrintable(w->objectName()));
+    QCOMPARE(ui.lineEdit_FILE->isReadOnly(), !enable);
+    QCOMPARE(ui.label_ip->isEnabled(), net);
+    QCOMPARE(ui.progressBar->value(), 0);
+}
+
+void WindowTest::bootVersion_data()
+{
+    QTest::addColumn<uint>("version");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("10.0") << 0x0A00u << "V10.0";
+    QTest::newRow("1.2") << 0x0102u << "V1.2";
+    QTest::newRow("3.1") << 769u << "V3.1";
+    QTest::newRow("bits above 15 ignored") << 0x10203u << "V2.3";
+}
+
+void WindowTest::bootVersion()
+{
+    QFETCH(uint, version);
+    QFETCH(QString, shown);
+    WindowBench bench;
+    bench.window->FindBootVer(version);
+    QCOMPARE(bench.ui().label_VER->text(), shown);
+}
+
+void WindowTest::escapeClosesBetweenJobs()
+{
+    WindowBench bench;
+    bench.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bench.window.get()));
+    QTest::keyClick(bench.window.get(), Qt::Key_Escape);
+    QVERIFY(!bench.window->isVisible());
+    QCOMPARE(bench.window->result(), int(QDialog::Rejected));
+}
+
+void WindowTest::programPassesPort_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<bool>("net");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("COM 12") << QVariantMap{{"COM", 11}} << false << "\\\\.\\COM12" << "";
+    QTest::newRow("COM 12 named in [Ports]")
+        << QVariantMap{{"COM", 11}, {"Ports/COM12", "/dev/ttyACM3"}, {"Ports/COM1", "/dev/ttyS0"}}
+        << false << "/dev/ttyACM3" << "";
+    QTest::newRow("network server from setting.ini")
+        << QVariantMap{{"NETSERVER", "127.0.0.1"}} << true << "" << "127.0.0.1";
+}
+
+// The HEX file is missing, so each job ends in its first stage; what it was given remains.
+void WindowTest::programPassesPort()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(bool, net);
+    QFETCH(QString, port);
+    QFETCH(QString, address);
+    settings.insert("FILE", "missing.hex");
+    WindowBench bench(settings);
+    bench.ui().usenet->setChecked(net);
+    bench.ui().Button_PROGRAM->click();
+    QVERIFY(bench.window->job().wait(10000));
+    ISP_thread &job = bench.window->job();
+    QCOMPARE(job.useNet, net);
+    QCOMPARE(job.filePath, QString("missing.hex"));
+    if (net) {
+        QCOMPARE(job.netAddress, address);
+        QCOMPARE(job.netPort, quint16(48));
+        QCOMPARE(job.syncAttempts, 5);
+    } else {
+        QCOMPARE(job.portName, port);
+        QCOMPARE(job.baudRate, 38400);
+        QCOMPARE(job.syncAttempts, 5000);
+    }
+}
+
+void WindowTest::failedJob_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<bool>("net");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("HEX file missing")
+        << QVariantMap{{"FILE", "missing.hex"}} << false
+        << QString::fromUtf8("文件转换...错误") << QString::fromUtf8("HEX文件-打开错误");
+    QTest::newRow("port cannot be opened")
+        << QVariantMap{{"FILE", "app.hex"}, {"Ports/COM1", "/nonexistent/tty"}} << false
+        << QString::fromUtf8("打开端口...错误") << QString::fromUtf8("通讯-打开串口错误");
+    QTest::newRow("no chip on the network")
+        << QVariantMap{{"FILE", "app.hex"}, {"NETSERVER", "127.0.0.1"}} << true
+        << QString::fromUtf8("检测芯片...错误") << QString::fromUtf8("检测-没有发现支持的设备");
+}
+
+void WindowTest::failedJob()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(bool, net);
+    QFETCH(QString, message);
+    QFETCH(QString, box);
+
+    QTemporaryDir hexDir;
+    const QString hexPath = hexDir.filePath("app.hex");
+    QVERIFY(writeHexFile(hexPath, 0, QByteArray(64, '\x22')));
+    if (settings.value("FILE") == "app.hex")
+        settings["FILE"] = hexPath;
+    settings.insert("COUNT", 4);
+    settings.insert("LAST", modifiedText(settings.value("FILE").toString()));
+    WindowBench bench(settings);
+    JobSignalLog log(bench.window->job());
+    Ui_Dialog &ui = bench.ui();
+    ui.usenet->setChecked(net);
+    ui.label_TIME->setText("7");
+
+    ui.Button_PROGRAM->click();
+    QTRY_VERIFY_WITH_TIMEOUT(log.ended(), 20000);
+    QCOMPARE(ui.label_message->text(), message);
+    QCOMPARE(int(bench.boxes.size()), 1);
+    QCOMPARE(bench.boxes[0].title, QString("Error"));
+    QCOMPARE(bench.boxes[0].text, box);
+    QCOMPARE(bench.boxes[0].icon, QMessageBox::Information);
+    QVERIFY(ui.Button_PROGRAM->isEnabled());
+    QVERIFY(ui.Button_Browse->isEnabled());
+    QVERIFY(!ui.lineEdit_FILE->isReadOnly());
+    QCOMPARE(ui.label_COUNT->text(), QString("4"));
+    QCOMPARE(bench.stored("COUNT").toInt(), 4);
+    QCOMPARE(ui.label_TIME->text(), QString("7"));
+}
+
+QTEST_MAIN(WindowTest)
+#include "test_window.moc"

@@ -1,0 +1,67 @@
+// A main window in a working directory of its own, with a settings file written beforehand
+// and message boxes that are recorded and answered at once instead of waiting for a click.
+#pragma once
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <memory>
+
+#include "app/dialog.h"
+#include "app/ui_dialog.h"
+
+struct RecordedBox {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+};
+
+class WindowBench {
+public:
+    // settings: keys as QSettings writes them, e.g. "COUNT" or "Ports/COM1".
+    explicit WindowBench(const QVariantMap &settings = {})
+    {
+        QDir::setCurrent(dir.path());
+        {
+            QSettings file(QStringLiteral("setting.ini"), QSettings::IniFormat);
+            file.setIniCodec("UTF8");
+            for (auto it = settings.begin(); it != settings.end(); ++it)
+                file.setValue(it.key(), it.value());
+        }
+        window = std::make_unique<Dialog>();
+        window->setBoxRunner([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons) {
+            boxes.push_back({icon, title, text});
+            return answer;
+        });
+    }
+    ~WindowBench()
+    {
+        window.reset();  // before the directory goes
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    Ui_Dialog &ui() const { return *window->form(); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QVariant stored(const QString &key) const
+    {
+        QSettings file(dir.filePath(QStringLiteral("setting.ini")), QSettings::IniFormat);
+        file.setIniCodec("UTF8");
+        return file.value(key);
+    }
+    // True once a job has ended and the window has handled everything it sent.
+    bool idle() const { return !window->job().isRunning() && ui().Button_PROGRAM->isEnabled(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Dialog> window;
+    std::vector<RecordedBox> boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+// The modification time as the window stores it in LAST.
+inline QString modifiedText(const QString &path)
+{
+    return QFileInfo(path).lastModified().toString();
+}
