@@ -1,0 +1,281 @@
+#include "sim/cli/options.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace lpcsim {
+
+namespace {
+
+bool parseHex(std::string text, uint32_t *value)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text = text.substr(2);
+    if (text.empty() || text.size() > 8)
+        return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    *value = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+    return true;
+}
+
+bool parseCount(const std::string &text, int limit, int *value)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    *value = std::atoi(text.c_str());
+    return *value <= limit;
+}
+
+bool parseVersion(const std::string &text, uint8_t *major, uint8_t *minor)
+{
+    const auto dot = text.find('.');
+    int a = 0, b = 0;
+    if (dot == std::string::npos || !parseCount(text.substr(0, dot), 255, &a)
+        || !parseCount(text.substr(dot + 1), 255, &b))
+        return false;
+    *major = static_cast<uint8_t>(a);
+    *minor = static_cast<uint8_t>(b);
+    return true;
+}
+
+}  // namespace
+
+bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::string *error)
+{
+    // Values that apply after the model is known, whatever the order on the command line.
+    std::string partId, testMark, bootVersion, flashContents, sstId, deviceType, uid;
+    std::vector<std::string> faults;
+    NewBootOptions nb;
+    bool haveDeviceName = false;
+    int startupZeros = 0, eraseType = -1;
+    bool echoProbe = false, kWithoutCode = false;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        auto value = [&](std::string *out) {
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
+            *out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o->help = true;
+        } else if (a == "--chip") {
+            if (!value(&o->model))
+                return false;
+        } else if (a == "--pty") {
+            if (!value(&o->ptyLink))
+                return false;
+        } else if (a == "--udp") {
+            if (!value(&o->udpAddress))
+                return false;
+        } else if (a == "--report") {
+            if (!value(&o->reportPath))
+                return false;
+        } else if (a == "--pace") {
+            o->pace = true;
+        } else if (a == "--exit-on-restart") {
+            o->exitOnRestart = true;
+        } else if (a == "--echo-probe") {
+            echoProbe = true;
+        } else if (a == "--require-fast") {
+            nb.requireFast = true;
+        } else if (a == "--k-without-code") {
+            kWithoutCode = true;
+        } else if (a == "--part-id") {
+            if (!value(&partId))
+                return false;
+        } else if (a == "--test-mark") {
+            if (!value(&testMark))
+                return false;
+        } else if (a == "--boot-version") {
+            if (!value(&bootVersion))
+                return false;
+        } else if (a == "--flash") {
+            if (!value(&flashContents))
+                return false;
+        } else if (a == "--sst-id") {
+            if (!value(&sstId))
+                return false;
+        } else if (a == "--device-type") {
+            if (!value(&deviceType))
+                return false;
+        } else if (a == "--device-name") {
+            if (!value(&nb.deviceName))
+                return false;
+            haveDeviceName = true;
+        } else if (a == "--uid") {
+            if (!value(&uid))
+                return false;
+        } else if (a == "--startup-zeros") {
+            if (!value(&v) || !parseCount(v, 1000, &startupZeros)) {
+                *error = "--startup-zeros expects a count 0..1000";
+                return false;
+            }
+        } else if (a == "--erase-type") {
+            if (!value(&v) || (v != "0" && v != "1")) {
+                *error = "--erase-type expects 0 (bank number) or 1 (pages)";
+                return false;
+            }
+            eraseType = v[0] - '0';
+        } else if (a == "--fault") {
+            if (!value(&v))
+                return false;
+            faults.push_back(v);
+        } else {
+            *error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (o->help)
+        return true;
+    if (o->model.empty() || !findChipSpec(o->model, &o->spec)) {
+        *error = "--chip expects one of:";
+        for (const auto &m : chipModelNames())
+            *error += " " + m;
+        return false;
+    }
+    if (o->ptyLink.empty() && o->udpAddress.empty()) {
+        *error = "give --pty LINKPATH and/or --udp IPV4:PORT";
+        return false;
+    }
+    for (const auto &f : faults)
+        if (!o->faults.add(f, error))
+            return false;
+
+    ChipOptions &c = o->chip;
+    c.rom.partId = o->spec.partId;
+    c.rom.bootMajor = o->spec.bootMajor;
+    c.rom.bootMinor = o->spec.bootMinor;
+    c.rom.echoProbe = echoProbe;
+    c.rom.startupZeros = startupZeros;
+    if (!partId.empty() && !parseHex(partId, &c.rom.partId)) {
+        *error = "--part-id expects a hexadecimal part ID";
+        return false;
+    }
+    if (!testMark.empty()) {
+        uint32_t mark = 0;
+        if (testMark.size() != 8 || !parseHex(testMark, &mark)) {
+            *error = "--test-mark expects 8 hexadecimal digits (the bytes at 0x7FFFFFEC.. in order)";
+            return false;
+        }
+        for (int k = 0; k < 4; ++k)
+            c.testMark[k] = static_cast<uint8_t>(mark >> (24 - 8 * k));
+    }
+    if (!bootVersion.empty()) {
+        if (!parseVersion(bootVersion, &c.rom.bootMajor, &c.rom.bootMinor)) {
+            *error = "--boot-version expects MAJOR.MINOR";
+            return false;
+        }
+        nb.bootMajor = c.rom.bootMajor;
+        nb.bootMinor = c.rom.bootMinor;
+    }
+    if (flashContents == "blank")
+        c.initialFlash = ChipMemory::Contents::Blank;
+    else if (flashContents.empty() || flashContents == "old")
+        c.initialFlash = ChipMemory::Contents::OldFirmware;
+    else {
+        *error = "--flash expects blank or old";
+        return false;
+    }
+    if (!sstId.empty()) {
+        uint32_t id = 0;
+        if (!parseHex(sstId, &id) || sstSizeForDevice(static_cast<uint8_t>(id)) == 0 || id > 0xFF) {
+            *error = "--sst-id expects D4, D5, D6 or D7";
+            return false;
+        }
+        o->spec.sstDeviceId = static_cast<uint8_t>(id);
+    }
+    if (!deviceType.empty() && !parseHex(deviceType, &nb.deviceType)) {
+        *error = "--device-type expects a hexadecimal device type";
+        return false;
+    }
+    if (!uid.empty()) {
+        if (uid.size() != 24 || !parseHex(uid.substr(0, 8), &nb.uid[2]) || !parseHex(uid.substr(8, 8), &nb.uid[1])
+            || !parseHex(uid.substr(16, 8), &nb.uid[0])) {
+            *error = "--uid expects 24 hexadecimal digits (uid2 uid1 uid0)";
+            return false;
+        }
+    }
+    (void)haveDeviceName;
+    if (eraseType >= 0)
+        nb.eraseType = eraseType;
+    nb.kWithCode = !kWithoutCode;
+    for (int k = 0; k < 4; ++k)
+        nb.testMark[k] = c.testMark[k];
+    c.newBoot = nb;
+    return true;
+}
+
+std::string helpText()
+{
+    std::string text =
+        "usage: lpcsim --chip MODEL [--pty LINKPATH] [--udp IPV4:PORT] [--report FILE.json]\n"
+        "              [--pace] [--exit-on-restart] [options] [--fault F]...\n"
+        "\n"
+        "A simulated NXP LPC chip in its bootloader, reached over a pseudo-terminal and/or UDP.\n"
+        "Prints 'ready' once every front listens; runs until SIGTERM/SIGINT; SIGUSR1 writes the\n"
+        "report now. The report (and raw flash dumps beside it) is written on exit.\n"
+        "\n"
+        "models (--chip):\n"
+        "  lpc2148   ARM7TDMI, 500 KiB user flash in 27 sectors, 32 KiB RAM, ID 0x0402FF25, boot 2.12\n"
+        "  lpc2378   ARM7TDMI (LPC23xx clocks/pins), 504 KiB in 28 sectors, ID 0x1700FD25, boot 8.2\n"
+        "  lpc2103   ARM7TDMI, 32 KiB flash in 8 sectors, only 8 KiB RAM, ID 0x0004FF11, boot 2.11\n"
+        "  lpc2220   ARM7TDMI, no on-chip flash, 64 KiB RAM, SST39VF040 on EMC bank 0 at 0x80000000,\n"
+        "            ID 0x0301FF32, boot 1.70\n"
+        "  lpc4357   Cortex-M4, banks A 0x1A000000 and B 0x1B000000 (15 sectors: 8x8K + 7x64K each),\n"
+        "            ID 0xA001C830 + flash configuration word 0, boot 11.2; P/E/I take a bank number\n"
+        "  lpc1768   Cortex-M3, 512 KiB in 30 sectors, ID 0x26013F37, boot 4.3\n"
+        "  unknown   LPC2148 hardware with part ID 0x1F0FF725, which no catalogue holds\n"
+        "  newboot   a chip with the new boot; banks A/B of 512 KiB (2 KiB pages)\n"
+        "\n"
+        "fronts:\n"
+        "  --pty LINKPATH        pseudo-terminal; LINKPATH becomes a symlink to its slave\n"
+        "  --udp IPV4:PORT       network programmer front (port 0: any free port)\n"
+        "  --pace                bytes travel at the line's real speed (default: at once)\n"
+        "  --exit-on-restart     end once the chip restarts (RAM program left, new boot's end)\n"
+        "  --report FILE.json    report path; dumps go to FILE.<area>.bin\n"
+        "\n"
+        "chip options:\n"
+        "  --part-id HEX         part ID that J (and IAP 54) answer\n"
+        "  --boot-version M.N    boot code version (K answers N, then M)\n"
+        "  --test-mark HEX8      the 4 bytes at 0x7FFFFFEC in address order; 00000000 = untested\n"
+        "                        (default 5A5A5A5A); the new boot answers FAST_MARK with them too\n"
+        "  --echo-probe          the \"?\" is echoed before \"Synchronized\"\n"
+        "  --startup-zeros N     N zero bytes precede the first \"Synchronized\"\n"
+        "  --flash blank|old     initial flash: erased, or old firmware (default old)\n"
+        "  --sst-id HEX          lpc2220's external flash: D4, D5, D6 or D7 (64..512 KiB)\n"
+        "\n"
+        "new boot options (--chip newboot):\n"
+        "  --device-type HEX     device type in the WhoAreYou answer (default 4000A000)\n"
+        "  --device-name TEXT    name, first 21 characters shown (default Brenquil-Demo)\n"
+        "  --uid 24HEX           UID answer: uid2 uid1 uid0 (default 0123456789ABCDEFF8000001)\n"
+        "  --erase-type 0|1      E argument: 0 = bank number, 1 = image size in 2 KiB pages (default)\n"
+        "  --require-fast        the fast download starts only after \"FAST\" (else right after E)\n"
+        "  --k-without-code      K answers without the return-code line \"0\"\n"
+        "\n"
+        "faults (--fault F, repeatable; command numbers count the command lines of the report's\n"
+        "\"commands\" list from 1, handshake lines included, fast-download entries excluded;\n"
+        "fast blocks count from 1 in the order their headers arrive, retries of a refused\n"
+        "header included in the same block):\n";
+    text += faultHelp();
+    text +=
+        "\n"
+        "assumptions where NXP's documents are silent: K sends the minor number first on every\n"
+        "family; ISP echoes each line when it is complete; the ARM7 ROM shows its boot vectors at\n"
+        "0x00-0x3F to R, M and I (so I on sector 0 reports not blank); C/IAP 51 sizes are\n"
+        "256/512/1024/4096 (LPC43xx: 512/1024/4096, 512-byte boundary); the test mark lives in the\n"
+        "boot ROM at 0x7FFFFFEC; the lpc2220 boots from its external flash when its vector\n"
+        "checksum is valid.\n";
+    return text;
+}
+
+}  // namespace lpcsim

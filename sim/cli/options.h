@@ -1,0 +1,29 @@
+// lpcsim's command line.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "sim/fault/fault_plan.h"
+#include "sim/model/chip.h"
+#include "sim/model/chip_spec.h"
+
+namespace lpcsim {
+
+struct SimOptions {
+    std::string model;
+    ChipSpec spec;
+    ChipOptions chip;
+    FaultPlan faults;
+    std::string ptyLink;
+    std::string udpAddress;
+    std::string reportPath;
+    bool pace = false;
+    bool exitOnRestart = false;
+    bool help = false;
+};
+
+// False with a message for a bad command line.
+bool parseOptions(const std::vector<std::string> &args, SimOptions *options, std::string *error);
+std::string helpText();
+
+}  // namespace lpcsim

@@ -1,0 +1,25 @@
+// Bytes of the fast download protocol (binary, one command byte, one answer byte).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace lpcsim {
+
+constexpr uint8_t FAST_MARK = 0x4D;          // 'M'
+constexpr uint8_t FAST_BANK_A = 0x41;        // 'A'
+constexpr uint8_t FAST_BANK_B = 0x4F;        // 'O'
+constexpr uint8_t FAST_BLOCK = 0x43;         // 'C'
+constexpr uint8_t FAST_END = 0x42;           // 'B'
+constexpr uint8_t FAST_ACK = 0x41;           // 'A'
+constexpr uint8_t FAST_REFUSED = 0x4E;       // 'N'
+constexpr uint8_t FAST_OUT_OF_RANGE = 0x42;  // 'B'
+constexpr uint8_t FAST_CRC_ERROR = 0x43;     // 'C'
+constexpr uint8_t FAST_IAP_FAILED = 0x60;    // + IAP status
+constexpr uint32_t kFastMaxData = 4096;
+
+inline std::string fastBlockText(uint32_t offset, uint32_t lengthField)
+{
+    return "fast block offset=" + std::to_string(offset) + " length=" + std::to_string(lengthField);
+}
+
+}  // namespace lpcsim

@@ -1,0 +1,117 @@
+#include "sim/fast/fast_tap.h"
+
+#include <cstdio>
+
+#include "sim/fast/fast_protocol.h"
+
+namespace lpcsim {
+
+void FastTap::reset()
+{
+    state_ = State::Command;
+    headerCount_ = 0;
+    dataRemaining_ = 0;
+    dataSeen_ = 0;
+    block_ = 0;
+    blockDone_ = true;
+    rangeForced_ = 0;
+    forceRange_ = false;
+    iapUsed_ = false;
+    endSeen_ = false;
+}
+
+uint8_t FastTap::hostByte(uint8_t byte)
+{
+    switch (state_) {
+    case State::Command:
+        if (byte == FAST_BLOCK) {
+            if (blockDone_) {
+                ++block_;
+                blockDone_ = false;
+                rangeForced_ = 0;
+            }
+            forceRange_ = block_ == faults_.fastRangeBlock && rangeForced_ < faults_.fastRangeTimes;
+            if (forceRange_)
+                ++rangeForced_;
+            headerCount_ = 0;
+            state_ = State::Header;
+        } else if (byte == FAST_MARK) {
+            report_.command("fast mark");
+        } else if (byte == FAST_BANK_A) {
+            report_.command("fast bank A");
+        } else if (byte == FAST_BANK_B) {
+            report_.command("fast bank B");
+        } else if (byte == FAST_END) {
+            report_.command("fast end");
+            endSeen_ = true;
+        } else {
+            char text[32];
+            std::snprintf(text, sizeof text, "fast unknown 0x%02X", byte);
+            report_.command(text);
+        }
+        return byte;
+    case State::Header: {
+        header_[headerCount_++] = byte;
+        uint8_t passed = byte;
+        // An offset of 0xFFFFFFxx lies beyond every flash: the loader must refuse it.
+        if (forceRange_ && headerCount_ <= 4)
+            passed = 0xFF;
+        if (headerCount_ == 6) {
+            const uint32_t offset = header_[0] | (header_[1] << 8) | (header_[2] << 16)
+                                    | (static_cast<uint32_t>(header_[3]) << 24);
+            dataRemaining_ = header_[4] | (header_[5] << 8);
+            report_.command(fastBlockText(offset, dataRemaining_)
+                            + (forceRange_ ? " (forced out of range)" : ""));
+            state_ = State::HeaderAnswer;
+        }
+        return passed;
+    }
+    case State::Data: {
+        uint8_t passed = byte;
+        if (dataSeen_ == 0 && block_ == faults_.fastCrcBlock)
+            passed ^= 0x01;  // the loader's CRC-16 check must catch it
+        ++dataSeen_;
+        if (--dataRemaining_ == 0)
+            state_ = State::DataAnswer;
+        return passed;
+    }
+    case State::HeaderAnswer:
+    case State::DataAnswer:
+        report_.error("host sent a byte before the loader answered");
+        return byte;
+    }
+    return byte;
+}
+
+void FastTap::chipByte(uint8_t byte)
+{
+    char text[64];
+    if (state_ == State::HeaderAnswer) {
+        if (byte == FAST_ACK && dataRemaining_ > 0) {
+            dataSeen_ = 0;
+            iapUsed_ = false;
+            state_ = State::Data;
+        } else {
+            std::snprintf(text, sizeof text, "fast block %d header answered 0x%02X", block_, byte);
+            report_.event(text);
+            state_ = State::Command;
+        }
+    } else if (state_ == State::DataAnswer) {
+        std::snprintf(text, sizeof text, "fast block %d answered 0x%02X", block_, byte);
+        report_.event(text);
+        blockDone_ = true;
+        state_ = State::Command;
+    }
+}
+
+uint32_t FastTap::iapFault()
+{
+    if ((state_ == State::Data || state_ == State::DataAnswer) && block_ == faults_.fastIapBlock
+        && !iapUsed_) {
+        iapUsed_ = true;
+        return faults_.fastIapStatus;
+    }
+    return 0;
+}
+
+}  // namespace lpcsim

@@ -1,0 +1,58 @@
+// Fault switches (--fault NAME[=ARGS]). Each one breaks one thing the host must survive or
+// report; the spellings are listed in sim/README.md and by --help.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lpcsim {
+
+struct FaultPlan {
+    // Byte faults, counted from 1 over the whole run.
+    uint64_t dropTx = 0;         // drop=N: the chip's N-th sent byte is lost
+    uint64_t corruptTx = 0;      // corrupt=N: the chip's N-th sent byte arrives inverted
+    uint64_t dropRx = 0;         // drop-in=N: the N-th byte sent to the chip is lost
+    uint64_t corruptRx = 0;      // corrupt-in=N: the N-th byte sent to the chip arrives inverted
+    bool goesSilent = false;     // silent-after=N: after N sent bytes the chip says nothing more
+    uint64_t silentAfter = 0;
+
+    // Checksums of the ISP data phase: the block gets RESEND this many times.
+    int resendTimes = 0;         // resend=K[:B]
+    int resendBlock = 1;         // B: 1-based data block of the run; -1 = the last block of a W
+
+    struct Refusal {
+        int commandNumber = 0;   // 1-based command line, or 0 when letter is used
+        char letter = 0;
+        uint32_t code = 0;
+        bool used = false;
+    };
+    std::vector<Refusal> refusals;  // refuse=N:CODE, refuse=L:CODE
+
+    int extraAfter = 0;          // extra=N[:TEXT]
+    std::string extraText = "X";
+    int staleBefore = 0;         // stale=N[:TEXT]
+    std::string staleText = "STALE\r\n";
+
+    int fastCrcBlock = 0;        // fast-crc=N
+    int fastRangeBlock = 0;      // fast-range=N[:K]
+    int fastRangeTimes = 1;
+    int fastIapBlock = 0;        // fast-iap=N:STATUS
+    uint32_t fastIapStatus = 0;
+
+    bool noSync = false;           // no-sync
+    bool syncUnconfirmed = false;  // sync-unconfirmed
+    bool crystalRefused = false;   // crystal-refused
+    bool kNoEcho = false;          // k-no-echo
+    bool jNoEcho = false;          // j-no-echo
+
+    // Adds one --fault argument; false with a reason for a spelling it does not know.
+    bool add(const std::string &spec, std::string *error);
+
+    // The return code that refuses this command line, if a refusal matches it (used once).
+    bool refusal(int commandNumber, char letter, uint32_t *code);
+};
+
+// The help text listing every fault spelling.
+const char *faultHelp();
+
+}  // namespace lpcsim

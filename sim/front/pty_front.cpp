@@ -1,0 +1,121 @@
+#include "sim/front/pty_front.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lpcsim {
+
+namespace {
+
+double speedOf(speed_t s)
+{
+    static const std::pair<speed_t, double> table[] = {
+        {B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},
+        {B150, 150},       {B200, 200},       {B300, 300},       {B600, 600},
+        {B1200, 1200},     {B1800, 1800},     {B2400, 2400},     {B4800, 4800},
+        {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
+        {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B500000, 500000},
+        {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000},
+    };
+    for (const auto &e : table)
+        if (e.first == s)
+            return e.second;
+    return 0;
+}
+
+}  // namespace
+
+PtyFront::~PtyFront()
+{
+    if (!linkPath_.empty())
+        ::unlink(linkPath_.c_str());
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+}
+
+bool PtyFront::open(const std::string &linkPath, std::string *error)
+{
+    auto fail = [&](const std::string &what) {
+        *error = what + ": " + std::strerror(errno);
+        return false;
+    };
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0)
+        return fail("posix_openpt");
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        return fail("grantpt/unlockpt");
+    char name[128];
+    if (::ptsname_r(master_, name, sizeof name) != 0)
+        return fail("ptsname");
+    slavePath_ = name;
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (slave_ < 0)
+        return fail("open " + slavePath_);
+    // Raw from the start: a cooked slave would echo the chip's own answers back to it.
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    ::cfmakeraw(&t);
+    ::cfsetspeed(&t, B38400);
+    ::tcsetattr(slave_, TCSANOW, &t);
+
+    struct stat st{};
+    if (::lstat(linkPath.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            errno = EEXIST;
+            return fail(linkPath + " exists and is not a symlink");
+        }
+        ::unlink(linkPath.c_str());
+    }
+    if (::symlink(name, linkPath.c_str()) != 0)
+        return fail("symlink " + linkPath);
+    linkPath_ = linkPath;
+    return true;
+}
+
+LineSettings PtyFront::hostSettings() const
+{
+    LineSettings s;
+    termios t{};
+    if (::tcgetattr(slave_, &t) != 0)
+        return s;
+    s.baud = speedOf(::cfgetospeed(&t));
+    s.frame8N1 = (t.c_cflag & CSIZE) == CS8 && !(t.c_cflag & PARENB) && !(t.c_cflag & CSTOPB);
+    return s;
+}
+
+bool PtyFront::readHost(std::string *bytes)
+{
+    char buffer[4096];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0)
+        return false;
+    bytes->assign(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+int64_t PtyFront::flush(int64_t now)
+{
+    char buffer[4096];
+    size_t n = 0;
+    while (n < out_.size() && n < sizeof buffer && out_[n].due <= now) {
+        buffer[n] = static_cast<char>(out_[n].byte);
+        ++n;
+    }
+    if (n > 0) {
+        const ssize_t written = ::write(master_, buffer, n);
+        if (written <= 0)
+            return now + 10000;  // the slave's input queue is full: nobody reads; try later
+        out_.erase(out_.begin(), out_.begin() + written);
+    }
+    return out_.empty() ? -1 : out_.front().due;
+}
+
+}  // namespace lpcsim

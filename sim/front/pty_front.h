@@ -1,0 +1,50 @@
+// The serial side: a pseudo-terminal whose slave the host opens like a serial port (through a
+// symlink at a path the caller chooses). The host's line settings on the slave (speed, 8N1) are
+// read back so the chip can tell a matching line from a mismatched one. DTR and RTS do not cross
+// a pty, so the chip simply sits in its bootloader.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace lpcsim {
+
+struct LineSettings {
+    double baud = 0;
+    bool frame8N1 = true;
+};
+
+class PtyFront {
+public:
+    PtyFront() = default;
+    ~PtyFront();
+    PtyFront(const PtyFront &) = delete;
+    PtyFront &operator=(const PtyFront &) = delete;
+
+    bool open(const std::string &linkPath, std::string *error);
+    int fd() const { return master_; }
+    const std::string &slavePath() const { return slavePath_; }
+    LineSettings hostSettings() const;
+
+    // Reads what the host wrote; false when nothing was there.
+    bool readHost(std::string *bytes);
+    // Queues bytes for the host, each due at its time (microseconds, monotonic).
+    void queue(uint8_t byte, int64_t due) { out_.push_back({byte, due}); }
+    // Writes the bytes that are due; returns the time the next one is due, or -1.
+    int64_t flush(int64_t now);
+    bool idle() const { return out_.empty(); }
+    int64_t lastDue() const { return out_.empty() ? 0 : out_.back().due; }
+
+private:
+    struct Pending {
+        uint8_t byte;
+        int64_t due;
+    };
+    int master_ = -1;
+    int slave_ = -1;  // held open so the master never sees a hang-up between host sessions
+    std::string slavePath_;
+    std::string linkPath_;
+    std::deque<Pending> out_;
+};
+
+}  // namespace lpcsim

@@ -1,0 +1,234 @@
+#include "sim/front/sim_loop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "sim/front/clock.h"
+#include "sim/model/line_speed.h"
+
+namespace lpcsim {
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t reportRequested = 0;
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    if (number == SIGUSR1)
+        reportRequested = 1;
+    else
+        stopRequested = 1;
+    const int saved = errno;
+    const char c = 0;
+    if (signalPipe[1] >= 0 && ::write(signalPipe[1], &c, 1) < 0) {
+        // the loop wakes up at its next timeout anyway
+    }
+    errno = saved;
+}
+
+constexpr int kIdlePollMs = 200;
+constexpr int64_t kExitDrainLimitUs = 5000000;  // bounded wait for paced output at exit
+constexpr double kDefaultLineBaud = 38400;
+
+}  // namespace
+
+SimLoop::SimLoop(Chip &chip, Report &report, PtyFront *pty, UdpFront *udp, const LoopSettings &settings)
+    : chip_(chip), report_(report), pty_(pty), udp_(udp), settings_(settings)
+{
+}
+
+bool SimLoop::installSignalHandlers(std::string *error)
+{
+    if (::pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        *error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGHUP})
+        ::sigaction(s, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+double SimLoop::chipOrDefaultBaud() const
+{
+    return chip_.uart().baud() > 0 ? chip_.uart().baud() : kDefaultLineBaud;
+}
+
+void SimLoop::readPty(int64_t now)
+{
+    std::string bytes;
+    while (pty_->readHost(&bytes)) {
+        const LineSettings line = pty_->hostSettings();
+        const int64_t step = settings_.pace ? characterMicros(line.baud > 0 ? line.baud : kDefaultLineBaud) : 0;
+        for (char c : bytes) {
+            auto byte = static_cast<uint8_t>(c);
+            if (!line.frame8N1)
+                byte = garble(byte);  // parity or stop bits the chip's 8N1 UART does not expect
+            lastInDue_ = std::max(now, lastInDue_) + step;
+            incoming_.push_back({byte, settings_.pace ? lastInDue_ : now, line.baud, Front::Pty});
+        }
+    }
+}
+
+void SimLoop::readUdp(int64_t now)
+{
+    std::string bytes;
+    while (udp_->readDatagram(&bytes)) {
+        const int64_t step = settings_.pace ? characterMicros(chipOrDefaultBaud()) : 0;
+        for (char c : bytes) {
+            lastInDue_ = std::max(now, lastInDue_) + step;
+            // The box sends at whatever speed the chip uses: baud 0 never mismatches.
+            incoming_.push_back({static_cast<uint8_t>(c), settings_.pace ? lastInDue_ : now, 0, Front::Udp});
+        }
+    }
+}
+
+void SimLoop::deliver(int64_t now)
+{
+    while (!incoming_.empty() && incoming_.front().due <= now) {
+        const Incoming in = incoming_.front();
+        incoming_.pop_front();
+        if (in.front != active_) {
+            // Answers still waiting belong to the front that asked.
+            collectOutput(now, true);
+            active_ = in.front;
+        }
+        chip_.receive(in.byte, in.baud);
+    }
+}
+
+void SimLoop::collectOutput(int64_t now, bool force)
+{
+    ChipUart &uart = chip_.uart();
+    if (!uart.hasOutput())
+        return;
+    if (active_ == Front::Udp) {
+        const bool inputPending = std::any_of(incoming_.begin(), incoming_.end(),
+                                              [](const Incoming &i) { return i.front == Front::Udp; });
+        if (!force && (!chip_.quiescent() || inputPending))
+            return;  // the answer is not complete yet
+        const int64_t step = settings_.pace ? characterMicros(chipOrDefaultBaud()) : 0;
+        int64_t due = std::max(now, udp_->lastDue());
+        for (auto &d : uart.take()) {
+            due += step * static_cast<int64_t>(d.bytes.size());
+            udp_->queue(d.bytes, due);
+        }
+        return;
+    }
+    if (active_ == Front::Pty) {
+        const LineSettings line = pty_->hostSettings();
+        const bool garbled = !line.frame8N1 || !speedsMatch(line.baud, uart.baud());
+        const double baud = uart.baud() > 0 ? uart.baud() : (line.baud > 0 ? line.baud : kDefaultLineBaud);
+        const int64_t step = settings_.pace ? characterMicros(baud) : 0;
+        int64_t due = std::max(now, pty_->lastDue());
+        for (auto &d : uart.take()) {
+            for (char c : d.bytes) {
+                due += step;
+                const auto byte = static_cast<uint8_t>(c);
+                pty_->queue(garbled ? garble(byte) : byte, due);
+            }
+        }
+        return;
+    }
+    uart.take();  // nobody has spoken to the chip yet
+}
+
+bool SimLoop::writeReport()
+{
+    if (settings_.reportPath.empty())
+        return true;
+    std::string error;
+    if (!lpcsim::writeReport(settings_.reportPath, settings_.model, report_, chip_.memory(), &error)) {
+        std::fprintf(stderr, "lpcsim: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int SimLoop::run()
+{
+    bool stopping = false;
+    int64_t stopDeadline = 0;
+    for (;;) {
+        int64_t now = monotonicMicros();
+        if (reportRequested) {
+            reportRequested = 0;
+            writeReport();
+        }
+        if (stopRequested)
+            break;
+
+        deliver(now);
+        const bool busy = chip_.run();
+        collectOutput(now, stopping);
+
+        int64_t next = -1;
+        auto consider = [&](int64_t due) {
+            if (due >= 0 && (next < 0 || due < next))
+                next = due;
+        };
+        if (pty_)
+            consider(pty_->flush(now));
+        if (udp_)
+            consider(udp_->flush(now));
+        if (!incoming_.empty())
+            consider(incoming_.front().due);
+
+        if (settings_.exitOnRestart && chip_.restarts() > 0 && !stopping) {
+            stopping = true;
+            stopDeadline = now + kExitDrainLimitUs;
+        }
+        if (stopping) {
+            collectOutput(now, true);
+            const bool drained = !chip_.uart().hasOutput() && (!pty_ || pty_->idle()) && (!udp_ || udp_->idle());
+            if (drained || now > stopDeadline)
+                break;
+        }
+
+        int timeoutMs = kIdlePollMs;
+        if (busy)
+            timeoutMs = 0;
+        else if (next >= 0)
+            timeoutMs = static_cast<int>(std::clamp<int64_t>((next - now + 999) / 1000, 0, kIdlePollMs));
+
+        pollfd fds[3];
+        int count = 0;
+        fds[count++] = {signalPipe[0], POLLIN, 0};
+        const int ptyIndex = pty_ ? count : -1;
+        if (pty_)
+            fds[count++] = {pty_->fd(), POLLIN, 0};
+        const int udpIndex = udp_ ? count : -1;
+        if (udp_)
+            fds[count++] = {udp_->fd(), POLLIN, 0};
+        const int ready = ::poll(fds, static_cast<nfds_t>(count), timeoutMs);
+        if (ready <= 0)
+            continue;
+        now = monotonicMicros();
+        if (fds[0].revents & POLLIN) {
+            char drain[64];
+            while (::read(signalPipe[0], drain, sizeof drain) > 0) {
+            }
+        }
+        if (ptyIndex >= 0 && (fds[ptyIndex].revents & POLLIN))
+            readPty(now);
+        if (udpIndex >= 0 && (fds[udpIndex].revents & POLLIN))
+            readUdp(now);
+        // Without pacing, hand the bytes over right away so the chip answers in this round.
+        deliver(now);
+    }
+    return writeReport() ? 0 : 1;
+}
+
+}  // namespace lpcsim

@@ -1,0 +1,106 @@
+// One simulated chip: its memories, its serial port, and what currently answers on that port:
+// the ROM bootloader, a RAM program on the emulated core (after "G"), the new boot, or the
+// user's program (silent). Implements ChipBus for the emulated core.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "sim/cpu/chip_bus.h"
+#include "sim/fast/fast_tap.h"
+#include "sim/fault/fault_plan.h"
+#include "sim/isp/rom_bootloader.h"
+#include "sim/model/chip_memory.h"
+#include "sim/model/chip_spec.h"
+#include "sim/model/chip_uart.h"
+#include "sim/newboot/new_boot.h"
+#include "sim/report/report.h"
+
+namespace lpcsim {
+
+class CpuSession;
+
+struct ChipOptions {
+    RomOptions rom;
+    NewBootOptions newBoot;
+    ChipMemory::Contents initialFlash = ChipMemory::Contents::OldFirmware;
+    uint8_t testMark[4] = {0x5A, 0x5A, 0x5A, 0x5A};
+    uint32_t crystalHz = 12000000;
+};
+
+class Chip : public ChipBus {
+public:
+    enum class Mode { RomIsp, RamProgram, NewBoot, UserProgram, Halted };
+
+    Chip(const ChipSpec &spec, const ChipOptions &options, FaultPlan &faults, Report &report);
+    ~Chip() override;
+
+    // A byte reaches the chip's RX pin; senderBaud is the speed it was sent at (0: the link
+    // follows the chip's speed, as the network programmer does).
+    void receive(uint8_t byte, double senderBaud);
+    // Runs the emulated core for one slice when a RAM program runs. True while it has work.
+    bool run();
+    // Nothing left to do until more input arrives: the answer so far is complete.
+    bool quiescent() const;
+
+    Mode mode() const { return mode_; }
+    ChipUart &uart() { return uart_; }
+    ChipMemory &memory() { return memory_; }
+    const ChipSpec &spec() const { return spec_; }
+    int restarts() const { return report_.restarts; }
+
+    // ChipBus
+    CoreKind core() const override { return spec_.core; }
+    uint32_t partId() const override { return options_.rom.partId; }
+    uint32_t flashConfig() const override { return spec_.flashConfig; }
+    uint32_t crystalHz() const override { return options_.crystalHz; }
+    const uint8_t *testMark() const override { return options_.testMark; }
+    std::vector<MemoryRegion> ram() override { return memory_.ramRegions(); }
+    std::vector<MemoryRegion> flash() override;
+    uint32_t iapInit() override;
+    uint32_t iapPrepare(uint32_t firstSector, uint32_t lastSector, uint32_t bank) override;
+    uint32_t iapCopyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, uint32_t bytes,
+                               uint32_t cclkKHz) override;
+    uint32_t iapErase(uint32_t firstSector, uint32_t lastSector, uint32_t cclkKHz,
+                      uint32_t bank) override;
+    uint32_t iapBlankCheck(uint32_t firstSector, uint32_t lastSector, uint32_t bank,
+                           uint32_t *offset, uint32_t *contents) override;
+    uint32_t iapCompare(uint32_t address1, uint32_t address2, uint32_t bytes,
+                        uint32_t *mismatchOffset) override;
+    void coreClockChanged(uint32_t cclkHz) override;
+    MemoryRegion externalFlash() override { return memory_.externalFlash(); }
+    uint8_t externalFlashDeviceId() const override { return memory_.externalFlashDeviceId(); }
+    bool uartReceive(uint8_t *byte) override;
+    void uartTransmit(uint8_t byte) override;
+    void uartLineSpeed(double baud) override;
+    void restarted(const std::string &how) override;
+    void note(const std::string &event) override;
+
+private:
+    void go(uint32_t address, bool thumb);
+    void bootRomAfterRestart(const std::string &how);
+    void halt(const std::string &why);
+    void checkClock(uint32_t cclkKHz, const char *command);
+
+    ChipSpec spec_;
+    ChipOptions options_;
+    FaultPlan &faults_;
+    Report &report_;
+    ChipMemory memory_;
+    ChipUart uart_;
+    RomBootloader rom_;
+    NewBoot newBoot_;
+    FastTap tap_;
+    Mode mode_ = Mode::RomIsp;
+
+    std::unique_ptr<CpuSession> cpu_;
+    std::deque<uint8_t> cpuRx_;
+    bool cpuWaiting_ = false;
+    bool restartRequested_ = false;
+    std::string restartHow_;
+    uint64_t quietInstructions_ = 0;  // executed since the program last touched its UART or IAP
+    uint32_t coreClockHz_ = 0;
+};
+
+}  // namespace lpcsim

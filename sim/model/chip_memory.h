@@ -1,0 +1,64 @@
+// Everything the chip stores: RAM blocks, on-chip flash banks and the external NOR flash, with
+// the flash operations that the ROM's ISP commands and its IAP entry share (prepare, erase,
+// copy RAM to flash, blank check, compare) and their NXP status codes.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/cpu/chip_bus.h"
+#include "sim/model/chip_spec.h"
+#include "sim/model/flash_bank.h"
+
+namespace lpcsim {
+
+class ChipMemory {
+public:
+    enum class Contents { Blank, OldFirmware };
+    using ErrorSink = std::function<void(const std::string &)>;
+
+    ChipMemory(const ChipSpec &spec, Contents initial, ErrorSink errors);
+
+    const ChipSpec &spec() const { return spec_; }
+    std::vector<MemoryRegion> ramRegions();
+    std::vector<std::unique_ptr<FlashBank>> &banks() { return banks_; }
+    MemoryRegion externalFlash();
+    uint8_t externalFlashDeviceId() const { return spec_.sstDeviceId; }
+
+    bool isRam(uint32_t address, uint32_t length) const;
+    FlashBank *bankAt(uint32_t address, uint32_t length);
+    FlashBank *bank(uint32_t index);  // nullptr when there is no such bank
+    // Reads any mapped memory (RAM, flash, external flash); false when a byte is unmapped.
+    bool read(uint32_t address, uint32_t length, uint8_t *out) const;
+    bool writeRam(uint32_t address, const uint8_t *data, uint32_t length);
+
+    uint32_t prepare(uint32_t first, uint32_t last, uint32_t bank);
+    uint32_t erase(uint32_t first, uint32_t last, uint32_t bank);
+    uint32_t copyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, uint32_t length);
+    uint32_t blankCheck(uint32_t first, uint32_t last, uint32_t bank, uint32_t *offset,
+                        uint32_t *contents);
+    uint32_t compare(uint32_t address1, uint32_t address2, uint32_t length, uint32_t *mismatch);
+
+    // The boot ROM's valid-user-code test on the memory it would boot from.
+    bool userCodeValid() const;
+    void setBootBank(uint32_t bank) { bootBank_ = bank; }
+
+private:
+    struct RamBlock {
+        uint32_t base;
+        std::vector<uint8_t> bytes;
+    };
+    uint32_t checkSectors(uint32_t first, uint32_t last, uint32_t bank, FlashBank **out);
+    const uint8_t *find(uint32_t address, uint32_t length) const;
+
+    ChipSpec spec_;
+    ErrorSink errors_;
+    std::vector<RamBlock> ram_;
+    std::vector<std::unique_ptr<FlashBank>> banks_;
+    std::vector<uint8_t> external_;
+    uint32_t bootBank_ = 0;
+};
+
+}  // namespace lpcsim

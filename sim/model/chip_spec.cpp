@@ -1,0 +1,185 @@
+#include "sim/model/chip_spec.h"
+
+namespace lpcsim {
+namespace {
+
+std::vector<uint32_t> sectors(std::initializer_list<std::pair<uint32_t, uint32_t>> runs)
+{
+    std::vector<uint32_t> sizes;
+    for (const auto &run : runs)
+        sizes.insert(sizes.end(), run.first, run.second);
+    return sizes;
+}
+
+constexpr uint32_t K = 1024;
+
+// LPC214x / LPC23xx / LPC2103 / LPC2220: boot ROM workspace 0x40000120-0x400001FF (UM10139 ch. 21).
+ChipSpec arm7Base(const char *model, const char *partName, CoreKind core, uint32_t partId)
+{
+    ChipSpec s;
+    s.model = model;
+    s.partName = partName;
+    s.core = core;
+    s.partId = partId;
+    s.ispWorkspaceLow = 0x40000120;
+    s.ispWorkspaceHigh = 0x40000200;
+    s.copySizes = {256, 512, 1024, 4096};
+    s.copyAlign = 256;
+    s.vectorsRemapped = true;
+    s.checksumSlot = 0x14;
+    return s;
+}
+
+ChipSpec lpc2148()
+{
+    ChipSpec s = arm7Base("lpc2148", "LPC2148", CoreKind::Arm7Lpc21xx, 0x0402FF25);
+    // 500 KiB for the user: 8 x 4K, 14 x 32K, 5 x 4K; the boot block sits in the top 12 KiB.
+    s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}, {14, 32 * K}, {5, 4 * K}})}};
+    s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}};
+    s.bootMajor = 2;
+    s.bootMinor = 12;
+    return s;
+}
+
+ChipSpec lpc2378()
+{
+    ChipSpec s = arm7Base("lpc2378", "LPC2378", CoreKind::Arm7Lpc23xx, 0x1700FD25);
+    s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}, {14, 32 * K}, {6, 4 * K}})}};
+    s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}, {0x7FE00000, 16 * K}};
+    s.bootMajor = 8;
+    s.bootMinor = 2;
+    return s;
+}
+
+ChipSpec lpc2103()
+{
+    ChipSpec s = arm7Base("lpc2103", "LPC2103", CoreKind::Arm7Lpc21xx, 0x0004FF11);
+    s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}})}};
+    s.ram = {{0x40000000, 8 * K}};
+    s.bootMajor = 2;
+    s.bootMinor = 11;
+    return s;
+}
+
+ChipSpec lpc2220()
+{
+    ChipSpec s = arm7Base("lpc2220", "LPC2220", CoreKind::Arm7Lpc21xx, 0x0301FF32);
+    s.ram = {{0x40000000, 64 * K}};
+    s.externalFlash = true;
+    s.sstDeviceId = 0xD7;  // SST39VF040, 512 KiB
+    s.bootMajor = 1;
+    s.bootMinor = 70;
+    return s;
+}
+
+ChipSpec lpc4357()
+{
+    ChipSpec s;
+    s.model = "lpc4357";
+    s.partName = "LPC4357";
+    s.core = CoreKind::CortexM4Lpc43xx;
+    s.cortexM = true;
+    s.partId = 0xA001C830;
+    s.sendsFlashConfig = true;
+    s.flashConfig = 0x00;  // 2 x 512 KiB
+    const auto layout = sectors({{8, 8 * K}, {7, 64 * K}});
+    s.banks = {{"bankA", 0x1A000000, layout}, {"bankB", 0x1B000000, layout}};
+    s.bankArgument = true;
+    // Local SRAM 32K + 40K, AHB SRAM 48K followed by the 16K ETB SRAM.
+    s.ram = {{0x10000000, 32 * K}, {0x10080000, 40 * K}, {0x20000000, 64 * K}};
+    s.ispWorkspaceLow = 0x10080000;
+    s.ispWorkspaceHigh = 0x10080200;
+    s.copySizes = {512, 1024, 4096};
+    s.copyAlign = 512;
+    s.bootMajor = 11;
+    s.bootMinor = 2;
+    s.hasSerialCommand = true;
+    s.checksumSlot = 0x1C;
+    return s;
+}
+
+ChipSpec lpc1768()
+{
+    ChipSpec s;
+    s.model = "lpc1768";
+    s.partName = "LPC1768";
+    s.core = CoreKind::CortexM3Lpc17xx;
+    s.cortexM = true;
+    s.partId = 0x26013F37;
+    s.banks = {{"flash", 0x00000000, sectors({{16, 4 * K}, {14, 32 * K}})}};
+    s.ram = {{0x10000000, 32 * K}, {0x2007C000, 32 * K}};
+    s.ispWorkspaceLow = 0x10000118;
+    s.ispWorkspaceHigh = 0x10000200;
+    s.copySizes = {256, 512, 1024, 4096};
+    s.copyAlign = 256;
+    s.bootMajor = 4;
+    s.bootMinor = 3;
+    s.hasSerialCommand = true;
+    s.checksumSlot = 0x1C;
+    return s;
+}
+
+// LPC2148 hardware with a part ID that no catalogue holds.
+ChipSpec unknownPart()
+{
+    ChipSpec s = lpc2148();
+    s.model = "unknown";
+    s.partName = "unknown";
+    s.partId = 0x1F0FF725;
+    return s;
+}
+
+// A chip that carries the new boot: two 512 KiB banks of 2 KiB pages.
+ChipSpec newBootChip()
+{
+    ChipSpec s;
+    s.model = "newboot";
+    s.partName = "new boot";
+    s.core = CoreKind::CortexM4Lpc43xx;
+    s.cortexM = true;
+    const auto layout = sectors({{256, 2 * K}});
+    s.banks = {{"bankA", 0x1A000000, layout}, {"bankB", 0x1B000000, layout}};
+    s.ram = {{0x20000000, 64 * K}};
+    s.bootMajor = 1;
+    s.bootMinor = 0;
+    s.checksumSlot = 0x1C;
+    s.newBoot = true;
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> chipModelNames()
+{
+    return {"lpc2148", "lpc2378", "lpc2103", "lpc2220", "lpc4357", "lpc1768", "unknown", "newboot"};
+}
+
+bool findChipSpec(const std::string &model, ChipSpec *spec)
+{
+    using Maker = ChipSpec (*)();
+    static const std::pair<const char *, Maker> makers[] = {
+        {"lpc2148", lpc2148}, {"lpc2378", lpc2378}, {"lpc2103", lpc2103},
+        {"lpc2220", lpc2220}, {"lpc4357", lpc4357}, {"lpc1768", lpc1768},
+        {"unknown", unknownPart}, {"newboot", newBootChip},
+    };
+    for (const auto &m : makers) {
+        if (model == m.first) {
+            *spec = m.second();
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t sstSizeForDevice(uint8_t deviceId)
+{
+    switch (deviceId) {
+    case 0xD4: return 64 * K;
+    case 0xD5: return 128 * K;
+    case 0xD6: return 256 * K;
+    case 0xD7: return 512 * K;
+    default: return 0;
+    }
+}
+
+}  // namespace lpcsim

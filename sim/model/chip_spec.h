@@ -1,0 +1,56 @@
+// The simulated chip models: memory map, flash sectors, part ID and the ISP rules that differ
+// between NXP families. Values from the NXP user manuals (UM10139, UM10211, UM10161, UM10114,
+// UM10503, UM10360) as summarised in the team's chip facts page.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/cpu/chip_bus.h"
+
+namespace lpcsim {
+
+struct BankSpec {
+    std::string name;                  // "flash", "bankA", "bankB"
+    uint32_t base = 0;
+    std::vector<uint32_t> sectorSizes; // in sector order from base
+};
+
+struct RamSpec {
+    uint32_t base = 0;
+    uint32_t size = 0;
+};
+
+struct ChipSpec {
+    std::string model;           // command-line name, e.g. "lpc2148"
+    std::string partName;        // "LPC2148"
+    CoreKind core = CoreKind::Arm7Lpc21xx;
+    bool cortexM = false;        // G takes T only; vector checksum in word 7
+    uint32_t partId = 0;
+    bool sendsFlashConfig = false;  // J answers a second line (LPC18xx/43xx)
+    uint32_t flashConfig = 0;
+    std::vector<BankSpec> banks;    // empty: no on-chip flash
+    bool bankArgument = false;      // P/E/I take a bank number (LPC18xx/43xx)
+    std::vector<RamSpec> ram;
+    uint32_t ispWorkspaceLow = 0;   // RAM the ROM bootloader itself uses
+    uint32_t ispWorkspaceHigh = 0;  // exclusive
+    std::vector<uint32_t> copySizes;  // allowed byte counts of C / IAP 51
+    uint32_t copyAlign = 256;         // flash destination boundary of C / IAP 51
+    uint8_t bootMajor = 0;
+    uint8_t bootMinor = 0;
+    bool hasSerialCommand = false;  // N
+    bool vectorsRemapped = false;   // ARM7: ISP sees the boot block's 64 bytes at 0
+    uint32_t checksumSlot = 0x14;   // offset of the vector checksum word
+    bool externalFlash = false;     // SST39VF on EMC bank 0 at 0x80000000
+    uint8_t sstDeviceId = 0;
+    bool newBoot = false;           // answers with the new boot instead of the NXP ROM
+};
+
+// The names accepted by --chip, in the order --help lists them.
+std::vector<std::string> chipModelNames();
+// Returns false for an unknown model name.
+bool findChipSpec(const std::string &model, ChipSpec *spec);
+
+uint32_t sstSizeForDevice(uint8_t deviceId);  // 0 for an unknown SST device code
+
+}  // namespace lpcsim
