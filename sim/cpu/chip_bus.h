@@ -32,6 +32,14 @@ public:
     virtual uint32_t flashConfig() const = 0;   // IAP 54 result word 2 on LPC43xx (0 elsewhere)
     virtual uint32_t crystalHz() const = 0;     // the board's crystal, 12 MHz
     virtual const uint8_t *testMark() const = 0;  // the 4 boot ROM bytes at 0x7FFFFFEC (LPC2xxx)
+    // IAP 55 result word 1 (byte 1 major, byte 0 minor) and IAP 58 result words 1..4; chip
+    // models that answer ISP K and N override these so both paths agree.
+    virtual uint32_t bootCodeVersion() const { return 0x0000020C; }
+    virtual void uniqueId(uint32_t words[4]) const
+    {
+        for (int i = 0; i < 4; ++i)
+            words[i] = partId() ^ (0x11111111u * uint32_t(i + 1));
+    }
 
     virtual std::vector<MemoryRegion> ram() = 0;    // read/write to the core
     virtual std::vector<MemoryRegion> flash() = 0;  // on-chip flash banks, read-only to the core

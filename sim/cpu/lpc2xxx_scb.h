@@ -1,0 +1,68 @@
+// LPC21xx/22xx and LPC23xx/24xx system control block at 0xE01FC000: memory accelerator,
+// memory map, PLL with its feed sequence and lock time, peripheral clock dividers, power
+// control, and (LPC23xx) the clock source, CPU clock divider and main oscillator.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "sim/cpu/peripheral.h"
+
+namespace lpcsim {
+
+class Lpc2xxxScb : public Peripheral {
+public:
+    static constexpr uint32_t kBase = 0xE01FC000;
+    static constexpr uint32_t kSize = 0x4000;
+
+    struct Listener {
+        std::function<void()> clocksChanged;
+        std::function<void(uint32_t)> memoryMapChanged;
+    };
+    Lpc2xxxScb(CoreServices &core, bool lpc23xx, uint32_t crystalHz, Listener listener);
+
+    bool read(uint32_t offset, uint32_t *value) override;
+    bool write(uint32_t offset, uint32_t value) override;
+
+    uint32_t cclkHz() const;
+    uint32_t uart0PclkHz() const;
+    bool uart0Powered() const { return (pconp & (1u << 3)) != 0; }
+    uint32_t memoryMap() const { return memmap; }
+    bool pllConnected() const { return pllConnectedNow; }
+    // Why the core has no clock, empty when it has one.
+    std::string clockProblem() const;
+
+private:
+    enum Reg : uint32_t {
+        MAMCR = 0x000, MAMTIM = 0x004, MEMMAP = 0x040, PLLCON = 0x080, PLLCFG = 0x084,
+        PLLSTAT = 0x088, PLLFEED = 0x08C, PCON = 0x0C0, PCONP = 0x0C4, VPBDIV = 0x100,
+        CCLKCFG = 0x104, CLKSRCSEL = 0x10C, SCS = 0x1A0, PCLKSEL0 = 0x1A8, PCLKSEL1 = 0x1AC,
+    };
+    void feed();
+    bool locked() const;
+    bool oscillatorRunning() const;
+    double pllInputHz() const;
+    double fccoHz() const;
+    bool fccoInRange() const;
+    uint32_t pllMultiplier() const;
+    uint32_t pllStatus() const;
+    void changed();
+
+    CoreServices &core;
+    const bool lpc23;
+    const uint32_t crystal;
+    Listener listener;
+
+    uint32_t mamcr = 0, mamtim = 7, memmap = 0;
+    uint32_t pllconShadow = 0, pllcfgShadow = 0;
+    uint32_t pllEnabled = 0, pllcfgActive = 0;
+    bool pllConnectedNow = false;
+    uint64_t lockAtPs = UINT64_MAX;
+    uint64_t feedStartSerial = 0;
+    bool feedStarted = false;
+    uint32_t pcon = 0, pconp, vpbdiv = 0, cclkcfg = 0, clksrcsel = 0, scs = 0;
+    uint64_t oscReadyAtPs = UINT64_MAX;
+    uint32_t pclksel0 = 0, pclksel1 = 0;
+    uint32_t lastReportedCclk = 0;
+};
+
+}  // namespace lpcsim

@@ -1,0 +1,86 @@
+// LPC43xx pin configuration (SCU, 0x40086000) and reset generation unit (RGU, 0x40053000).
+#pragma once
+#include <functional>
+
+#include "sim/cpu/peripheral.h"
+
+namespace lpcsim {
+
+class Lpc43xxScu : public Peripheral {
+public:
+    static constexpr uint32_t kBase = 0x40086000;
+    static constexpr uint32_t kSize = 0x1000;
+
+    // SFSPp_n = base + p*0x80 + n*4; USART3 is function 2 on P2_3 (TXD) and P2_4 (RXD), and
+    // RXD also needs the input buffer (EZI, bit 6).
+    bool usart3TxRouted() const { return (regs.get(sfsp(2, 3)) & 7) == 2; }
+    bool usart3RxRouted() const
+    {
+        const uint32_t v = regs.get(sfsp(2, 4));
+        return (v & 7) == 2 && (v & 0x40);
+    }
+
+    bool read(uint32_t offset, uint32_t *value) override
+    {
+        *value = regs.get(offset);
+        return true;
+    }
+    bool write(uint32_t offset, uint32_t value) override
+    {
+        regs.set(offset, value);
+        return true;
+    }
+
+private:
+    static constexpr uint32_t sfsp(uint32_t port, uint32_t pin) { return port * 0x80 + pin * 4; }
+    RegisterFile regs;
+};
+
+class Lpc43xxRgu : public Peripheral {
+public:
+    static constexpr uint32_t kBase = 0x40053000;
+    static constexpr uint32_t kSize = 0x1000;
+
+    // Called with a description when a write resets the core.
+    explicit Lpc43xxRgu(CoreServices &core, std::function<void(const std::string &)> coreReset)
+        : core(core), coreReset(std::move(coreReset))
+    {
+    }
+
+    bool read(uint32_t offset, uint32_t *value) override
+    {
+        switch (offset) {
+        case 0x100:
+        case 0x104:
+            *value = 0;  // reset bits clear themselves
+            return true;
+        case 0x150:
+        case 0x154:
+            *value = 0xFFFFFFFF;  // RESET_ACTIVE_STATUS: nothing held in reset
+            return true;
+        default:
+            *value = regs.get(offset);
+            return true;
+        }
+    }
+    bool write(uint32_t offset, uint32_t value) override
+    {
+        constexpr uint32_t CORE_RST = 1u << 0, MASTER_RST = 1u << 2, M4_RST = 1u << 13;
+        if (offset == 0x100 && (value & (CORE_RST | MASTER_RST | M4_RST))) {
+            coreReset("core reset through RGU RESET_CTRL0=" + hex32(value));
+            return true;
+        }
+        if ((offset == 0x100 || offset == 0x104) && value != 0)
+            core.note("RGU RESET_CTRL" + std::to_string((offset - 0x100) / 4) + " " + hex32(value) +
+                      ": peripheral reset not modelled");
+        regs.set(offset, value);
+        return true;
+    }
+
+private:
+    CoreServices &core;
+    std::function<void(const std::string &)> coreReset;
+    RegisterFile regs;
+};
+
+}  // namespace lpcsim

@@ -1,0 +1,12 @@
+// The family machines, built by Machine::create from the chip bus's core kind.
+#pragma once
+#include <memory>
+
+#include "sim/cpu/machine.h"
+
+namespace lpcsim {
+
+std::unique_ptr<Machine> makeLpc2xxxMachine(ChipBus &bus, std::unique_ptr<Engine> engine);
+std::unique_ptr<Machine> makeCortexMMachine(ChipBus &bus, std::unique_ptr<Engine> engine);
+
+}  // namespace lpcsim

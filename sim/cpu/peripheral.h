@@ -1,0 +1,57 @@
+// A block of memory-mapped registers, and the router that hands each access in the
+// peripheral address space to the block that owns it.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "sim/cpu/core_services.h"
+
+namespace lpcsim {
+
+class Peripheral {
+public:
+    virtual ~Peripheral() = default;
+    // offset is relative to the block base and word aligned; false: no such register here,
+    // the router then treats the access as one to an unmodelled register.
+    virtual bool read(uint32_t offset, uint32_t *value) = 0;
+    virtual bool write(uint32_t offset, uint32_t value) = 0;
+};
+
+class PeripheralSpace {
+public:
+    explicit PeripheralSpace(CoreServices &core) : core(core) {}
+    void add(uint32_t base, uint32_t size, Peripheral &block);
+
+    uint32_t read(uint32_t address, unsigned size);
+    void write(uint32_t address, unsigned size, uint32_t value);
+    uint64_t accessSerial() const { return serial; }
+
+private:
+    struct Block {
+        uint32_t base;
+        uint32_t size;
+        Peripheral *peripheral;
+    };
+    const Block *find(uint32_t address) const;
+    void noteUnknownWrite(uint32_t address, uint32_t value);
+
+    CoreServices &core;
+    std::vector<Block> blocks;
+    uint64_t serial = 0;
+    std::map<uint32_t, unsigned> unknownWrites;
+    std::map<uint32_t, bool> unknownReads;
+};
+
+// Registers that only keep what is written, for blocks where the program's values matter
+// to no one but the program itself (pin modes, interrupt priorities...).
+class RegisterFile {
+public:
+    uint32_t get(uint32_t offset, uint32_t resetValue = 0) const;
+    void set(uint32_t offset, uint32_t value) { values[offset] = value; }
+
+private:
+    std::map<uint32_t, uint32_t> values;
+};
+
+}  // namespace lpcsim
