@@ -4,7 +4,7 @@
  * 1972 bytes, sent as 1980 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m4 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 9388af7232c9cc353b2987680aca29db502925ed99cb485ed18ff0498d6390ab
+ * sources sha256: 0ec45e3f05355571749c9c019672358ae609ded8c88c0d91ec772cb578360c86
  */
 #ifndef THUMB_LOADER_IMAGE_H
 #define THUMB_LOADER_IMAGE_H

@@ -5,7 +5,8 @@
     .thumb
 
 /* "G 268436656 T" enters here. A jump does not load the stack pointer from the vector table,
- * so set it, and make sure the main stack is the one in use. */
+ * so set it, and make sure the main stack is the one in use. Should the ROM have left thread
+ * mode unprivileged, the MSR writes do nothing and the MOV still gives the stack in use. */
     .section .reset_entry, "ax"
     .global reset_entry
     .type reset_entry, %function
@@ -17,6 +18,7 @@ reset_entry:
     movs r1, #0
     msr control, r1
     isb
+    mov sp, r0
     ldr r0, =__bss_start
     ldr r1, =__bss_end
     movs r2, #0
