@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
+#include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #ifndef LPCSIM_PATH
@@ -119,6 +121,36 @@ bool SimChip::startNet(const QString &model, const QStringList &extraArgs)
     return launch({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
                    namespaceName},
                   args + extraArgs);
+}
+
+bool SimChip::startNetwork()
+{
+    killProcess();
+    removeNamespace();
+    dir.reset();
+    linkPath.clear();
+    reportPath.clear();
+    return makeNamespace();
+}
+
+bool SimChip::runInNamespace(const std::function<void()> &f) const
+{
+    if (namespaceName.isEmpty())
+        return false;
+    const QByteArray target = ("/var/run/netns/" + namespaceName).toLocal8Bit();
+    const int home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int inside = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+    const bool entered = home >= 0 && inside >= 0 && setns(inside, CLONE_NEWNET) == 0;
+    if (entered) {
+        f();
+        if (setns(home, CLONE_NEWNET) != 0)
+            qFatal("cannot return to the test's network namespace");
+    }
+    if (home >= 0)
+        ::close(home);
+    if (inside >= 0)
+        ::close(inside);
+    return entered;
 }
 
 bool SimChip::launch(const QStringList &prefix, const QStringList &args)

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -25,6 +26,11 @@ public:
     // Starts lpcsim in its own network namespace (veth pair; simulator at address(), port 48).
     // Returns false when the namespace cannot be made (tests then QSKIP) or lpcsim fails.
     bool startNet(const QString &model, const QStringList &extraArgs = {});
+    // Only the namespace and the veth pair, for a test's own peer at address().
+    bool startNetwork();
+    // Runs f with the calling thread inside the namespace; sockets opened there stay there
+    // after f returns. False when there is no namespace or it cannot be entered.
+    bool runInNamespace(const std::function<void()> &f) const;
 
     QString portPath() const;     // the pty symlink the host opens
     QString address() const;      // the simulator's IPv4 address (network mode)
