@@ -232,7 +232,7 @@ bool Lpc2xxxMachine::pcLoadKeptState()
     if (!pendingPcLoad)
         return true;
     pendingPcLoad = false;
-    const bool thumbNow = engine->thumb();
+    const bool thumbNow = blockThumb();
     if (thumbNow == pcLoadFromThumb)
         return true;
     stop(RunState::Faulted, std::string("a load into the PC switched to ") + (thumbNow ? "Thumb" : "ARM") +
@@ -245,7 +245,7 @@ void Lpc2xxxMachine::checkInstruction(uint32_t address, uint32_t size)
 {
     if (faulted() || !pcLoadKeptState())
         return;
-    const bool thumbNow = engine->thumb();
+    const bool thumbNow = blockThumb();
     uint32_t word = 0;
     uint16_t second = 0;
     const uint32_t length = thumbNow ? 2 : 4;

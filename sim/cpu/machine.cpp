@@ -1,5 +1,6 @@
 #include "sim/cpu/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sim/cpu/machines.h"
@@ -155,8 +156,9 @@ bool Machine::installCommonHooks(std::string *error)
 void Machine::onBlock(uc_engine *, uint64_t, uint32_t size, void *user)
 {
     auto *m = static_cast<Machine *>(user);
+    m->blockIsThumb = m->engine->thumb();
     // One cycle per instruction; block sizes count 4-byte ARM or 2-byte Thumb instructions.
-    const uint64_t count = size == 0 ? 1 : (m->engine->mClass() ? size / 2 : size / 4) + (size < 4);
+    const uint64_t count = std::max<uint64_t>(1, m->blockIsThumb ? size / 2 : size / 4);
     m->simClock.advance(count);
     m->sliceUsed += count;
     m->quietInstructions += count;

@@ -61,6 +61,8 @@ protected:
     bool coreView(uint32_t address, uint8_t *out, uint32_t size) const;
     std::string where() const;  // " at pc 0x..." for fault texts
     bool faulted() const { return stopping && stopState == RunState::Faulted; }
+    // Instruction set of the block now running (a block never changes state inside it).
+    bool blockThumb() const { return blockIsThumb; }
 
     ChipBus &chipBus;
     std::unique_ptr<Engine> engine;
@@ -99,6 +101,7 @@ private:
     std::string badAccess;
     uint32_t iapEntry = 0;
     uint32_t reportedCclk = 0;
+    bool blockIsThumb = false;
 };
 
 }  // namespace lpcsim

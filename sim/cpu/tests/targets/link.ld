@@ -1,0 +1,17 @@
+/* Everything in one loadable block at LOAD_ADDR (given with --defsym), entry code first,
+   zero-initialised data included so the raw image needs no start-up copy. */
+ENTRY(_start)
+SECTIONS
+{
+    . = LOAD_ADDR;
+    .image : {
+        KEEP(*(.start))
+        *(.text .text.*)
+        *(.glue_7 .glue_7t .vfp11_veneer .v4_bx)
+        *(.rodata .rodata.*)
+        *(.data .data.*)
+        *(.bss .bss.* COMMON)
+        . = ALIGN(4);
+    }
+    /DISCARD/ : { *(.ARM.exidx*) *(.ARM.attributes) *(.comment) }
+}
