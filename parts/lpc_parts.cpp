@@ -80,7 +80,7 @@ const int32_t sectors8x8K7x64KB[15] = {
 
 // Part identification numbers as the ROM bootloader reports them to the "J" command (the
 // "Read Part Identification number" tables of the NXP user manuals). Grouped by family.
-// Sizes in KiB; sect: flash sectors in use; copy: largest RAM-to-flash copy in bytes;
+// Sizes in KiB; sect: flash sectors in use; copy: block size in bytes for RAM-to-flash copies;
 // id2 and flag: the second identification word of the LPC18xx/43xx parts and whether the
 // family has one.
 const LpcPartInfo lpcPartTable[LPC_PART_ROWS] = {
