@@ -4,7 +4,7 @@ namespace lpcsim {
 
 namespace {
 
-std::string armNotOnV4t(uint32_t i)
+const char *armNotOnV4t(uint32_t i)
 {
     if ((i >> 28) == 0xF) {
         if ((i & 0x0E000000) == 0x0A000000)
@@ -25,10 +25,10 @@ std::string armNotOnV4t(uint32_t i)
         return "LDRD/STRD";
     if ((i & 0x0C000000) == 0x0C000000 && (i & 0x0F000000) != 0x0F000000)
         return "coprocessor instruction (the LPC2xxx has no coprocessor)";
-    return {};
+    return nullptr;
 }
 
-std::string thumbNotOnV4t(uint16_t h, uint16_t second)
+const char *thumbNotOnV4t(uint16_t h, uint16_t second)
 {
     if ((h & 0xFF87) == 0x4780)
         return "BLX (register)";
@@ -36,12 +36,12 @@ std::string thumbNotOnV4t(uint16_t h, uint16_t second)
         return "BKPT";
     if ((h & 0xF800) == 0xF000 && (second & 0xF800) == 0xE800)
         return "BLX (immediate)";
-    return {};
+    return nullptr;
 }
 
 }  // namespace
 
-std::string notOnArmv4t(uint32_t instruction, bool thumb, uint16_t second)
+const char *notOnArmv4t(uint32_t instruction, bool thumb, uint16_t second)
 {
     return thumb ? thumbNotOnV4t(uint16_t(instruction), second) : armNotOnV4t(instruction);
 }

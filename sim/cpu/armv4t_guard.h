@@ -2,13 +2,12 @@
 // find the instructions and state changes a real ARM7TDMI would not carry out.
 #pragma once
 #include <cstdint>
-#include <string>
 
 namespace lpcsim {
 
-// Name of an ARMv5-or-later (or coprocessor) instruction, empty when ARMv4T has it.
+// Name of an ARMv5-or-later (or coprocessor) instruction, nullptr when ARMv4T has it.
 // For 32-bit Thumb pairs (BL/BLX prefix + suffix) second is the second halfword.
-std::string notOnArmv4t(uint32_t instruction, bool thumb, uint16_t second = 0);
+const char *notOnArmv4t(uint32_t instruction, bool thumb, uint16_t second = 0);
 
 // True for loads into the PC (LDR pc, LDM with pc, POP {pc}): on ARMv5 they change the
 // instruction set from bit 0 of the loaded value; on ARMv4T they never do.

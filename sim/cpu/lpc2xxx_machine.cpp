@@ -32,7 +32,7 @@ protected:
     bool checkStart(uint32_t address, bool thumb, std::string *error) const override;
     uint32_t initialStack(uint32_t startAddress) const override;
     uint32_t iapStackBytes() const override { return 128; }
-    bool enteringRom() override { return pcLoadKeptState(); }
+    void blockStarting(uint32_t address, uint32_t size) override;
     void beforeIap(uint32_t command) override;
     void afterFlashChange() override;
     Uart *uart() override { return uart0.get(); }
@@ -41,13 +41,7 @@ private:
     std::vector<uint8_t> bootBlockContents() const;
     void composeLowPage();
     void jumpToZero();
-    void checkInstruction(uint32_t address, uint32_t size);
-    bool pcLoadKeptState();
     static void onZero(uc_engine *, uint64_t, uint32_t, void *user) { static_cast<Lpc2xxxMachine *>(user)->jumpToZero(); }
-    static void onInstruction(uc_engine *, uint64_t address, uint32_t size, void *user)
-    {
-        static_cast<Lpc2xxxMachine *>(user)->checkInstruction(uint32_t(address), size);
-    }
 
     std::unique_ptr<Lpc2xxxScb> scb;
     std::unique_ptr<Lpc2xxxPins> pins;
@@ -55,8 +49,12 @@ private:
     std::unique_ptr<Lpc2xxxEmc> emc;
     std::vector<uint8_t> bootBlock;
     uint32_t lowPageSize = 0;
-    bool pendingPcLoad = false;
-    bool pcLoadFromThumb = false;
+    bool previousEndsInPcLoad = false;
+    bool previousThumb = false;
+    struct CheckedBlock {
+        uint32_t address = 1, size = 0;  // address 1: nothing checked yet
+        bool thumb = false, endsInPcLoad = false;
+    } lastChecked;
 };
 
 std::vector<uint8_t> Lpc2xxxMachine::bootBlockContents() const
@@ -131,13 +129,6 @@ bool Lpc2xxxMachine::build(std::string *error)
 
     if (!hookIapEntry(kIapEntry, error) || !hookCode(0, 0, onZero, this, error))
         return false;
-    // Watch the instructions run from RAM and flash for ARMv5 features an ARM7TDMI lacks.
-    for (const MemoryRegion &r : chipBus.ram())
-        if (!hookCode(r.base, r.base + r.size - 1, onInstruction, this, error))
-            return false;
-    for (const MemoryRegion &r : chipBus.flash())
-        if (r.size != 0 && !hookCode(r.base, r.base + r.size - 1, onInstruction, this, error))
-            return false;
     composeLowPage();
     return true;
 }
@@ -210,7 +201,7 @@ void Lpc2xxxMachine::afterFlashChange()
 
 void Lpc2xxxMachine::jumpToZero()
 {
-    if (faulted() || !pcLoadKeptState())
+    if (faulted())
         return;
     if (engine->thumb()) {
         stop(RunState::Faulted, "jump to 0 in Thumb state: the reset vector is ARM code");
@@ -227,46 +218,53 @@ void Lpc2xxxMachine::jumpToZero()
     restart("jump to 0 with MEMMAP=0 (boot loader mode)");
 }
 
-bool Lpc2xxxMachine::pcLoadKeptState()
+void Lpc2xxxMachine::blockStarting(uint32_t address, uint32_t size)
 {
-    if (!pendingPcLoad)
-        return true;
-    pendingPcLoad = false;
+    // A load into the PC ends its block, so the state the next block runs in is the state
+    // that load left: on an ARM7TDMI it never changes.
     const bool thumbNow = blockThumb();
-    if (thumbNow == pcLoadFromThumb)
-        return true;
-    stop(RunState::Faulted, std::string("a load into the PC switched to ") + (thumbNow ? "Thumb" : "ARM") +
-                                " state; an ARM7TDMI stays in " + (pcLoadFromThumb ? "Thumb" : "ARM") +
-                                " state (use BX to change state)" + where());
-    return false;
-}
-
-void Lpc2xxxMachine::checkInstruction(uint32_t address, uint32_t size)
-{
-    if (faulted() || !pcLoadKeptState())
-        return;
-    const bool thumbNow = blockThumb();
-    uint32_t word = 0;
-    uint16_t second = 0;
-    const uint32_t length = thumbNow ? 2 : 4;
-    if (const uint8_t *host = memory.hostView(address, size >= 4 ? 4 : length)) {
-        std::memcpy(&word, host, length);
-        if (thumbNow && size >= 4)
-            std::memcpy(&second, host + 2, 2);
-    } else {
-        engine->read(address, &word, length);
-        if (thumbNow && size >= 4)
-            engine->read(address + 2, &second, 2);
-    }
-    const std::string bad = notOnArmv4t(word, thumbNow, second);
-    if (!bad.empty()) {
-        stop(RunState::Faulted, "undefined instruction on ARM7TDMI: " + bad + " at " + hex32(address));
+    if (previousEndsInPcLoad && thumbNow != previousThumb) {
+        stop(RunState::Faulted, std::string("a load into the PC switched to ") + (thumbNow ? "Thumb" : "ARM") +
+                                    " state; an ARM7TDMI stays in " + (previousThumb ? "Thumb" : "ARM") +
+                                    " state (use BX to change state), now at " + hex32(address));
         return;
     }
-    if (loadsPc(word, thumbNow)) {
-        pendingPcLoad = true;
-        pcLoadFromThumb = thumbNow;
+    previousThumb = thumbNow;
+    if (address - kBootBlock < kBootBlockSize)
+        return;  // the ROM's own code; the IAP entry checks its state itself
+    // A loop runs the same block again and again; it was checked the first time.
+    if (address == lastChecked.address && size == lastChecked.size && thumbNow == lastChecked.thumb) {
+        previousEndsInPcLoad = lastChecked.endsInPcLoad;
+        return;
     }
+    previousEndsInPcLoad = false;
+    const uint32_t step = thumbNow ? 2 : 4;
+    const uint8_t *code = memory.hostView(address, size);
+    std::vector<uint8_t> copy;
+    if (!code) {
+        copy.resize(size);
+        if (size == 0 || !engine->read(address, copy.data(), size))
+            return;
+        code = copy.data();
+    }
+    uint32_t last = 0;
+    for (uint32_t at = 0; at + step <= size; at += step) {
+        uint32_t word = 0;
+        uint16_t second = 0;
+        std::memcpy(&word, code + at, step);
+        if (thumbNow && (word & 0xF800) == 0xF000 && at + 4 <= size)
+            std::memcpy(&second, code + at + 2, 2);
+        if (const char *bad = notOnArmv4t(word, thumbNow, second)) {
+            stop(RunState::Faulted, std::string("undefined instruction on ARM7TDMI: ") + bad + " at " +
+                                        hex32(address + at));
+            return;
+        }
+        if (second != 0)
+            at += 2;  // the BL pair's second half
+        last = word;
+    }
+    previousEndsInPcLoad = loadsPc(last, thumbNow);
+    lastChecked = {address, size, thumbNow, previousEndsInPcLoad};
 }
 
 }  // namespace

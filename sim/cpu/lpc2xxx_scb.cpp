@@ -151,11 +151,6 @@ void Lpc2xxxScb::feed()
 
 void Lpc2xxxScb::changed()
 {
-    const uint32_t cclk = cclkHz();
-    if (cclk != lastReportedCclk) {
-        lastReportedCclk = cclk;
-        core.note("core clock " + mhz(cclk));
-    }
     if (listener.clocksChanged)
         listener.clocksChanged();
 }

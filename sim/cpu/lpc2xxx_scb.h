@@ -62,7 +62,6 @@ private:
     uint32_t pcon = 0, pconp, vpbdiv = 0, cclkcfg = 0, clksrcsel = 0, scs = 0;
     uint64_t oscReadyAtPs = UINT64_MAX;
     uint32_t pclksel0 = 0, pclksel1 = 0;
-    uint32_t lastReportedCclk = 0;
 };
 
 }  // namespace lpcsim

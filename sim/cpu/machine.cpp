@@ -153,7 +153,7 @@ bool Machine::installCommonHooks(std::string *error)
     return true;
 }
 
-void Machine::onBlock(uc_engine *, uint64_t, uint32_t size, void *user)
+void Machine::onBlock(uc_engine *, uint64_t address, uint32_t size, void *user)
 {
     auto *m = static_cast<Machine *>(user);
     m->blockIsThumb = m->engine->thumb();
@@ -169,6 +169,8 @@ void Machine::onBlock(uc_engine *, uint64_t, uint32_t size, void *user)
     } else if (m->sliceUsed >= m->sliceBudget) {
         m->stop(RunState::Running, {});
     }
+    if (!m->faulted())
+        m->blockStarting(uint32_t(address), size);
 }
 
 void Machine::onInterrupt(uc_engine *, uint32_t number, void *user)
@@ -222,7 +224,7 @@ bool Machine::scratchIapStack()
 
 void Machine::callIap()
 {
-    if (faulted() || !enteringRom())
+    if (faulted())
         return;
     if (!engine->thumb()) {
         stop(RunState::Faulted, "IAP entry " + hex32(iapEntry) + " reached in ARM state (call it with BX to entry+1)");

@@ -46,8 +46,8 @@ protected:
     virtual bool checkStart(uint32_t address, bool thumb, std::string *error) const = 0;
     virtual uint32_t initialStack(uint32_t startAddress) const = 0;
     virtual uint32_t iapStackBytes() const = 0;
-    // Runs first when the IAP entry is reached; false stops the call (the core has faulted).
-    virtual bool enteringRom() { return true; }
+    // Called as each translated block starts, before its instructions run.
+    virtual void blockStarting(uint32_t address, uint32_t size) { (void)address, (void)size; }
     virtual void beforeIap(uint32_t command) { (void)command; }
     virtual void afterFlashChange() {}
     virtual Uart *uart() = 0;

@@ -33,9 +33,6 @@ void Uart::updateLineSpeed()
         return;
     reportedSpeed = speed;
     core.bus().uartLineSpeed(speed);
-    char text[96];
-    std::snprintf(text, sizeof text, "%s line speed %.1f baud", wiring.name.c_str(), speed);
-    core.note(text);
 }
 
 bool Uart::checkClocked()

@@ -29,8 +29,10 @@ void run(const Case &c)
     context() = c.name;
     TestBus bus(c.chip);
     std::vector<uint8_t> image(c.code.size() * 4);
-    std::memcpy(image.data(), c.code.data(), image.size());
-    bus.load(c.start & ~1u, image);
+    if (!image.empty()) {
+        std::memcpy(image.data(), c.code.data(), image.size());
+        CHECK(bus.load(c.start & ~1u, image));
+    }
     CpuSession session(bus);
     std::string error;
     const bool started = session.start(c.start, c.thumb, &error);
