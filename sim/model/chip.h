@@ -56,6 +56,15 @@ public:
     uint32_t flashConfig() const override { return spec_.flashConfig; }
     uint32_t crystalHz() const override { return options_.crystalHz; }
     const uint8_t *testMark() const override { return options_.testMark; }
+    uint32_t bootCodeVersion() const override
+    {
+        return (uint32_t(options_.rom.bootMajor) << 8) | options_.rom.bootMinor;
+    }
+    void uniqueId(uint32_t words[4]) const override
+    {
+        for (int i = 0; i < 4; ++i)
+            words[i] = options_.rom.serial[i];
+    }
     std::vector<MemoryRegion> ram() override { return memory_.ramRegions(); }
     std::vector<MemoryRegion> flash() override;
     uint32_t iapInit() override;
