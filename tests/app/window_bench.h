@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 #include "app/dialog.h"
@@ -34,6 +35,8 @@ public:
         window->setBoxRunner([this](QMessageBox::Icon icon, const QString &title, const QString &text,
                                     QMessageBox::StandardButtons) {
             boxes.push_back({icon, title, text});
+            if (whileBoxOpen)
+                whileBoxOpen();
             return answer;
         });
     }
@@ -58,6 +61,7 @@ public:
     std::unique_ptr<Dialog> window;
     std::vector<RecordedBox> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::function<void()> whileBoxOpen;  // runs while a box is "open", before it is answered
 };
 
 // The modification time as the window stores it in LAST.

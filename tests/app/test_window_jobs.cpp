@@ -1,0 +1,135 @@
+// Whole jobs through the window against the simulated chip: a plain success on an LPC2148,
+// and the new boot's question answered OK or Cancel while the window stays live.
+#include <QtTest>
+
+#include "tests/app/window_bench.h"
+#include "tests/job_driver/hex_fixture.h"
+#include "tests/job_driver/job_signal_log.h"
+#include "tests/job_driver/new_boot_fixture.h"
+#include "tests/support/sim_chip.h"
+
+class WindowJobs : public QObject {
+    Q_OBJECT
+private slots:
+    void successOnLpc2148();
+    void questionAnswered_data();
+    void questionAnswered();
+};
+
+void WindowJobs::successOnLpc2148()
+{
+    SimChip chip;
+    QVERIFY2(chip.startSerial("lpc2148"), qPrintable(chip.error()));
+    const QString sample = QStringLiteral(SAMPLE_HEX);
+    WindowBench bench({{"FILE", sample}, {"LAST", modifiedText(sample)}, {"COUNT", 2},
+                       {"Ports/COM1", chip.portPath()}});
+    JobSignalLog log(bench.window->job());
+    Ui_Dialog &ui = bench.ui();
+
+    ui.Button_PROGRAM->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
+    QCOMPARE(log.tailFrom(QString::fromUtf8("FindMessage 程序下载...")),
+             (QStringList{QString::fromUtf8("FindMessage 程序下载..."), "UpdateTime", "EnableControl(true)",
+                          "ProgramFinished(false)", QString::fromUtf8("FindMessage 程序下载...成功")}));
+    QVERIFY(bench.boxes.empty());
+    QCOMPARE(ui.label_message->text(), QString::fromUtf8("程序下载...成功"));
+    QCOMPARE(ui.label_COUNT->text(), QString("3"));
+    QCOMPARE(bench.stored("COUNT").toInt(), 3);
+    QCOMPARE(ui.progressBar->value(), 0);  // the last ChangePercent(100) is reset by EnableControl
+    QCOMPARE(log.percents.last(), 100);
+    QCOMPARE(ui.label_VER->text(), QString("V2.12"));
+    QVERIFY(ui.label_CPU->text().contains("2148"));
+    QCOMPARE(ui.label_TIME->text(), QString::number(log.seconds));
+    QVERIFY(ui.Button_PROGRAM->isEnabled());
+
+    // The flash holds the sample byte for byte, and the boot ROM accepts it as user code.
+    const QJsonObject report = chip.stop();
+    QFile hex(sample);
+    QVERIFY(hex.open(QIODevice::ReadOnly));
+    QByteArray image;
+    for (const QByteArray &line : hex.readAll().split('\n')) {
+        const QByteArray record = QByteArray::fromHex(line.trimmed().mid(1));
+        if (record.size() > 4 && record[3] == 0)
+            image.append(record.mid(4, uchar(record[0])));
+    }
+    QCOMPARE(SimChip::flashDump(report, "flash").left(image.size()), image);
+    QVERIFY(report.value("userCodeValid").toBool());
+}
+
+void WindowJobs::questionAnswered_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void WindowJobs::questionAnswered()
+{
+    QFETCH(bool, confirm);
+    SimChip chip;
+    QVERIFY2(chip.startSerial("newboot", NEW_BOOT_ARGS), qPrintable(chip.error()));
+    WindowBench bench({{"Ports/COM1", chip.portPath()}});
+    QVERIFY(writeDeviceDatabase());
+    const QString hexPath = bench.path("id6.hex");
+    QVERIFY(writeHexFile(hexPath, NEW_BOOT_BANK_A, newBootImage(0x10000, 6)));
+    bench.ui().lineEdit_FILE->setText(hexPath);
+    QTest::qWait(600);  // the new file's time has reset the count to 0
+    JobSignalLog log(bench.window->job());
+    Ui_Dialog &ui = bench.ui();
+
+    // While the question is open the job holds the chip: the window refuses to close or to
+    // start another job, and its controls stay disabled.
+    bool checkedWhileOpen = false;
+    bench.whileBoxOpen = [&] {
+        if (checkedWhileOpen)
+            return;  // a later box is no question
+        checkedWhileOpen = true;
+        bench.window->show();
+        QTest::keyClick(bench.window.get(), Qt::Key_Escape);
+        QVERIFY(bench.window->isVisible());
+        QVERIFY(bench.window->job().isRunning());
+        QVERIFY(!ui.Button_PROGRAM->isEnabled());
+        QVERIFY(!ui.comboBox_COM->isEnabled());
+        bench.window->ClickProgram();
+        QCOMPARE(bench.window->job().filePath, hexPath);
+    };
+    bench.answer = confirm ? QMessageBox::Ok : QMessageBox::Cancel;
+
+    // Progress shown while the job is still running proves the window kept its event loop.
+    QList<int> shownWhileRunning;
+    connect(ui.progressBar, &QProgressBar::valueChanged, this, [&](int value) {
+        if (bench.window->job().isRunning())
+            shownWhileRunning << value;
+    });
+
+    ui.Button_PROGRAM->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
+    QVERIFY(checkedWhileOpen);
+    QCOMPARE(int(bench.boxes.size()), 1);  // the question only: no error box after Cancel
+    QCOMPARE(bench.boxes[0].title, QString::fromUtf8("警告"));
+    QCOMPARE(bench.boxes[0].icon, QMessageBox::Question);
+    QVERIFY(bench.boxes[0].text.endsWith("0x2A3B4C5D"));
+    QVERIFY(ui.Button_PROGRAM->isEnabled());
+
+    const QJsonObject report = chip.stop();
+    const QByteArray bank = SimChip::flashDump(report, "bankA");
+    if (confirm) {
+        QCOMPARE(ui.label_message->text(), QString::fromUtf8("程序下载...成功"));
+        QCOMPARE(ui.label_COUNT->text(), QString("1"));
+        QVERIFY2(std::any_of(shownWhileRunning.begin(), shownWhileRunning.end(),
+                             [](int v) { return v > 0 && v < 100; }),
+                 "no progress was shown while the job ran");
+        QVERIFY(report.value("newBoot").toObject().value("crcOk").toBool());
+        QCOMPARE(bank.left(0x1000), newBootImage(0x1000, 6));
+    } else {
+        QCOMPARE(ui.label_message->text(), QString::fromUtf8("检测程序...错误"));
+        QCOMPARE(ui.label_COUNT->text(), QString("0"));
+        QCOMPARE(bank, QByteArray(bank.size(), '\xFF'));
+        // The tool is ready again: Escape now closes the window.
+        QTest::keyClick(bench.window.get(), Qt::Key_Escape);
+        QVERIFY(!bench.window->isVisible());
+    }
+}
+
+QTEST_MAIN(WindowJobs)
+#include "test_window_jobs.moc"
