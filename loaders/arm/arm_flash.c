@@ -130,7 +130,7 @@ uint32_t external_write(uint32_t offset, const uint8_t *data, uint32_t length)
             continue; /* already the erased value */
         sst_command(0xA0);
         flash[i] = data[i];
-        sst_wait(&flash[i], PROGRAM_POLLS);
+        sst_wait(&flash[i], PROGRAM_POLLS); /* a byte that never finished fails the compare */
     }
     for (i = 0; i < length; i++)
         if (flash[i] != data[i])

@@ -4,7 +4,7 @@
  * 3064 bytes, sent as 3240 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=arm7tdmi -mthumb -mthumb-interwork -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 8e0ba777e04e5aeca99bcbbb06e9daaa323799ed4712d6d0400f962b7a071668
+ * sources sha256: ac98e4eaf8acc1a4af885e5a6b45cc34c0fb721d5264ee5e486ee8b64b2ddb4b
  */
 #ifndef ARM_LOADER_IMAGE_H
 #define ARM_LOADER_IMAGE_H
