@@ -12,7 +12,11 @@
 namespace lpcsim {
 
 namespace {
-constexpr uint64_t kSliceInstructions = 200000;
+// Large enough that a loader never runs out of budget between two UART waits: resuming the
+// core in the middle of a computation has been seen to go wrong (a CRC-16 loop over 4 KiB gave
+// a wrong sum with 200000-instruction slices, no progress with 1000), so slices end in
+// practice only at a wait for input, a restart or a run-away.
+constexpr uint64_t kSliceInstructions = 20000000;
 // A program that neither touches its UART nor calls IAP for this long has run away.
 constexpr uint64_t kRunawayInstructions = 1000000000;
 
