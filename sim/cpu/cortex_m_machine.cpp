@@ -151,7 +151,8 @@ bool CortexMMachine::build(std::string *error)
         return false;
     if (!lpc43 && !mapPeripheralSpace(0x2009C000, 0x4000, error))  // LPC17xx GPIO
         return false;
-    return hookIapEntry(entry, error);
+    setIapEntry(entry);
+    return true;
 }
 
 uint32_t CortexMMachine::coreClockHz() const

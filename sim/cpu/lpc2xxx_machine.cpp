@@ -41,7 +41,6 @@ private:
     std::vector<uint8_t> bootBlockContents() const;
     void composeLowPage();
     void jumpToZero();
-    static void onZero(uc_engine *, uint64_t, uint32_t, void *user) { static_cast<Lpc2xxxMachine *>(user)->jumpToZero(); }
 
     std::unique_ptr<Lpc2xxxScb> scb;
     std::unique_ptr<Lpc2xxxPins> pins;
@@ -127,8 +126,7 @@ bool Lpc2xxxMachine::build(std::string *error)
         }
     }
 
-    if (!hookIapEntry(kIapEntry, error) || !hookCode(0, 0, onZero, this, error))
-        return false;
+    setIapEntry(kIapEntry);
     composeLowPage();
     return true;
 }
@@ -223,6 +221,10 @@ void Lpc2xxxMachine::blockStarting(uint32_t address, uint32_t size)
     // A load into the PC ends its block, so the state the next block runs in is the state
     // that load left: on an ARM7TDMI it never changes.
     const bool thumbNow = blockThumb();
+    if (address == 0) {
+        jumpToZero();
+        return;
+    }
     if (previousEndsInPcLoad && thumbNow != previousThumb) {
         stop(RunState::Faulted, std::string("a load into the PC switched to ") + (thumbNow ? "Thumb" : "ARM") +
                                     " state; an ARM7TDMI stays in " + (previousThumb ? "Thumb" : "ARM") +

@@ -118,23 +118,9 @@ void Machine::onMmioWrite(uc_engine *, uint64_t offset, unsigned size, uint64_t 
     w->machine->peripherals.write(uint32_t(w->base + offset), size, uint32_t(value));
 }
 
-bool Machine::hookCode(uint32_t begin, uint32_t end, void (*callback)(uc_engine *, uint64_t, uint32_t, void *),
-                       void *user, std::string *error)
-{
-    uc_hook hook;
-    const uc_err err = uc_hook_add(engine->handle(), &hook, UC_HOOK_CODE, reinterpret_cast<void *>(callback), user,
-                                   begin, end);
-    if (err != UC_ERR_OK) {
-        *error = "cannot hook code at " + hex32(begin) + ": " + Engine::errorText(err);
-        return false;
-    }
-    return true;
-}
-
-bool Machine::hookIapEntry(uint32_t entry, std::string *error)
+void Machine::setIapEntry(uint32_t entry)
 {
     iapEntry = entry;
-    return hookCode(entry, entry, onIapEntry, this, error);
 }
 
 bool Machine::installCommonHooks(std::string *error)
@@ -169,8 +155,12 @@ void Machine::onBlock(uc_engine *, uint64_t address, uint32_t size, void *user)
     } else if (m->sliceUsed >= m->sliceBudget) {
         m->stop(RunState::Running, {});
     }
-    if (!m->faulted())
-        m->blockStarting(uint32_t(address), size);
+    if (m->faulted())
+        return;
+    m->blockStarting(uint32_t(address), size);
+    // The ROM entry is only ever reached by a branch, so it always starts a block.
+    if (address == m->iapEntry && !m->faulted())
+        m->callIap();
 }
 
 void Machine::onInterrupt(uc_engine *, uint32_t number, void *user)
@@ -193,13 +183,8 @@ bool Machine::onBadAccess(uc_engine *, uc_mem_type type, uint64_t address, int s
     default: break;
     }
     m->badAccess = std::string(what) + " address " + hex32(uint32_t(address)) + " (" + std::to_string(size) +
-                   " bytes)" + m->where();
+                   " bytes)";
     return false;
-}
-
-void Machine::onIapEntry(uc_engine *, uint64_t, uint32_t, void *user)
-{
-    static_cast<Machine *>(user)->callIap();
 }
 
 bool Machine::coreView(uint32_t address, uint8_t *out, uint32_t size) const
@@ -312,7 +297,7 @@ bool Machine::start(uint32_t address, bool startThumb, std::string *error)
 std::string Machine::describeEngineError(uc_err err) const
 {
     if (!badAccess.empty())
-        return badAccess;
+        return badAccess + where();
     const uint32_t at = engine->reg(UC_ARM_REG_PC);
     if (err == UC_ERR_INSN_INVALID) {
         uint32_t word = 0;

@@ -53,9 +53,9 @@ protected:
     virtual Uart *uart() = 0;
 
     bool mapPeripheralSpace(uint32_t base, uint64_t size, std::string *error);
-    bool hookIapEntry(uint32_t entry, std::string *error);
-    bool hookCode(uint32_t begin, uint32_t end, void (*callback)(uc_engine *, uint64_t, uint32_t, void *),
-                  void *user, std::string *error);
+    // The IAP entry is recognised from the block hook: unicorn 2.0.1 stops keeping the PC in
+    // step when any UC_HOOK_CODE exists, so a stopped slice would resume at a stale address.
+    void setIapEntry(uint32_t entry);
     void clocksChanged();
     void restart(const std::string &how);
     bool coreView(uint32_t address, uint8_t *out, uint32_t size) const;
@@ -76,7 +76,6 @@ private:
     bool scratchIapStack();
     std::string describeEngineError(uc_err err) const;
     static void onBlock(uc_engine *uc, uint64_t address, uint32_t size, void *user);
-    static void onIapEntry(uc_engine *uc, uint64_t address, uint32_t size, void *user);
     static void onInterrupt(uc_engine *uc, uint32_t number, void *user);
     static bool onBadAccess(uc_engine *uc, uc_mem_type type, uint64_t address, int size, int64_t value, void *user);
     static uint64_t onMmioRead(uc_engine *uc, uint64_t offset, unsigned size, void *user);

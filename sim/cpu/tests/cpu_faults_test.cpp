@@ -62,7 +62,7 @@ void run(const Case &c)
 
 int main()
 {
-    const TestChip arm = TestChip::lpc2148(), m4 = TestChip::lpc4357();
+    const TestChip arm = TestChip::lpc2148(), m4 = TestChip::lpc4357(), m3 = TestChip::lpc1768();
     const uint32_t a = 0x40000300, t = 0x10000300;
     const Case cases[] = {
         {"ARM undefined instruction", arm, a, false, {0xE7F000F0}, true, RunState::Faulted,
@@ -98,6 +98,8 @@ int main()
         {"M4 endless loop", m4, t, true, {0xE7FEE7FE}, true, RunState::Faulted, "run away", nullptr},
         // movs r0, #0x60; lsls r0, r0, #24; ldr r0, [r0]
         {"M4 unmapped read", m4, t, true, {0x06002060, 0xBF006800}, true, RunState::Faulted,
+         "read from unmapped address 0x60000000", nullptr},
+        {"LPC17xx unmapped read", m3, t, true, {0x06002060, 0xBF006800}, true, RunState::Faulted,
          "read from unmapped address 0x60000000", nullptr},
         {"M4 started in ARM state", m4, t, false, {0xE7FEE7FE}, false, RunState::Faulted, "Thumb code only",
          nullptr},

@@ -58,6 +58,16 @@ TestChip TestChip::lpc4357()
     return c;
 }
 
+TestChip TestChip::lpc1768()
+{
+    TestChip c;
+    c.core = CoreKind::CortexM3Lpc17xx;
+    c.partId = 0x26013F37;
+    c.ram = {{0x10000000, 32 * K}, {0x2007C000, 32 * K}};
+    c.flash = {{0x00000000, 512 * K}};
+    return c;
+}
+
 uint8_t *TestBus::allocate(uint32_t size, uint8_t fill)
 {
     constexpr size_t kAlign = 4096;

@@ -28,6 +28,7 @@ struct TestChip {
     static TestChip lpc2378();
     static TestChip lpc2210();
     static TestChip lpc4357();
+    static TestChip lpc1768();
 };
 
 class TestBus : public lpcsim::ChipBus {

@@ -1,0 +1,69 @@
+// A program stopped at the end of a slice resumes exactly where it stopped, in its own
+// instruction set: a nested counting loop run in slices of a few hundred instructions must
+// count the same as in one go. Hand-assembled, so no cross compiler is needed.
+#include <cstring>
+
+#include "check.h"
+#include "test_bus.h"
+
+using namespace lpcsim_test;
+using lpcsim::CpuSession;
+using lpcsim::RunState;
+
+namespace {
+
+// r0 = 0; for 200 times { for 200 times r0++ }; store r0 to the mailbox; then an undefined
+// instruction ends the run.
+const std::vector<uint32_t> kArmLoops = {
+    0xE3A00000, 0xE3A03000, 0xE3A010C8, 0xE2800001, 0xE2511001, 0x1AFFFFFC,
+    0xE2833001, 0xE35300C8, 0x1AFFFFF8, 0xE59F2004, 0xE5820000, 0xE7F000F0,
+};
+const std::vector<uint32_t> kThumbLoops = {
+    0x23002000, 0x300121C8, 0xD1FC3901, 0x2BC83301, 0x4A01D1F8, 0xDE006010,
+};
+
+struct Case {
+    const char *name;
+    TestChip chip;
+    uint32_t start;
+    bool thumb;
+    std::vector<uint32_t> code;
+    uint32_t mailbox;
+};
+
+}  // namespace
+
+int main()
+{
+    const Case cases[] = {
+        {"ARM7 in ARM state", TestChip::lpc2148(), 0x40000300, false, kArmLoops, 0x40001000},
+        {"ARM7 in Thumb state", TestChip::lpc2148(), 0x40000300, true, kThumbLoops, 0x40001000},
+        {"Cortex-M4", TestChip::lpc4357(), 0x10000300, true, kThumbLoops, 0x10002000},
+    };
+    for (const Case &c : cases) {
+        for (uint64_t slice : {uint64_t(293), uint64_t(100000000)}) {
+            context() = std::string(c.name) + ", slice " + std::to_string(slice);
+            TestBus bus(c.chip);
+            std::vector<uint32_t> code = c.code;
+            code.push_back(c.mailbox);
+            std::vector<uint8_t> image(code.size() * 4);
+            std::memcpy(image.data(), code.data(), image.size());
+            CHECK(bus.load(c.start, image));
+            CpuSession session(bus);
+            std::string error;
+            CHECK(session.start(c.start, c.thumb, &error));
+            int slices = 0;
+            RunState state = RunState::Running;
+            while (state == RunState::Running && slices < 100000) {
+                state = session.run(slice);
+                ++slices;
+            }
+            CHECK_EQ(state, RunState::Faulted);
+            CHECK_CONTAINS(session.faultText(), "undefined instruction");
+            CHECK_EQ(bus.word(c.mailbox), 40000u);
+            CHECK(slice > 1000 || slices > 100);
+        }
+    }
+    std::printf("%d failure(s)\n", failures());
+    return failures() == 0 ? 0 : 1;
+}
