@@ -1,5 +1,7 @@
 #include "cli/console.h"
 
+#include "cli/job_outcome.h"
+
 #include <unistd.h>
 
 namespace {
@@ -35,7 +37,7 @@ void Console::message(const QString &text)
     if (quiet)
         return;
     endBar();
-    write(human, text.toUtf8() + '\n');
+    write(human, oneLine(text).toUtf8() + '\n');
 }
 
 void Console::progress(int percent)
@@ -56,7 +58,7 @@ void Console::progress(int percent)
 void Console::error(const QString &text)
 {
     endBar();
-    write(stderr, "corvane-cli: " + text.toUtf8() + '\n');
+    write(stderr, "corvane-cli: " + oneLine(text).toUtf8() + '\n');
 }
 
 void Console::result(const QByteArray &line)

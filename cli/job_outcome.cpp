@@ -15,15 +15,34 @@ QString codeText(int code)
     return QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
 }
 
+QString oneLine(const QString &text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r'))
+            line += QLatin1String("\\r");
+        else if (c == QLatin1Char('\n'))
+            line += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            line += QLatin1String("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            line += QLatin1Char('?');
+        else
+            line += c;
+    }
+    return line;
+}
+
 QByteArray summaryLine(const JobOutcome &o)
 {
     QString result = o.ok ? QStringLiteral("ok") : QStringLiteral("failed ") + codeText(o.code);
     if (!o.ok && !o.message.isEmpty())
-        result += QLatin1Char(' ') + o.message;
+        result += QLatin1Char(' ') + oneLine(o.message);
     const QString dash = QStringLiteral("-");
     const QString line =
         QStringLiteral("result: %1 | chip: %2 | boot: %3 | bytes: %4 | seconds: %5")
-            .arg(result, o.chip.isEmpty() ? dash : o.chip,
+            .arg(result, o.chip.isEmpty() ? dash : oneLine(o.chip),
                  o.hasBootVersion ? bootVersionText(o.bootVersion) : dash)
             .arg(o.bytes)
             .arg(o.seconds, 0, 'f', 2);

@@ -22,5 +22,8 @@ struct JobOutcome {
 
 QString bootVersionText(uint version);  // "V2.12"
 QString codeText(int code);             // "0x2000"
-QByteArray summaryLine(const JobOutcome &outcome);
+QByteArray summaryLine(const JobOutcome &outcome);  // one line, whatever the chip sent
+// Text from the chip (a new boot's reply may hold CR LF) made fit for one output line:
+// CR, LF and TAB shown as \r, \n, \t, other control characters as '?'.
+QString oneLine(const QString &text);
 QByteArray summaryJson(const JobOutcome &outcome);

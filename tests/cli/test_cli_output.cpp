@@ -4,6 +4,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/console.h"
+#include "cli/job_outcome.h"
 #include "cli/wire_trace.h"
 
 namespace {
@@ -42,6 +43,8 @@ private slots:
     void progressLines();
     void netTarget_data();
     void netTarget();
+    void chipTextOnOneLine_data();
+    void chipTextOnOneLine();
 };
 
 void CliOutputTest::wireTrace_data()
@@ -146,6 +149,23 @@ void CliOutputTest::netTarget()
         QTEST(address, "address");
         QTEST(int(port), "port");
     }
+}
+
+// A new boot's reply ends in CR LF and may carry anything; the summary stays one line.
+void CliOutputTest::chipTextOnOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("line ends shown") << "Synchronized-Brenquil\r\n-UNKNOWN" << "Synchronized-Brenquil\\r\\n-UNKNOWN";
+    QTest::newRow("other control bytes") << QString::fromLatin1("a\x01\x7f\tb") << "a??\\tb";
+    QTest::newRow("operator text untouched") << "检测-设备不支持" << "检测-设备不支持";
+}
+
+void CliOutputTest::chipTextOnOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(oneLine(text), line);
 }
 
 QTEST_GUILESS_MAIN(CliOutputTest)

@@ -1,0 +1,126 @@
+// corvane-cli over a serial port to the simulated chip's ROM bootloader: a whole job, its
+// JSON result, detection alone, and a failure from each stage group the chip can cause.
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "tests/cli/cli_images.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/cli_sim_run.h"
+
+using namespace cli_images;
+
+class CliSerialTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void programsLpc2148();
+    void detectOnlyLeavesFlashAlone();
+    void failuresFromTheChip_data();
+    void failuresFromTheChip();
+
+private:
+    QTemporaryDir dir;
+    QByteArray armImage;
+    QString armHex;
+};
+
+void CliSerialTest::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    // Three fast-download blocks, the last one short.
+    armImage = randomBytes(10000, 2148);
+    armHex = dir.filePath("arm.hex");
+    QVERIFY(writeFile(armHex, hexText(armImage, 0)));
+}
+
+void CliSerialTest::programsLpc2148()
+{
+    const SimRun sim = runAgainstSim(
+        [](SimChip &chip) { return chip.startSerial("lpc2148"); },
+        [this](const SimChip &chip) { return QStringList{"--json", "-p", chip.portPath(), armHex}; },
+        dir.path());
+    QVERIFY2(sim.started, qPrintable(sim.why));
+    const CliRun &run = sim.run;
+    const QJsonObject &report = sim.report;
+    QVERIFY2(run.finished && run.exitCode == 0, run.describe());
+
+    const QByteArray flash = SimChip::flashDump(report, "flash");
+    QVERIFY2(flash.size() > armImage.size(), "no flash dump in the report");
+    QCOMPARE(flash.left(armImage.size()), withLpc2xxxVectorChecksum(armImage));
+    // The rest of the last block is erased flash, not the firmware that was there before.
+    QCOMPARE(flash.mid(armImage.size(), 12288 - armImage.size()),
+             QByteArray(12288 - armImage.size(), char(0xFF)));
+    QVERIFY(report.value("errors").toArray().isEmpty());
+
+    const QJsonObject json = run.json();
+    QCOMPARE(json.value("result").toString(), QStringLiteral("ok"));
+    QCOMPARE(json.value("code").toInt(-1), 0);
+    QCOMPARE(json.value("chip").toString(), QStringLiteral("LPC2148, 512 kiB ROM / 40 kiB SRAM"));
+    QCOMPARE(json.value("bootVersion").toString(), QStringLiteral("V2.12"));
+    QCOMPARE(json.value("bytes").toInt(), armImage.size());
+    QCOMPARE(json.value("stage").toString(), QStringLiteral("程序下载...成功"));
+    // Stage messages and progress went to stderr, stdout has the object alone.
+    QCOMPARE(run.out.count('\n'), 1);
+    QVERIFY2(run.errText().contains("progress 100 %"), run.describe());
+}
+
+void CliSerialTest::detectOnlyLeavesFlashAlone()
+{
+    const SimRun sim = runAgainstSim(
+        [](SimChip &chip) { return chip.startSerial("lpc2148"); },
+        [](const SimChip &chip) { return QStringList{"--detect", "-p", chip.portPath()}; }, dir.path());
+    QVERIFY2(sim.started, qPrintable(sim.why));
+    const CliRun &run = sim.run;
+    const QJsonObject &report = sim.report;
+    QVERIFY2(run.finished && run.exitCode == 0, run.describe());
+    QVERIFY2(run.outText().contains("chip: LPC2148, 512 kiB ROM / 40 kiB SRAM"), run.describe());
+    QVERIFY2(run.outText().contains("boot version: V2.12"), run.describe());
+    QVERIFY2(run.lastLine().startsWith("result: ok | chip: LPC2148"), run.describe());
+    // Handshake and identification only: no unlock, prepare, erase, write or go.
+    QCOMPARE(SimChip::commands(report), QStringList({"Synchronized", "12000", "K", "J"}));
+}
+
+void CliSerialTest::failuresFromTheChip_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("failedStage");
+    QTest::newRow("crystal refused") << "lpc2148" << QStringList{"--fault", "crystal-refused"}
+                                     << 0x2002 << "检测芯片...错误";
+    QTest::newRow("LPC1768 has no RAM loader") << "lpc1768" << QStringList{} << 0x4000 << "检测程序...错误";
+    QTest::newRow("part not in the catalogue") << "unknown" << QStringList{} << 0x5003 << "检测程序...错误";
+    QTest::newRow("chip never tested") << "lpc2148" << QStringList{"--test-mark", "00000000"}
+                                       << 0x6000 << "程序下载...错误";
+    QTest::newRow("erase refused") << "lpc2148" << QStringList{"--fault", "refuse=E:9"}
+                                   << 0x7003 << "擦除芯片...错误";
+}
+
+void CliSerialTest::failuresFromTheChip()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, code);
+    QFETCH(QString, failedStage);
+    const SimRun sim = runAgainstSim(
+        [&](SimChip &chip) { return chip.startSerial(model, simArgs); },
+        [this](const SimChip &chip) { return QStringList{"-p", chip.portPath(), armHex}; }, dir.path());
+    QVERIFY2(sim.started, qPrintable(sim.why));
+    const CliRun &run = sim.run;
+    const QJsonObject &report = sim.report;
+    QVERIFY2(run.finished, run.describe());
+    QCOMPARE(run.exitCode, 1);
+    const QByteArray hex = "0x" + QByteArray::number(code, 16);
+    QVERIFY2(run.err.contains("error " + hex + ": "), run.describe());
+    QVERIFY2(run.lastLine().startsWith("result: failed " + hex + " "), run.describe());
+    QVERIFY2(run.outText().split('\n').contains(failedStage), run.describe());
+    if (failedStage.startsWith("检测")) {
+        // Failures found before the erase leave the chip's firmware as it was.
+        for (const QString &command : SimChip::commands(report))
+            QVERIFY2(!command.startsWith("E ") && !command.startsWith("P "), qPrintable(command));
+    }
+}
+
+QTEST_GUILESS_MAIN(CliSerialTest)
+#include "test_cli_serial.moc"
