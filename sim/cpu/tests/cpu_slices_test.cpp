@@ -1,6 +1,7 @@
 // A program stopped at the end of a slice resumes exactly where it stopped, in its own
 // instruction set: a nested counting loop run in slices of a few hundred instructions must
-// count the same as in one go. Hand-assembled, so no cross compiler is needed.
+// count the same as in one go. And simulated time follows the instructions run: SysTick
+// wraps after its reload value in cycles. Hand-assembled, so no cross compiler is needed.
 #include <cstring>
 
 #include "check.h"
@@ -20,6 +21,12 @@ const std::vector<uint32_t> kArmLoops = {
 };
 const std::vector<uint32_t> kThumbLoops = {
     0x23002000, 0x300121C8, 0xD1FC3901, 0x2BC83301, 0x4A01D1F8, 0xDE006010,
+};
+
+// SysTick reload 100, core clock; r2 counts 4-instruction polls of CSR until COUNTFLAG.
+const std::vector<uint32_t> kSysTickPoll = {
+    0x20644908, 0x20006048, 0x20056088, 0x22006008, 0x68083201, 0xD5FB03C0,
+    0x601A4B03, 0xBF00DE00, 0xBF00BF00, 0xE000E010, 0x10002000,
 };
 
 struct Case {
@@ -64,6 +71,18 @@ int main()
             CHECK(slice > 1000 || slices > 100);
         }
     }
+
+    context() = "SysTick";
+    TestBus bus(TestChip::lpc4357());
+    std::vector<uint8_t> image(kSysTickPoll.size() * 4);
+    std::memcpy(image.data(), kSysTickPoll.data(), image.size());
+    CHECK(bus.load(0x10000300, image));
+    CpuSession session(bus);
+    std::string error;
+    CHECK(session.start(0x10000300, true, &error));
+    CHECK_EQ(session.run(100000), RunState::Faulted);
+    CHECK(bus.word(0x10002000) >= 10 && bus.word(0x10002000) <= 50);  // about 100 / 4 polls
+
     std::printf("%d failure(s)\n", failures());
     return failures() == 0 ? 0 : 1;
 }
