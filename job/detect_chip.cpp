@@ -129,7 +129,9 @@ int ISP_thread::detectChip()
     exchange("K\r\n", 4);
     if (!replyStartsWithEcho(reply, "K\r\n"))
         return ERR_DETECT_BOOT_VERSION;
-    emit FindBootVer(bootVersionFrom(reply, strncmp(reply + 3, "0\r\n", 3) == 0 ? 6 : 5));
+    // The return-code line "0" is optional here; without it the numbers start right after the
+    // echo (starting at 5 would skip the minor number's digits).
+    emit FindBootVer(bootVersionFrom(reply, strncmp(reply + 3, "0\r\n", 3) == 0 ? 6 : 3));
     return JOB_OK;
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #ifndef LPCSIM_PATH
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kReadyTimeoutMs = 10000;
 constexpr int kStopTimeoutMs = 5000;
+constexpr int kSimulatorNice = -15;
 const QString kNamespacePrefix = QStringLiteral("corvane-sim-");
 
 std::atomic<int> instanceCounter{0};
@@ -106,7 +108,6 @@ bool SimChip::startSerial(const QString &model, const QStringList &extraArgs)
 bool SimChip::startNet(const QString &model, const QStringList &extraArgs)
 {
     killProcess();
-    removeNamespace();
     dir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/lpcsim-XXXXXX")));
     if (!dir->isValid()) {
         lastError = QStringLiteral("cannot make a temporary directory");
@@ -114,10 +115,11 @@ bool SimChip::startNet(const QString &model, const QStringList &extraArgs)
     }
     linkPath.clear();
     reportPath = dir->filePath(QStringLiteral("report.json"));
-    if (!makeNamespace())
+    // One namespace serves every simulator this object starts; making one takes a while.
+    if (namespaceName.isEmpty() && !makeNamespace())
         return false;
     QStringList args{QStringLiteral("--chip"), model, QStringLiteral("--udp"),
-                     simAddress + QStringLiteral(":48"), QStringLiteral("--report"), reportPath};
+                     simAddress + QStringLiteral(":%1").arg(udpPort), QStringLiteral("--report"), reportPath};
     return launch({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
                    namespaceName},
                   args + extraArgs);
@@ -177,8 +179,12 @@ bool SimChip::launch(const QStringList &prefix, const QStringList &args)
     while (clock.elapsed() < kReadyTimeoutMs) {
         while (process->canReadLine()) {
             const QByteArray line = process->readLine();
-            if (line.trimmed() == "ready")
+            if (line.trimmed() == "ready") {
+                // The host probes with 20 ms time-outs; on a busy test machine the simulator
+                // must not wait behind compilers for its turn to answer.
+                setpriority(PRIO_PROCESS, id_t(process->processId()), kSimulatorNice);
                 return true;
+            }
             seen += line;
         }
         if (process->state() == QProcess::NotRunning)
@@ -282,7 +288,6 @@ QJsonObject SimChip::stop()
         clean = process->waitForFinished(kStopTimeoutMs);
     }
     killProcess();
-    removeNamespace();
     if (!clean) {
         lastError = QStringLiteral("lpcsim did not end on SIGTERM");
         return {};

@@ -17,13 +17,17 @@ class QTemporaryDir;
 class SimChip {
 public:
     SimChip();
-    ~SimChip();  // stops the simulator if running and removes its namespace
+    ~SimChip();  // stops the simulator if running and removes its network namespace
     SimChip(const SimChip &) = delete;
     SimChip &operator=(const SimChip &) = delete;
 
     // Starts lpcsim --chip model with a pty; returns false (with a reason in error()) on failure.
     bool startSerial(const QString &model, const QStringList &extraArgs = {});
-    // Starts lpcsim in its own network namespace (veth pair; simulator at address(), port 48).
+    // The UDP port of the network mode, 48 unless set before startNet. Host and simulator use
+    // the same port number; tests that keep 48 need the CTest RESOURCE_LOCK udp48.
+    void setNetPort(quint16 port) { udpPort = port; }
+    quint16 netPort() const { return udpPort; }
+    // Starts lpcsim in its own network namespace (veth pair; simulator at address():netPort()).
     // Returns false when the namespace cannot be made (tests then QSKIP) or lpcsim fails.
     bool startNet(const QString &model, const QStringList &extraArgs = {});
     // Only the namespace and the veth pair, for a test's own peer at address().
@@ -38,7 +42,8 @@ public:
     qint64 processId() const;     // lpcsim's pid while it runs, else 0
     bool isRunning() const;
 
-    // Ends lpcsim (SIGTERM) and returns its parsed report (empty on failure, see error()).
+    // Ends lpcsim (SIGTERM) and returns its parsed report (empty on failure, see error()). The
+    // network namespace stays for the next startNet until the SimChip is destroyed.
     // The flash dumps named in the report stay readable until the next start or destruction.
     QJsonObject stop();
     // Contents of the dumped flash called name ("flash", "bankA", ...), empty when absent.
@@ -63,4 +68,5 @@ private:
     QString simAddress;
     QString hostAddr;
     QString lastError;
+    quint16 udpPort = 48;
 };
