@@ -77,7 +77,6 @@ private:
     int blockLines_ = 0;
     bool blockBad_ = false;
     int blockResends_ = 0;
-    bool lastBlockOfTransfer_ = false;
     uint32_t readBlockLength_ = 0;
 };
 

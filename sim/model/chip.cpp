@@ -34,7 +34,7 @@ class CpuSession {};
 #endif
 
 Chip::Chip(const ChipSpec &spec, const ChipOptions &options, FaultPlan &faults, Report &report)
-    : spec_(spec), options_(options), faults_(faults), report_(report),
+    : spec_(spec), options_(options), report_(report),
       memory_(spec_, options.initialFlash, [this](const std::string &e) { report_.error(e); }),
       uart_(faults),
       rom_(memory_, uart_, faults, report, options.rom,

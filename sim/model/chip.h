@@ -94,7 +94,6 @@ private:
 
     ChipSpec spec_;
     ChipOptions options_;
-    FaultPlan &faults_;
     Report &report_;
     ChipMemory memory_;
     ChipUart uart_;

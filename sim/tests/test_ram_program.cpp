@@ -136,30 +136,47 @@ void faultsOnTheLoaderPath(const std::vector<uint8_t> &program)
     CHECK_EQ(slow.send("M"), "N");
 }
 
+// Fifteen instructions that do nothing, then a branch back to the first: a spin whose blocks are
+// long, so the core reaches its run-away limit in few blocks.
+std::vector<uint8_t> spin(bool thumb)
+{
+    std::vector<uint8_t> code;
+    auto put = [&](uint32_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            code.push_back(static_cast<uint8_t>(value >> (8 * k)));
+    };
+    for (int i = 0; i < 15; ++i)
+        put(thumb ? 0x46C0 : 0xE1A00000, thumb ? 2 : 4);  // mov r8, r8 / mov r0, r0
+    put(thumb ? 0xE7EF : 0xEAFFFFEF, thumb ? 2 : 4);      // b (first instruction)
+    return code;
+}
+
 void runawayPrograms()
 {
     // A program that spins without I/O is reported and the chip falls silent; nothing hangs.
     struct Case {
         const char *chip;
         uint32_t address;
-        std::vector<uint8_t> loop;
-        const char *mode;
+        bool thumb;
     };
     const Case cases[] = {
-        {"lpc2148", 0x40000300, {0xFE, 0xFF, 0xFF, 0xEA}, "A"},  // ARM: b .
-        {"lpc4357", 0x10000300, {0xFE, 0xE7, 0xFE, 0xE7}, "T"},  // Thumb: b .
-        {"lpc1768", 0x10000300, {0xFE, 0xE7, 0xFE, 0xE7}, "T"},
+        {"lpc2148", 0x40000300, false},
+        {"lpc4357", 0x10000300, true},
+        {"lpc1768", 0x10000300, true},
     };
     for (const auto &c : cases) {
         Harness h({"--chip", c.chip});
         CHECK(h.synchronise());
         const std::string at = std::to_string(c.address);
-        CHECK_EQ_AT(h.command("W " + at + " 4"), "0\r\n", c.chip);
-        CHECK(writeData(h, c.loop) == std::vector<std::string>({"OK\r\n"}));
+        const auto code = spin(c.thumb);
+        CHECK_EQ_AT(h.command("W " + at + " " + std::to_string(code.size())), "0\r\n", c.chip);
+        CHECK(writeData(h, code) == std::vector<std::string>({"OK\r\n"}));
         CHECK_EQ(h.command("U 23130"), "0\r\n");
-        CHECK_EQ_AT(h.command("G " + at + " " + c.mode), "0\r\n", c.chip);  // the spin ends inside send()
+        // The spin ends inside send(): the core gives up on it.
+        CHECK_EQ_AT(h.command("G " + at + (c.thumb ? " T" : " A")), "0\r\n", c.chip);
         CHECK_EQ_AT(h.chip->mode() == Chip::Mode::Halted, true, c.chip);
-        CHECK_EQ_AT(h.report.errors().empty(), false, c.chip);
+        const bool reported = !h.report.errors().empty() && h.report.errors().back().find("away") != std::string::npos;
+        CHECK_EQ_AT(reported, true, c.chip);
         CHECK_EQ_AT(h.send("?"), "", c.chip);
     }
 }
