@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "job/error_codes.h"
+#include "job/isp_reply.h"
 #include "job/isp_thread.h"
 
 #include "parts/lpc_parts.h"
@@ -19,13 +20,6 @@ constexpr int FAST_SWITCH_ATTEMPTS = 10;
 constexpr int NEW_BOOT_PAGE_BYTES = 2048;
 constexpr int ERASE_BANK = 0;   // eraseType: the argument is a bank number
 constexpr int ERASE_PAGES = 1;  // eraseType: the argument is a count of 2 KiB pages
-
-// The reply is the command's echo followed by exactly the return code "0".
-bool echoedWithSuccess(const char *reply, const char *command)
-{
-    const size_t n = strlen(command);
-    return strncmp(reply, command, n) == 0 && strcmp(reply + n, "0\r\n") == 0;
-}
 
 }  // namespace
 
@@ -73,7 +67,7 @@ int ISP_thread::eraseChip()
     int received = 0;
     memset(reply, 0, sizeof reply);
     receiveLines(reply, sizeof reply - 1, &received, 3, NEW_BOOT_ERASE_TIMEOUT_MS);
-    if (!echoedWithSuccess(reply, command))
+    if (!replyIsEchoAndZero(reply, command))
         return ERR_NEWBOOT_ERASE;
     if (!fastCmd)
         return JOB_OK;
@@ -84,7 +78,7 @@ int ISP_thread::eraseChip()
         sendText(fastSwitch);
         memset(reply, 0, sizeof reply);
         receiveLines(reply, sizeof reply - 1, &received, 2, FAST_SWITCH_TIMEOUT_MS);
-        if (echoedWithSuccess(reply, fastSwitch))
+        if (replyIsEchoAndZero(reply, fastSwitch))
             return JOB_OK;
     }
     return ERR_NEWBOOT_ERASE;

@@ -2,10 +2,10 @@
 // blocks of up to 4096 bytes at 115200 baud, each guarded by a CRC-16 and acknowledged.
 // Blocks go from the end of the image towards offset 0, so the vector table is written last
 // and an interrupted download leaves no valid-looking program behind.
-#include <QThread>
 #include <array>
 #include <cstring>
 
+#include "job/clock.h"
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
 
@@ -68,7 +68,7 @@ int ISP_thread::fastDownload()
 {
     if (!useNet)
         setLinkSpeed(FAST_BAUD);
-    QThread::msleep(SETTLE_MS);
+    (linkClock ? *linkClock : JobClock::system()).sleep(SETTLE_MS);
     drainInput();
 
     if (checkMark) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "job/error_codes.h"
+#include "job/isp_reply.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 #include "job/uu_encode.h"
@@ -43,7 +44,7 @@ int exchangeChecksum(ISP_thread &job, LineBlock &block, int errorCode)
         job.drainInput();
         job.sendText(checksum);
         receiveReply(job, reply, 2);
-        if (strcmp(reply, accepted) == 0) {
+        if (replyIsExactly(reply, accepted)) {
             block.count = 0;
             block.sum = 0;
             return JOB_OK;

@@ -1,0 +1,112 @@
+// Benchmark: programs an image into the simulated LPC2148 with the simulator pacing its
+// serial line at the real speeds (lpcsim --pace), and prints the seconds of each stage next to
+// the line-rate limit. Not a test: run it by hand, e.g.
+//   bench_program            (512 KiB)
+//   bench_program 65536      (64 KiB)
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <cstdio>
+#include <cstdlib>
+
+#include "job/isp_thread.h"
+#include "tests/support/sim_chip.h"
+
+namespace {
+
+constexpr double ISP_BYTES_PER_SECOND = 38400 / 10.0;   // 8N1: ten bit times per byte
+constexpr double FAST_BYTES_PER_SECOND = 115200 / 10.0;
+
+QByteArray benchImage(int size)
+{
+    QByteArray image(size, 0);
+    uint32_t x = 0x12345678;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        image[i] = char(x >> 24);
+    }
+    return image;
+}
+
+struct Stage {
+    const char *name;
+    double seconds;
+    double limit;  // seconds the bytes need on the line, 0 when not worked out
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int size = argc > 1 ? atoi(argv[1]) : 512 * 1024;
+    if (size <= 0) {
+        fprintf(stderr, "usage: bench_program [image bytes]\n");
+        return 2;
+    }
+
+    SimChip sim;
+    if (!sim.startSerial(QStringLiteral("lpc2148"), {QStringLiteral("--pace")})) {
+        fprintf(stderr, "lpcsim: %s\n", qPrintable(sim.error()));
+        return 1;
+    }
+    ISP_thread job;
+    job.deviceDatabasePath = QStringLiteral("/nonexistent/corvane.json");
+    job.setupSerialJob(sim.portPath(), 38400, QString());
+    job.image = benchImage(size);
+    job.imageBase = 0;
+    qint64 ispBytesSent = 0;
+    job.wireTrace = [&](bool sent, const char *, int length) {
+        if (sent)
+            ispBytesSent += length;
+    };
+
+    Stage stages[] = {{"open and detect", 0, 0}, {"check", 0, 0},         {"erase", 0, 0},
+                      {"RAM loader", 0, 0},      {"fast download", 0, 0}, {"close", 0, 0}};
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer timer;
+    int code = 0;
+    qint64 before = 0;
+    auto measure = [&](Stage &stage, auto &&run) {
+        if (code != 0)
+            return;
+        before = ispBytesSent;
+        timer.start();
+        code = run();
+        stage.seconds = timer.nsecsElapsed() / 1e9;
+    };
+    measure(stages[0], [&] {
+        const int rc = job.openLink();
+        return rc ? rc : job.detectChip();
+    });
+    measure(stages[1], [&] {
+        const int rc = job.checkProgram(true);
+        return rc ? rc : job.checkLoaderSupport();
+    });
+    measure(stages[2], [&] { return job.eraseChip(); });
+    measure(stages[3], [&] { return job.downloadLoader(); });
+    stages[3].limit = (ispBytesSent - before) / ISP_BYTES_PER_SECOND;
+    measure(stages[4], [&] { return job.fastDownload(); });
+    stages[4].limit = (ispBytesSent - before) / FAST_BYTES_PER_SECOND;
+    measure(stages[5], [&] { return job.closeLink(); });
+    const double totalSeconds = total.nsecsElapsed() / 1e9;
+    const QJsonObject report = sim.stop();
+
+    printf("image %d bytes into simulated LPC2148, paced line\n", size);
+    for (const Stage &stage : stages) {
+        if (stage.limit > 0)
+            printf("  %-16s %8.2f s   (bytes on the line need %.2f s)\n", stage.name, stage.seconds, stage.limit);
+        else
+            printf("  %-16s %8.2f s\n", stage.name, stage.seconds);
+    }
+    printf("  %-16s %8.2f s\n", "total", totalSeconds);
+    printf("line-rate limit of the image at 115200 baud: %.2f s (%d bytes / 11520 per second)\n",
+           size / FAST_BYTES_PER_SECOND, size);
+    if (code != 0) {
+        printf("FAILED with error 0x%X\n", code);
+        return 1;
+    }
+    printf("userCodeValid: %s\n", report.value("userCodeValid").toBool() ? "true" : "false");
+    return 0;
+}

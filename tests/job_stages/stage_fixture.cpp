@@ -1,0 +1,203 @@
+#include "tests/job_stages/stage_fixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVariantMap>
+#include <QtTest>
+
+#include "parts/lpc_parts.h"
+
+namespace stagetest {
+
+int catalogueRow(uint32_t partId)
+{
+    int index = 0;
+    FindPartById(partId, index);
+    return index;
+}
+
+uint32_t word(const QByteArray &bytes, int offset)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData()) + offset;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void putWord(QByteArray &bytes, int offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = char(value >> (8 * i));
+}
+
+QByteArray testImage(int size, uint32_t seed)
+{
+    QByteArray image(size, 0);
+    uint32_t x = seed * 2654435761u + 1;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        image[i] = char(x >> 24);
+    }
+    return image;
+}
+
+QByteArray withVectorChecksum(QByteArray image, int slot)
+{
+    putWord(image, slot, 0);
+    uint32_t sum = 0;
+    for (int offset = 0; offset < 32; offset += 4)
+        sum += word(image, offset);
+    putWord(image, slot, 0u - sum);
+    return image;
+}
+
+namespace {
+
+constexpr uint32_t MAGIC = 0x51FA1BF0;
+
+uint32_t crc32Words(const QByteArray &bytes)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (int offset = 0; offset + 4 <= bytes.size(); offset += 4) {
+        crc ^= word(bytes, offset);
+        for (int bit = 0; bit < 32; ++bit)
+            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+    }
+    return crc;
+}
+
+QByteArray hexRecord(uint8_t type, uint16_t address, const QByteArray &data)
+{
+    QByteArray bytes;
+    bytes.append(char(data.size()));
+    bytes.append(char(address >> 8));
+    bytes.append(char(address & 0xFF));
+    bytes.append(char(type));
+    bytes.append(data);
+    uint8_t sum = 0;
+    for (char c : bytes)
+        sum = uint8_t(sum + uint8_t(c));
+    bytes.append(char(uint8_t(-sum)));
+    return ':' + bytes.toHex().toUpper() + "\r\n";
+}
+
+}  // namespace
+
+QByteArray newBootImage(int size, uint32_t platformWord, uint32_t seed)
+{
+    QByteArray image = testImage(size, seed);
+    putWord(image, 0x1000, MAGIC);
+    putWord(image, 0x1004, platformWord);
+    putWord(image, 0x1018, MAGIC);
+    return image;
+}
+
+QByteArray stampedForNewBoot(QByteArray image, uint32_t uid0, uint32_t uid1, uint32_t uid2)
+{
+    const int length = (image.size() + 3) / 4 * 4 + 4;
+    image.append(QByteArray(length - image.size(), char(0xFF)));
+    putWord(image, 0x1008, uint32_t(length));
+    putWord(image, 0x100C, uid0);
+    putWord(image, 0x1010, uid1);
+    putWord(image, 0x1014, uid2);
+    putWord(image, length - 4, crc32Words(image.left(length - 4)));
+    return image;
+}
+
+bool writeHexFile(const QString &path, uint32_t base, const QByteArray &image)
+{
+    QByteArray text;
+    uint32_t upper = ~0u;
+    for (int at = 0; at < image.size(); at += 16) {
+        const uint32_t address = base + uint32_t(at);
+        if ((address >> 16) != upper) {
+            upper = address >> 16;
+            text += hexRecord(4, 0, QByteArray(1, char(upper >> 8)) + char(upper & 0xFF));
+        }
+        text += hexRecord(0, uint16_t(address & 0xFFFF), image.mid(at, 16));
+    }
+    text += hexRecord(1, 0, {});
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+bool writeDeviceDatabase(const QString &path, uint32_t deviceType, int eraseType,
+                         const QString &bankHead, const QVariantMap &flags)
+{
+    QJsonObject device = QJsonObject::fromVariantMap(flags);
+    device.insert("device_type", QString::number(deviceType, 16));
+    device.insert("device_name", QStringLiteral("Test device"));
+    device.insert("erase_type", eraseType);
+    if (!bankHead.isEmpty())
+        device.insert("bank_head", bankHead);
+    const QJsonObject top{{"devices", QJsonArray{device}}};
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(top).toJson()) > 0;
+}
+
+int WireLog::count(const QByteArray &item) const
+{
+    return int(sent.count(item));
+}
+
+int WireLog::countPrefix(const QByteArray &prefix, int length) const
+{
+    int n = 0;
+    for (const QByteArray &item : sent)
+        n += item.size() == length && item.startsWith(prefix);
+    return n;
+}
+
+void traceWire(ISP_thread &job, WireLog *log)
+{
+    // STAGE_TRACE=1 in the environment prints the traffic, for diagnosis.
+    static const bool print = qEnvironmentVariableIsSet("STAGE_TRACE");
+    job.wireTrace = [log](bool sentByHost, const char *data, int length) {
+        if (print)
+            qDebug("%s %s", sentByHost ? ">>" : "<<",
+                   QByteArray(data, qMin(length, 80)).toPercentEncoding(" ").constData());
+        if (sentByHost && log)
+            log->sent.append(QByteArray(data, length));
+    };
+}
+
+SimRig::SimRig()
+{
+    traceWire(job, &wire);
+}
+
+bool SimRig::start(const QString &model, const QStringList &args, const QString &deviceDatabase)
+{
+    if (!sim.startSerial(model, args)) {
+        qWarning("lpcsim did not start: %s", qPrintable(sim.error()));
+        return false;
+    }
+    job.deviceDatabasePath = deviceDatabase.isEmpty() ? QStringLiteral("/nonexistent/corvane.json")
+                                                      : deviceDatabase;
+    job.setupSerialJob(sim.portPath(), 38400, QString());
+    if (const int rc = job.openLink()) {
+        qWarning("openLink: 0x%X", rc);
+        return false;
+    }
+    if (const int rc = job.detectChip()) {
+        qWarning("detectChip: 0x%X", rc);
+        return false;
+    }
+    wire.sent.clear();
+    return true;
+}
+
+QJsonObject SimRig::finish()
+{
+    job.closeLink();
+    const QJsonObject report = sim.stop();
+    if (qEnvironmentVariableIsSet("STAGE_TRACE")) {
+        for (const char *key : {"events", "errors"})
+            for (const QJsonValue &v : report.value(key).toArray())
+                qDebug("sim %s: %s", key, qPrintable(v.toString()));
+    }
+    return report;
+}
+
+}  // namespace stagetest

@@ -1,0 +1,62 @@
+// Shared pieces of the stage tests against the simulated chip: test images and what the chip's
+// flash must hold afterwards, HEX and device database files, and a rig that drives single
+// stages on the test thread with lpcsim behind a pty.
+#pragma once
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+#include "job/isp_thread.h"
+#include "tests/support/sim_chip.h"
+
+namespace stagetest {
+
+int catalogueRow(uint32_t partId);
+
+uint32_t word(const QByteArray &bytes, int offset);
+void putWord(QByteArray &bytes, int offset, uint32_t value);
+
+// size bytes of reproducible filler, different for each seed.
+QByteArray testImage(int size, uint32_t seed);
+// The image as the boot ROM must find it: the eight vectors sum to 0 with the checksum in slot.
+QByteArray withVectorChecksum(QByteArray image, int slot);
+// A new-boot image of size bytes whose header carries platformWord.
+QByteArray newBootImage(int size, uint32_t platformWord, uint32_t seed);
+// The new-boot image as stamped for a chip: length, UID words, 0xFF pad, CRC-32 word.
+QByteArray stampedForNewBoot(QByteArray image, uint32_t uid0, uint32_t uid1, uint32_t uid2);
+
+bool writeHexFile(const QString &path, uint32_t base, const QByteArray &image);
+// A device database with one device; flags maps names such as "fast_cmd" to their values.
+bool writeDeviceDatabase(const QString &path, uint32_t deviceType, int eraseType,
+                         const QString &bankHead, const QVariantMap &flags);
+
+// Every complete text and block the host sent, in order (from the job's wire trace).
+struct WireLog {
+    QList<QByteArray> sent;
+    int count(const QByteArray &item) const;
+    int countPrefix(const QByteArray &prefix, int length) const;  // items of that length
+};
+
+// Records what the job sends into log (may be null); prints the traffic when STAGE_TRACE is set.
+void traceWire(ISP_thread &job, WireLog *log);
+
+// lpcsim behind a pty, with the job set up for it, opened and synchronised.
+class SimRig {
+public:
+    SimRig();
+    // Starts the simulator and runs openLink and detectChip; false (with QTest output) when
+    // either fails.
+    bool start(const QString &model, const QStringList &args = {},
+               const QString &deviceDatabase = QString());
+    // closeLink, then the simulator's report.
+    QJsonObject finish();
+
+    SimChip sim;
+    ISP_thread job;
+    WireLog wire;
+};
+
+}  // namespace stagetest

@@ -1,0 +1,157 @@
+// The fast download against the simulated chip running the real RAM loaders: block order,
+// sizes and headers, the bank command, progress, and the error codes 0x6000 to 0x6003.
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "tests/job_stages/stage_fixture.h"
+
+using namespace stagetest;
+
+namespace {
+
+QStringList fastEvents(const QJsonObject &report)
+{
+    QStringList events;
+    for (const QString &command : SimChip::commands(report))
+        if (command.startsWith("fast "))
+            events << command;
+    return events;
+}
+
+QString block(int offset, int length)
+{
+    return QStringLiteral("fast block offset=%1 length=%2").arg(offset).arg(length);
+}
+
+struct FastCase {
+    QString model;
+    QStringList simArgs;
+    uint32_t base;
+    int imageSize;
+    bool checkMark;
+    int code;
+    QStringList events;   // the chip's fast-download events, in order
+    QList<int> percents;  // ChangePercent, in order
+    QString area;         // flash dump that must hold the image where it was written
+    int writtenFrom;      // image offset from which the flash holds the image (the rest is blank)
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(FastCase)
+
+class FastSim : public QObject {
+    Q_OBJECT
+private slots:
+    void download_data();
+    void download();
+    void loaderNeverStarted();
+    void bankRefusedByArmLoader();
+};
+
+void FastSim::download_data()
+{
+    QTest::addColumn<FastCase>("c");
+    QTest::newRow("10000 bytes in whole blocks, last to first")
+        << FastCase{"lpc2148", {}, 0, 10000, false, 0,
+                    {block(8192, 4098), block(4096, 4098), block(0, 4098), "fast end"},
+                    {18, 59, 100, 100}, "flash", 0};
+    QTest::newRow("exact multiple of 4096: no empty block")
+        << FastCase{"lpc2148", {}, 0, 8192, false, 0, {block(4096, 4098), block(0, 4098), "fast end"},
+                    {50, 100, 100}, "flash", 0};
+    QTest::newRow("external flash: short last block")
+        << FastCase{"lpc2220", {}, 0, 10000, false, 0,
+                    {block(8192, 1810), block(4096, 4098), block(0, 4098), "fast end"},
+                    {18, 59, 100, 100}, "external", 0};
+    QTest::newRow("LPC4357 bank A")
+        << FastCase{"lpc4357", {}, 0x1A000000, 5000, false, 0,
+                    {"fast bank A", block(4096, 4098), block(0, 4098), "fast end"}, {18, 100, 100}, "bankA", 0};
+    QTest::newRow("LPC4357 bank B")
+        << FastCase{"lpc4357", {}, 0x1B000000, 5000, false, 0,
+                    {"fast bank B", block(4096, 4098), block(0, 4098), "fast end"}, {18, 100, 100}, "bankB", 0};
+    QTest::newRow("test mark present")
+        << FastCase{"lpc2148", {}, 0, 100, true, 0, {"fast mark", block(0, 4098), "fast end"}, {100, 100},
+                    "flash", 0};
+    QTest::newRow("test mark blank")
+        << FastCase{"lpc2148", {"--test-mark", "00000000"}, 0, 100, true, 0x6000, {"fast mark"}, {}, "flash",
+                    100};
+    QTest::newRow("header out of range twice, then taken")
+        << FastCase{"lpc2148", {"--fault", "fast-range=1:2"}, 0, 5000, false, 0,
+                    {block(4096, 4098) + " (forced out of range)", block(4096, 4098) + " (forced out of range)",
+                     block(4096, 4098), block(0, 4098), "fast end"},
+                    {18, 100, 100}, "flash", 0};
+    QStringList refusedTenTimes;
+    for (int i = 0; i < 10; ++i)
+        refusedTenTimes << block(4096, 4098) + " (forced out of range)";
+    QTest::newRow("header out of range ten times")
+        << FastCase{"lpc2148", {"--fault", "fast-range=1:10"}, 0, 5000, false, 0x6002, refusedTenTimes, {18},
+                    "flash", 5000};
+    QTest::newRow("block data fail the CRC")
+        << FastCase{"lpc2148", {"--fault", "fast-crc=1"}, 0, 5000, false, 0x6003, {block(4096, 4098)}, {18},
+                    "flash", 5000};
+    QTest::newRow("IAP error on the second block")
+        << FastCase{"lpc2148", {"--fault", "fast-iap=2:9"}, 0, 10000, false, 0x6003,
+                    {block(8192, 4098), block(4096, 4098)}, {18, 59}, "flash", 8192};
+}
+
+void FastSim::download()
+{
+    QFETCH(FastCase, c);
+    SimRig rig;
+    QVERIFY(rig.start(c.model, c.simArgs));
+    const QByteArray image = testImage(c.imageSize, 7);
+    rig.job.image = image;
+    rig.job.imageBase = c.base;
+    rig.job.checkMark = c.checkMark;
+    QCOMPARE(rig.job.eraseChip(), 0);
+    QCOMPARE(rig.job.downloadLoader(), 0);
+    QSignalSpy percent(&rig.job, &ISP_thread::ChangePercent);
+    const int code = rig.job.fastDownload();
+    const QJsonObject report = rig.finish();
+    QCOMPARE(code, c.code);
+
+    QList<int> percents;
+    for (const QList<QVariant> &args : percent)
+        percents << args.at(0).toInt();
+    QCOMPARE(percents, c.percents);
+    QCOMPARE(fastEvents(report), c.events);
+    const QByteArray flash = SimChip::flashDump(report, c.area);
+    QVERIFY(flash.size() >= image.size());
+    QCOMPARE(flash.left(c.writtenFrom), QByteArray(c.writtenFrom, char(0xFF)));
+    QCOMPARE(flash.mid(c.writtenFrom, image.size() - c.writtenFrom), image.mid(c.writtenFrom));
+    // Behind the image the blocks carry erased flash, and nothing else was touched.
+    QCOMPARE(flash.mid(image.size()).count(char(0xFF)), flash.size() - image.size());
+}
+
+// A loader that did not start leaves the ROM bootloader silent to FAST_MARK: the cleared reply
+// counts as a blank mark and nothing is written.
+void FastSim::loaderNeverStarted()
+{
+    SimRig rig;
+    QVERIFY(rig.start("lpc2148"));
+    rig.job.image = testImage(3000, 8);
+    rig.job.checkMark = true;
+    QCOMPARE(rig.job.eraseChip(), 0);
+    QCOMPARE(rig.job.fastDownload(), 0x6000);
+    QCOMPARE(rig.wire.sent.last(), QByteArray("M"));
+    rig.finish();
+}
+
+// The ARM loader knows no banks: a bank command gets FAST_REFUSED.
+void FastSim::bankRefusedByArmLoader()
+{
+    SimRig rig;
+    QVERIFY(rig.start("lpc2148"));
+    rig.job.image = testImage(3000, 9);
+    rig.job.selectBank = true;
+    rig.job.deviceType = 0x12345678;
+    rig.job.deviceTable[0x12345678].bankHead = 0;
+    QCOMPARE(rig.job.eraseChip(), 0);
+    QCOMPARE(rig.job.downloadLoader(), 0);
+    QCOMPARE(rig.job.fastDownload(), 0x6001);
+    QCOMPARE(fastEvents(rig.finish()), (QStringList{"fast mark", "fast bank A"}));
+}
+
+QTEST_GUILESS_MAIN(FastSim)
+#include "test_fast_sim.moc"

@@ -1,0 +1,107 @@
+// The RAM loader download against the simulated chip: write and go commands from the loader's
+// own size and addresses, UU lines with a checksum every 20 lines, RESEND answered by sending
+// the block again, and the error codes when a block keeps failing or the chip refuses.
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "loaders/loader_images.h"
+#include "tests/job_stages/stage_fixture.h"
+
+using namespace stagetest;
+
+namespace {
+
+QStringList commandsAfterDetection(const QJsonObject &report)
+{
+    const QStringList all = SimChip::commands(report);
+    const int j = all.lastIndexOf("J");
+    return all.mid(j + 1);
+}
+
+int paddedSize(const LoaderImage &loader)
+{
+    return (loader.size + 179) / 180 * 180;
+}
+
+int checksumLinesSent(const WireLog &wire)
+{
+    static const QRegularExpression decimalLine(QStringLiteral("^[0-9]+\r\n$"));
+    int n = 0;
+    for (const QByteArray &item : wire.sent)
+        n += decimalLine.match(QString::fromLatin1(item)).hasMatch();
+    return n;
+}
+
+}  // namespace
+
+class LoaderSim : public QObject {
+    Q_OBJECT
+private slots:
+    void download_data();
+    void download();
+    void familyWithoutLoader();
+};
+
+void LoaderSim::download_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("extraLines");      // lines sent beyond one pass over the loader
+    QTest::addColumn<int>("extraChecksums");  // checksum lines beyond one per block
+    QTest::addColumn<bool>("started");        // the go command was sent
+
+    const int armLines = paddedSize(armLoader) / 45;
+    const int armLastBlock = armLines % 20 ? armLines % 20 : 20;
+    QTest::newRow("ARM loader") << "lpc2148" << "" << 0 << 0 << 0 << true;
+    QTest::newRow("Thumb loader") << "lpc4357" << "" << 0 << 0 << 0 << true;
+    QTest::newRow("RESEND once, then OK") << "lpc2148" << "resend=1:1" << 0 << 20 << 1 << true;
+    QTest::newRow("first block refused three times")
+        << "lpc2148" << "resend=3:1" << 0x4001 << 20 * 3 - (armLines - 20) << 3 - (armLines + 19) / 20 << false;
+    QTest::newRow("last block refused three times")
+        << "lpc2148" << "resend=3:last" << 0x4002 << armLastBlock * 3 << 2 << false;
+    QTest::newRow("write refused") << "lpc2148" << "refuse=W:14" << 0x7001 << -armLines << -(armLines + 19) / 20
+                                   << false;
+}
+
+void LoaderSim::download()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    QFETCH(int, extraLines);
+    QFETCH(int, extraChecksums);
+    QFETCH(bool, started);
+
+    const LoaderImage &loader = model == "lpc4357" ? thumbLoader : armLoader;
+    const int lines = paddedSize(loader) / 45;
+    SimRig rig;
+    QVERIFY(rig.start(model, fault.isEmpty() ? QStringList() : QStringList{"--fault", fault}));
+    QCOMPARE(rig.job.downloadLoader(), code);
+    const QJsonObject report = rig.finish();
+
+    QCOMPARE(rig.wire.countPrefix("M", 63), lines + extraLines);
+    QCOMPARE(checksumLinesSent(rig.wire), (lines + 19) / 20 + extraChecksums);
+    const QStringList commands = commandsAfterDetection(report);
+    QVERIFY2(commands.size() >= 2, qPrintable(commands.join('|')));
+    QCOMPARE(commands[0], QStringLiteral("U 23130"));
+    QCOMPARE(commands[1], QStringLiteral("W %1 %2").arg(loader.writeAddress).arg(paddedSize(loader)));
+    const QString go = QStringLiteral("G %1 %2").arg(loader.goAddress).arg(loader.thumb ? 'T' : 'A');
+    QCOMPARE(commands.contains(go), started);
+    if (code == 0)
+        QCOMPARE(report.value("errors").toArray(), QJsonArray());
+}
+
+// Families without a loader are refused before a single byte goes to the chip.
+void LoaderSim::familyWithoutLoader()
+{
+    SimRig rig;
+    QVERIFY(rig.start("lpc1768"));
+    QCOMPARE(rig.job.downloadLoader(), 0x4000);
+    QVERIFY(rig.wire.sent.isEmpty());
+    rig.finish();
+}
+
+QTEST_GUILESS_MAIN(LoaderSim)
+#include "test_loader_sim.moc"
