@@ -28,8 +28,8 @@ void WindowJobs::successOnLpc2148()
 
     ui.Button_PROGRAM->click();
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
-    QCOMPARE(log.tailFrom(QString::fromUtf8("FindMessage 程序下载...")),
-             (QStringList{QString::fromUtf8("FindMessage 程序下载..."), "UpdateTime", "EnableControl(true)",
+    QCOMPARE(JobSignalLog::joined(log.tailFrom(QString::fromUtf8("FindMessage 程序下载..."))),
+             JobSignalLog::joined({QString::fromUtf8("FindMessage 程序下载..."), "UpdateTime", "EnableControl(true)",
                           "ProgramFinished(false)", QString::fromUtf8("FindMessage 程序下载...成功")}));
     QVERIFY(bench.boxes.empty());
     QCOMPARE(ui.label_message->text(), QString::fromUtf8("程序下载...成功"));

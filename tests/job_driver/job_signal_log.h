@@ -36,6 +36,8 @@ public:
         const int at = entries.lastIndexOf(entry);
         return at < 0 ? QStringList() : entries.mid(at);
     }
+    // Lists compared as one text, so a failure shows both sequences in full.
+    static QString joined(const QStringList &list) { return list.join(QStringLiteral(" | ")); }
     bool ended() const { return entries.contains(QStringLiteral("EnableControl(true)")); }
 
     QStringList entries;  // signal names, with the text for FindMessage and DialogMessage

@@ -69,7 +69,7 @@ void JobFailures::failingStage()
     job.start();
     QVERIFY(job.wait(20000));
     QTRY_VERIFY(log.ended());
-    QCOMPARE(log.entries, expected);
+    QCOMPARE(JobSignalLog::joined(log.entries), JobSignalLog::joined(expected));
 }
 
 // A second press of Program must leave the running job's settings alone.

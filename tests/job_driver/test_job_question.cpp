@@ -51,8 +51,8 @@ void JobQuestion::confirmedJobGoesOnOnWorker()
 
     job.continueAfterConfirm();
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 20000);
-    QCOMPARE(log.tailFrom("MessageBoxx"),
-             (QStringList{"MessageBoxx", QString::fromUtf8("FindMessage 擦除芯片..."),
+    QCOMPARE(JobSignalLog::joined(log.tailFrom("MessageBoxx")),
+             JobSignalLog::joined({"MessageBoxx", QString::fromUtf8("FindMessage 擦除芯片..."),
                           QString::fromUtf8("FindMessage 程序下载..."), "UpdateTime", "EnableControl(true)",
                           "ProgramFinished(false)", QString::fromUtf8("FindMessage 程序下载...成功")}));
     QVERIFY2(log.seconds < 2, "the time counts from the answer, not from the start");
@@ -77,8 +77,8 @@ void JobQuestion::cancelledJobLeavesFlashAlone()
     job.cancelAfterQuestion();
     QVERIFY(job.wait(10000));
     QTRY_VERIFY(log.ended());
-    QCOMPARE(log.tailFrom(QString::fromUtf8("FindMessage 检测程序...")),
-             (QStringList{QString::fromUtf8("FindMessage 检测程序..."), "MessageBoxx",
+    QCOMPARE(JobSignalLog::joined(log.tailFrom(QString::fromUtf8("FindMessage 检测程序..."))),
+             JobSignalLog::joined({QString::fromUtf8("FindMessage 检测程序..."), "MessageBoxx",
                           QString::fromUtf8("FindMessage 检测程序...错误"), "EnableControl(true)"}));
     // A late answer finds no job waiting and must not carry over to the next one.
     job.continueAfterConfirm();
@@ -104,8 +104,8 @@ void JobQuestion::chipWithoutLoaderIsNotErased()
     job.start();
     QVERIFY(job.wait(20000));
     QTRY_VERIFY(log.ended());
-    QCOMPARE(log.tailFrom(QString::fromUtf8("FindMessage 检测程序...")),
-             (QStringList{QString::fromUtf8("FindMessage 检测程序..."),
+    QCOMPARE(JobSignalLog::joined(log.tailFrom(QString::fromUtf8("FindMessage 检测程序..."))),
+             JobSignalLog::joined({QString::fromUtf8("FindMessage 检测程序..."),
                           QString::fromUtf8("FindMessage 检测程序...错误"),
                           QString::fromUtf8("DialogMessage 下载IAP-不支持本设备"), "EnableControl(true)"}));
     const QStringList commands = SimChip::commands(chip.stop());
