@@ -1,8 +1,10 @@
 // Benchmark: programs an image into the simulated LPC2148 with the simulator pacing its
 // serial line at the real speeds (lpcsim --pace), and prints the seconds of each stage next to
-// the line-rate limit. Not a test: run it by hand, e.g.
-//   bench_program            (512 KiB)
+// the time its bytes need on the line. Not a test: run it by hand, e.g.
+//   bench_program            (500 KiB, all of the LPC2148's user flash)
 //   bench_program 65536      (64 KiB)
+// The LPC2148 has 512 KiB of flash, but its top 12 KiB hold the boot block, which neither ISP
+// nor IAP can write (UM10139), so 500 KiB is the largest image it takes.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -39,7 +41,7 @@ struct Stage {
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int size = argc > 1 ? atoi(argv[1]) : 512 * 1024;
+    const int size = argc > 1 ? atoi(argv[1]) : 500 * 1024;
     if (size <= 0) {
         fprintf(stderr, "usage: bench_program [image bytes]\n");
         return 2;
@@ -55,11 +57,9 @@ int main(int argc, char **argv)
     job.setupSerialJob(sim.portPath(), 38400, QString());
     job.image = benchImage(size);
     job.imageBase = 0;
-    qint64 ispBytesSent = 0;
-    job.wireTrace = [&](bool sent, const char *, int length) {
-        if (sent)
-            ispBytesSent += length;
-    };
+    // Every exchange waits for its answer, so bytes in both directions count one after the other.
+    qint64 lineBytes = 0;
+    job.wireTrace = [&](bool, const char *, int length) { lineBytes += length; };
 
     Stage stages[] = {{"open and detect", 0, 0}, {"check", 0, 0},         {"erase", 0, 0},
                       {"RAM loader", 0, 0},      {"fast download", 0, 0}, {"close", 0, 0}};
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     auto measure = [&](Stage &stage, auto &&run) {
         if (code != 0)
             return;
-        before = ispBytesSent;
+        before = lineBytes;
         timer.start();
         code = run();
         stage.seconds = timer.nsecsElapsed() / 1e9;
@@ -86,9 +86,9 @@ int main(int argc, char **argv)
     });
     measure(stages[2], [&] { return job.eraseChip(); });
     measure(stages[3], [&] { return job.downloadLoader(); });
-    stages[3].limit = (ispBytesSent - before) / ISP_BYTES_PER_SECOND;
+    stages[3].limit = (lineBytes - before) / ISP_BYTES_PER_SECOND;
     measure(stages[4], [&] { return job.fastDownload(); });
-    stages[4].limit = (ispBytesSent - before) / FAST_BYTES_PER_SECOND;
+    stages[4].limit = (lineBytes - before) / FAST_BYTES_PER_SECOND;
     measure(stages[5], [&] { return job.closeLink(); });
     const double totalSeconds = total.nsecsElapsed() / 1e9;
     const QJsonObject report = sim.stop();
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     printf("image %d bytes into simulated LPC2148, paced line\n", size);
     for (const Stage &stage : stages) {
         if (stage.limit > 0)
-            printf("  %-16s %8.2f s   (bytes on the line need %.2f s)\n", stage.name, stage.seconds, stage.limit);
+            printf("  %-16s %8.2f s   (its bytes need %.2f s on the line)\n", stage.name, stage.seconds, stage.limit);
         else
             printf("  %-16s %8.2f s\n", stage.name, stage.seconds);
     }
