@@ -25,7 +25,7 @@ int main(int argc, char **argv)
         return 1;
     }
     Report report;
-    Chip chip(options.spec, options.chip, options.faults, report);
+    Chip chip(options.chipModel, options.chip, options.faults, report);
     std::unique_ptr<PtyFront> pty;
     std::unique_ptr<UdpFront> udp;
     if (!options.ptyLink.empty()) {

@@ -137,7 +137,7 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
     }
     if (o->help)
         return true;
-    if (o->model.empty() || !findChipSpec(o->model, &o->spec)) {
+    if (o->model.empty() || !findChipModel(o->model, &o->chipModel)) {
         *error = "--chip expects one of:";
         for (const auto &m : chipModelNames())
             *error += " " + m;
@@ -152,9 +152,9 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
             return false;
 
     ChipOptions &c = o->chip;
-    c.rom.partId = o->spec.partId;
-    c.rom.bootMajor = o->spec.bootMajor;
-    c.rom.bootMinor = o->spec.bootMinor;
+    c.rom.partId = o->chipModel.partId;
+    c.rom.bootMajor = o->chipModel.bootMajor;
+    c.rom.bootMinor = o->chipModel.bootMinor;
     c.rom.echoProbe = echoProbe;
     c.rom.startupZeros = startupZeros;
     if (!partId.empty() && !parseHex(partId, &c.rom.partId)) {
@@ -192,7 +192,7 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
             *error = "--sst-id expects D4, D5, D6 or D7";
             return false;
         }
-        o->spec.sstDeviceId = static_cast<uint8_t>(id);
+        o->chipModel.sstDeviceId = static_cast<uint8_t>(id);
     }
     if (!deviceType.empty() && !parseHex(deviceType, &nb.deviceType)) {
         *error = "--device-type expects a hexadecimal device type";
@@ -209,6 +209,8 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
     if (eraseType >= 0)
         nb.eraseType = eraseType;
     nb.kWithCode = !kWithoutCode;
+    nb.echoProbe = echoProbe;
+    nb.startupZeros = startupZeros;
     for (int k = 0; k < 4; ++k)
         nb.testMark[k] = c.testMark[k];
     c.newBoot = nb;
@@ -249,8 +251,8 @@ std::string helpText()
         "  --boot-version M.N    boot code version (K answers N, then M)\n"
         "  --test-mark HEX8      the 4 bytes at 0x7FFFFFEC in address order; 00000000 = untested\n"
         "                        (default 5A5A5A5A); the new boot answers FAST_MARK with them too\n"
-        "  --echo-probe          the \"?\" is echoed before \"Synchronized\"\n"
-        "  --startup-zeros N     N zero bytes precede the first \"Synchronized\"\n"
+        "  --echo-probe          the \"?\" is echoed before the answer (ROM and new boot)\n"
+        "  --startup-zeros N     N zero bytes precede the first answer to \"?\"\n"
         "  --flash blank|old     initial flash: erased, or old firmware (default old)\n"
         "  --sst-id HEX          lpc2220's external flash: D4, D5, D6 or D7 (64..512 KiB)\n"
         "\n"

@@ -5,13 +5,13 @@
 
 #include "sim/fault/fault_plan.h"
 #include "sim/model/chip.h"
-#include "sim/model/chip_spec.h"
+#include "sim/model/chip_model.h"
 
 namespace lpcsim {
 
 struct SimOptions {
     std::string model;
-    ChipSpec spec;
+    ChipModel chipModel;
     ChipOptions chip;
     FaultPlan faults;
     std::string ptyLink;

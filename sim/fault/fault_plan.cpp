@@ -53,16 +53,16 @@ std::string unescape(const std::string &text)
 
 }  // namespace
 
-bool FaultPlan::add(const std::string &spec, std::string *error)
+bool FaultPlan::add(const std::string &text, std::string *error)
 {
-    const auto eq = spec.find('=');
-    const std::string name = spec.substr(0, eq);
-    const std::string args = eq == std::string::npos ? std::string() : spec.substr(eq + 1);
+    const auto eq = text.find('=');
+    const std::string name = text.substr(0, eq);
+    const std::string args = eq == std::string::npos ? std::string() : text.substr(eq + 1);
     std::string head, rest;
     bool hasRest = false;
     splitColon(args, &head, &rest, &hasRest);
     auto fail = [&](const std::string &why) {
-        *error = "--fault " + spec + ": " + why;
+        *error = "--fault " + text + ": " + why;
         return false;
     };
 

@@ -46,7 +46,7 @@ struct FaultPlan {
     bool jNoEcho = false;          // j-no-echo
 
     // Adds one --fault argument; false with a reason for a spelling it does not know.
-    bool add(const std::string &spec, std::string *error);
+    bool add(const std::string &text, std::string *error);
 
     // The return code that refuses this command line, if a refusal matches it (used once).
     bool refusal(int commandNumber, char letter, uint32_t *code);

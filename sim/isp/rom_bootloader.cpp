@@ -72,7 +72,7 @@ uint8_t bootVectorByte(uint32_t address)
 RomBootloader::RomBootloader(ChipMemory &memory, ChipUart &uart, FaultPlan &faults, Report &report,
                              const RomOptions &options, GoHook go)
     : memory_(memory), uart_(uart), faults_(faults), report_(report), options_(options),
-      go_(std::move(go)), spec_(memory.spec())
+      go_(std::move(go)), model_(memory.model())
 {
 }
 
@@ -252,7 +252,7 @@ void RomBootloader::command(const std::string &line)
     if (letter == 'G') {
         const bool twoArgs = parts.size() == 3 && numeric;
         const char mode = twoArgs && parts[2].size() == 1 ? parts[2][0] : 0;
-        code = !twoArgs || (mode != 'A' && mode != 'T') || (mode == 'A' && spec_.cortexM)
+        code = !twoArgs || (mode != 'A' && mode != 'T') || (mode == 'A' && model_.cortexM)
                    ? static_cast<uint32_t>(PARAM_ERROR)
                    : execute('G', {args[0], mode == 'T' ? 1u : 0u}, line, &results);
     } else if (!numeric) {
@@ -299,9 +299,9 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
     const bool flashCommand = letter == 'P' || letter == 'C' || letter == 'E' || letter == 'I';
     if (flashCommand && memory_.banks().empty())
         return INVALID_COMMAND;  // flashless parts: U, B, A, W, R, G, J, K (and M) only
-    const size_t sectorArgs = spec_.bankArgument ? 3 : 2;
+    const size_t sectorArgs = model_.bankArgument ? 3 : 2;
     auto count = [&](size_t n) { return args.size() == n; };
-    auto bankOf = [&]() { return spec_.bankArgument ? args[2] : 0u; };
+    auto bankOf = [&]() { return model_.bankArgument ? args[2] : 0u; };
 
     switch (letter) {
     case 'U':
@@ -329,8 +329,8 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
         if (!count(0))
             return PARAM_ERROR;
         *results = number(options_.partId);
-        if (spec_.sendsFlashConfig)
-            *results += number(spec_.flashConfig);
+        if (model_.sendsFlashConfig)
+            *results += number(model_.flashConfig);
         return CMD_SUCCESS;
     case 'K':
         if (!count(0))
@@ -339,7 +339,7 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
         *results = number(options_.bootMinor) + number(options_.bootMajor);
         return CMD_SUCCESS;
     case 'N':
-        if (!spec_.hasSerialCommand)
+        if (!model_.hasSerialCommand)
             return INVALID_COMMAND;
         if (!count(0))
             return PARAM_ERROR;
@@ -356,9 +356,9 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
             return COUNT_ERROR;
         if (!memory_.isRam(address, length))
             return ADDR_NOT_MAPPED;
-        if (address < spec_.ispWorkspaceHigh && address + length > spec_.ispWorkspaceLow)
+        if (address < model_.ispWorkspaceHigh && address + length > model_.ispWorkspaceLow)
             report_.error("'" + line + "' overwrites the RAM the ISP firmware uses ("
-                          + hex(spec_.ispWorkspaceLow) + ".." + hex(spec_.ispWorkspaceHigh - 1) + ")");
+                          + hex(model_.ispWorkspaceLow) + ".." + hex(model_.ispWorkspaceHigh - 1) + ")");
         dataAddress_ = address;
         dataRemaining_ = length;
         return CMD_SUCCESS;
@@ -402,7 +402,7 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
         uint32_t status = memory_.blankCheck(args[0], args[1], bankOf(), &offset, &contents);
         // On the ARM7 parts sector 0 never reads blank in ISP: its first 64 bytes show the boot
         // block's vectors (UM10139, blank check command).
-        if (spec_.vectorsRemapped && args[0] == 0
+        if (model_.vectorsRemapped && args[0] == 0
             && (status == CMD_SUCCESS || status == SECTOR_NOT_BLANK)) {
             status = SECTOR_NOT_BLANK;
             offset = 0;
@@ -442,7 +442,7 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
         return CMD_SUCCESS;
     }
     case 'S':
-        if (!spec_.bankArgument)
+        if (!model_.bankArgument)
             return INVALID_COMMAND;
         if (!count(1) || args[0] > 1)
             return PARAM_ERROR;
@@ -518,7 +518,7 @@ bool RomBootloader::readForHost(uint32_t address, uint32_t length, uint8_t *out)
 {
     if (!memory_.read(address, length, out))
         return false;
-    if (spec_.vectorsRemapped && !memory_.banks().empty() && memory_.banks()[0]->base() == 0) {
+    if (model_.vectorsRemapped && !memory_.banks().empty() && memory_.banks()[0]->base() == 0) {
         for (uint32_t a = address; a < 64 && a - address < length; ++a)
             out[a - address] = bootVectorByte(a);
     }

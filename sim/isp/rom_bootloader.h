@@ -58,7 +58,7 @@ private:
     Report &report_;
     RomOptions options_;
     GoHook go_;
-    const ChipSpec &spec_;
+    const ChipModel &model_;
 
     State state_ = State::Autobaud;
     std::string line_;

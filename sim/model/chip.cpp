@@ -33,16 +33,16 @@ std::string hex(uint32_t v)
 class CpuSession {};
 #endif
 
-Chip::Chip(const ChipSpec &spec, const ChipOptions &options, FaultPlan &faults, Report &report)
-    : spec_(spec), options_(options), report_(report),
-      memory_(spec_, options.initialFlash, [this](const std::string &e) { report_.error(e); }),
+Chip::Chip(const ChipModel &model, const ChipOptions &options, FaultPlan &faults, Report &report)
+    : model_(model), options_(options), report_(report),
+      memory_(model_, options.initialFlash, [this](const std::string &e) { report_.error(e); }),
       uart_(faults),
       rom_(memory_, uart_, faults, report, options.rom,
            [this](uint32_t address, bool thumb) { go(address, thumb); }),
       newBoot_(memory_, uart_, faults, report, options.newBoot), tap_(faults, report)
 {
-    mode_ = spec_.newBoot ? Mode::NewBoot : Mode::RomIsp;
-    report_.hasNewBoot = spec_.newBoot;
+    mode_ = model_.newBoot ? Mode::NewBoot : Mode::RomIsp;
+    report_.hasNewBoot = model_.newBoot;
 }
 
 Chip::~Chip() = default;

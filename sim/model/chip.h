@@ -12,7 +12,7 @@
 #include "sim/fault/fault_plan.h"
 #include "sim/isp/rom_bootloader.h"
 #include "sim/model/chip_memory.h"
-#include "sim/model/chip_spec.h"
+#include "sim/model/chip_model.h"
 #include "sim/model/chip_uart.h"
 #include "sim/newboot/new_boot.h"
 #include "sim/report/report.h"
@@ -33,7 +33,7 @@ class Chip : public ChipBus {
 public:
     enum class Mode { RomIsp, RamProgram, NewBoot, UserProgram, Halted };
 
-    Chip(const ChipSpec &spec, const ChipOptions &options, FaultPlan &faults, Report &report);
+    Chip(const ChipModel &model, const ChipOptions &options, FaultPlan &faults, Report &report);
     ~Chip() override;
 
     // A byte reaches the chip's RX pin; senderBaud is the speed it was sent at (0: the link
@@ -47,13 +47,13 @@ public:
     Mode mode() const { return mode_; }
     ChipUart &uart() { return uart_; }
     ChipMemory &memory() { return memory_; }
-    const ChipSpec &spec() const { return spec_; }
+    const ChipModel &model() const { return model_; }
     int restarts() const { return report_.restarts; }
 
     // ChipBus
-    CoreKind core() const override { return spec_.core; }
+    CoreKind core() const override { return model_.core; }
     uint32_t partId() const override { return options_.rom.partId; }
-    uint32_t flashConfig() const override { return spec_.flashConfig; }
+    uint32_t flashConfig() const override { return model_.flashConfig; }
     uint32_t crystalHz() const override { return options_.crystalHz; }
     const uint8_t *testMark() const override { return options_.testMark; }
     uint32_t bootCodeVersion() const override
@@ -92,7 +92,7 @@ private:
     void halt(const std::string &why);
     void checkClock(uint32_t cclkKHz, const char *command);
 
-    ChipSpec spec_;
+    ChipModel model_;
     ChipOptions options_;
     Report &report_;
     ChipMemory memory_;

@@ -24,19 +24,19 @@ std::string hex(uint32_t v)
 }
 }  // namespace
 
-ChipMemory::ChipMemory(const ChipSpec &spec, Contents initial, ErrorSink errors)
-    : spec_(spec), errors_(std::move(errors))
+ChipMemory::ChipMemory(const ChipModel &model, Contents initial, ErrorSink errors)
+    : model_(model), errors_(std::move(errors))
 {
-    for (const auto &r : spec_.ram)
+    for (const auto &r : model_.ram)
         ram_.push_back({r.base, std::vector<uint8_t>(r.size, 0)});
-    uint32_t seed = spec_.partId ^ 0x5EED1234;
-    for (const auto &b : spec_.banks) {
+    uint32_t seed = model_.partId ^ 0x5EED1234;
+    for (const auto &b : model_.banks) {
         banks_.push_back(std::make_unique<FlashBank>(b));
         if (initial == Contents::OldFirmware)
             banks_.back()->fillPattern(seed += 0x9E3779B9);
     }
-    if (spec_.externalFlash) {
-        external_.assign(sstSizeForDevice(spec_.sstDeviceId), 0xFF);
+    if (model_.externalFlash) {
+        external_.assign(sstSizeForDevice(model_.sstDeviceId), 0xFF);
         if (initial == Contents::OldFirmware) {
             uint32_t x = seed | 1;
             for (auto &byte : external_) {
@@ -124,7 +124,7 @@ bool ChipMemory::writeRam(uint32_t address, const uint8_t *data, uint32_t length
 
 uint32_t ChipMemory::checkSectors(uint32_t first, uint32_t last, uint32_t bankIndex, FlashBank **out)
 {
-    FlashBank *b = bank(spec_.bankArgument ? bankIndex : 0);
+    FlashBank *b = bank(model_.bankArgument ? bankIndex : 0);
     if (!b)
         return banks_.empty() ? INVALID_COMMAND : PARAM_ERROR;
     if (first > last || last >= b->sectorCount())
@@ -160,11 +160,11 @@ uint32_t ChipMemory::copyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, 
 {
     if (banks_.empty())
         return INVALID_COMMAND;
-    if (flashAddress % spec_.copyAlign != 0)
+    if (flashAddress % model_.copyAlign != 0)
         return DST_ADDR_ERROR;
     if (ramAddress % 4 != 0)
         return SRC_ADDR_ERROR;
-    if (std::find(spec_.copySizes.begin(), spec_.copySizes.end(), length) == spec_.copySizes.end())
+    if (std::find(model_.copySizes.begin(), model_.copySizes.end(), length) == model_.copySizes.end())
         return COUNT_ERROR;
     FlashBank *b = bankAt(flashAddress, length);
     if (!b)

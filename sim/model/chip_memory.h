@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/cpu/chip_bus.h"
-#include "sim/model/chip_spec.h"
+#include "sim/model/chip_model.h"
 #include "sim/model/flash_bank.h"
 
 namespace lpcsim {
@@ -19,13 +19,13 @@ public:
     enum class Contents { Blank, OldFirmware };
     using ErrorSink = std::function<void(const std::string &)>;
 
-    ChipMemory(const ChipSpec &spec, Contents initial, ErrorSink errors);
+    ChipMemory(const ChipModel &model, Contents initial, ErrorSink errors);
 
-    const ChipSpec &spec() const { return spec_; }
+    const ChipModel &model() const { return model_; }
     std::vector<MemoryRegion> ramRegions();
     std::vector<std::unique_ptr<FlashBank>> &banks() { return banks_; }
     MemoryRegion externalFlash();
-    uint8_t externalFlashDeviceId() const { return spec_.sstDeviceId; }
+    uint8_t externalFlashDeviceId() const { return model_.sstDeviceId; }
 
     bool isRam(uint32_t address, uint32_t length) const;
     FlashBank *bankAt(uint32_t address, uint32_t length);
@@ -53,7 +53,7 @@ private:
     uint32_t checkSectors(uint32_t first, uint32_t last, uint32_t bank, FlashBank **out);
     const uint8_t *find(uint32_t address, uint32_t length) const;
 
-    ChipSpec spec_;
+    ChipModel model_;
     ErrorSink errors_;
     std::vector<RamBlock> ram_;
     std::vector<std::unique_ptr<FlashBank>> banks_;

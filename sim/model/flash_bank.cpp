@@ -8,15 +8,15 @@ namespace {
 constexpr uint32_t kEccLine = 16;
 }
 
-FlashBank::FlashBank(const BankSpec &spec) : spec_(spec)
+FlashBank::FlashBank(const BankLayout &layout) : layout_(layout)
 {
     uint32_t offset = 0;
-    for (uint32_t size : spec_.sectorSizes) {
+    for (uint32_t size : layout_.sectorSizes) {
         starts_.push_back(offset);
         offset += size;
     }
     bytes_.assign(offset, 0xFF);
-    prepared_.assign(spec_.sectorSizes.size(), false);
+    prepared_.assign(layout_.sectorSizes.size(), false);
     lineWritten_.assign(offset / kEccLine, false);
 }
 
@@ -56,7 +56,7 @@ void FlashBank::unprepareAll()
 void FlashBank::erase(uint32_t first, uint32_t last)
 {
     const uint32_t begin = starts_[first];
-    const uint32_t end = starts_[last] + spec_.sectorSizes[last];
+    const uint32_t end = starts_[last] + layout_.sectorSizes[last];
     std::fill(bytes_.begin() + begin, bytes_.begin() + end, 0xFF);
     std::fill(lineWritten_.begin() + begin / kEccLine, lineWritten_.begin() + end / kEccLine, false);
 }
@@ -84,7 +84,7 @@ bool FlashBank::program(uint32_t offset, const uint8_t *data, uint32_t length)
 long FlashBank::firstNonBlank(uint32_t first, uint32_t last) const
 {
     const uint32_t begin = starts_[first];
-    const uint32_t end = starts_[last] + spec_.sectorSizes[last];
+    const uint32_t end = starts_[last] + layout_.sectorSizes[last];
     for (uint32_t i = begin; i < end; i += 4) {
         if (bytes_[i] != 0xFF || bytes_[i + 1] != 0xFF || bytes_[i + 2] != 0xFF || bytes_[i + 3] != 0xFF)
             return static_cast<long>(i - begin);

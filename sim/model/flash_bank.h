@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "sim/model/chip_spec.h"
+#include "sim/model/chip_model.h"
 
 namespace lpcsim {
 
 class FlashBank {
 public:
-    explicit FlashBank(const BankSpec &spec);
+    explicit FlashBank(const BankLayout &layout);
 
-    const std::string &name() const { return spec_.name; }
-    uint32_t base() const { return spec_.base; }
+    const std::string &name() const { return layout_.name; }
+    uint32_t base() const { return layout_.base; }
     uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
-    uint32_t sectorCount() const { return static_cast<uint32_t>(spec_.sectorSizes.size()); }
+    uint32_t sectorCount() const { return static_cast<uint32_t>(layout_.sectorSizes.size()); }
     uint32_t sectorStart(uint32_t sector) const { return starts_[sector]; }  // offset in bank
-    uint32_t sectorSize(uint32_t sector) const { return spec_.sectorSizes[sector]; }
+    uint32_t sectorSize(uint32_t sector) const { return layout_.sectorSizes[sector]; }
     // Sector holding the bank offset (offset must be inside the bank).
     uint32_t sectorOf(uint32_t offset) const;
     bool contains(uint32_t address, uint32_t length) const;
@@ -40,7 +40,7 @@ public:
     void fillPattern(uint32_t seed);  // "old firmware" contents for a chip that is not new
 
 private:
-    BankSpec spec_;
+    BankLayout layout_;
     std::vector<uint32_t> starts_;
     std::vector<uint8_t> bytes_;
     std::vector<bool> prepared_;

@@ -63,7 +63,11 @@ void NewBoot::receive(uint8_t byte)
             return;
         if (hostBaud_ > 0)
             uart_.setBaud(hostBaud_);
-        uart_.send("Synchronized-Brenquil\r\n");
+        std::string answer = options_.echoProbe ? "?" : "";
+        if (firstProbe_)
+            answer.append(static_cast<size_t>(options_.startupZeros), '\0');
+        firstProbe_ = false;
+        uart_.send(answer + "Synchronized-Brenquil\r\n");
         uart_.endAnswer();
         state_ = State::Text;
         return;

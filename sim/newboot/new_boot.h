@@ -25,6 +25,8 @@ struct NewBootOptions {
     int eraseType = 1;            // 0: argument is a bank number; 1: a count of 2 KiB pages
     bool requireFast = false;     // the fast download starts only after "FAST"
     double fastBaud = 115200;
+    bool echoProbe = false;       // the "?" comes back before the answer
+    int startupZeros = 0;         // zero bytes before the first answer to the probe
     uint8_t testMark[4] = {0x5A, 0x5A, 0x5A, 0x5A};
 };
 
@@ -59,6 +61,7 @@ private:
     double hostBaud_ = 0;
     int commandCount_ = 0;
     bool restart_ = false;
+    bool firstProbe_ = true;
 };
 
 }  // namespace lpcsim

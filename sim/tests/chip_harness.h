@@ -31,7 +31,7 @@ struct Harness {
             std::fprintf(stderr, "bad harness options: %s\n", error.c_str());
             std::abort();
         }
-        chip = std::make_unique<lpcsim::Chip>(options.spec, options.chip, options.faults, report);
+        chip = std::make_unique<lpcsim::Chip>(options.chipModel, options.chip, options.faults, report);
     }
 
     // Sends bytes and returns what the chip answered (all datagrams joined).

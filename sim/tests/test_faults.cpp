@@ -128,11 +128,11 @@ void spellings()
         "refuse=PP:9", "extra=0", "fast-iap=1", "fast-iap=1:0", "fast-range=1:0", "no-sync=1",
         "teleport=1",
     };
-    for (const char *spec : bad) {
+    for (const char *text : bad) {
         FaultPlan plan;
         std::string error;
-        CHECK_EQ_AT(plan.add(spec, &error), false, spec);
-        CHECK_EQ_AT(error.empty(), false, spec);
+        CHECK_EQ_AT(plan.add(text, &error), false, text);
+        CHECK_EQ_AT(error.empty(), false, text);
     }
     FaultPlan plan;
     std::string error;

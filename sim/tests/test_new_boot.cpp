@@ -71,8 +71,9 @@ void dialogue()
     CHECK_EQ(h.send("E\r\n9999\r\n"), "E\r\n9999\r\n7\r\n");  // more pages than the bank has
     CHECK_EQ(h.send("E\r\n12a4\r\n"), "E\r\n12a4\r\n12\r\n");
 
-    Harness k(args({"--k-without-code", "--erase-type", "0"}));
-    k.send("?");
+    Harness k(args({"--k-without-code", "--erase-type", "0", "--echo-probe", "--startup-zeros", "2"}));
+    CHECK_EQ(k.send("?"), std::string("?\0\0", 3) + "Synchronized-Brenquil\r\n");
+    CHECK_EQ(k.send("?"), "?Synchronized-Brenquil\r\n");
     CHECK_EQ(k.send("K\r\n"), "K\r\n1\r\n3\r\n");
     CHECK_EQ(k.send("E\r\n0002\r\n"), "E\r\n0002\r\n7\r\n");  // banks 0 and 1 only
 }

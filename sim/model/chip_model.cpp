@@ -1,4 +1,4 @@
-#include "sim/model/chip_spec.h"
+#include "sim/model/chip_model.h"
 
 namespace lpcsim {
 namespace {
@@ -14,10 +14,10 @@ std::vector<uint32_t> sectors(std::initializer_list<std::pair<uint32_t, uint32_t
 constexpr uint32_t K = 1024;
 
 // LPC214x / LPC23xx / LPC2103 / LPC2220: boot ROM workspace 0x40000120-0x400001FF (UM10139 ch. 21).
-ChipSpec arm7Base(const char *model, const char *partName, CoreKind core, uint32_t partId)
+ChipModel arm7Base(const char *name, const char *partName, CoreKind core, uint32_t partId)
 {
-    ChipSpec s;
-    s.model = model;
+    ChipModel s;
+    s.name = name;
     s.partName = partName;
     s.core = core;
     s.partId = partId;
@@ -30,9 +30,9 @@ ChipSpec arm7Base(const char *model, const char *partName, CoreKind core, uint32
     return s;
 }
 
-ChipSpec lpc2148()
+ChipModel lpc2148()
 {
-    ChipSpec s = arm7Base("lpc2148", "LPC2148", CoreKind::Arm7Lpc21xx, 0x0402FF25);
+    ChipModel s = arm7Base("lpc2148", "LPC2148", CoreKind::Arm7Lpc21xx, 0x0402FF25);
     // 500 KiB for the user: 8 x 4K, 14 x 32K, 5 x 4K; the boot block sits in the top 12 KiB.
     s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}, {14, 32 * K}, {5, 4 * K}})}};
     s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}};
@@ -41,9 +41,9 @@ ChipSpec lpc2148()
     return s;
 }
 
-ChipSpec lpc2378()
+ChipModel lpc2378()
 {
-    ChipSpec s = arm7Base("lpc2378", "LPC2378", CoreKind::Arm7Lpc23xx, 0x1700FD25);
+    ChipModel s = arm7Base("lpc2378", "LPC2378", CoreKind::Arm7Lpc23xx, 0x1700FD25);
     s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}, {14, 32 * K}, {6, 4 * K}})}};
     s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}, {0x7FE00000, 16 * K}};
     s.bootMajor = 8;
@@ -51,9 +51,9 @@ ChipSpec lpc2378()
     return s;
 }
 
-ChipSpec lpc2103()
+ChipModel lpc2103()
 {
-    ChipSpec s = arm7Base("lpc2103", "LPC2103", CoreKind::Arm7Lpc21xx, 0x0004FF11);
+    ChipModel s = arm7Base("lpc2103", "LPC2103", CoreKind::Arm7Lpc21xx, 0x0004FF11);
     s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}})}};
     s.ram = {{0x40000000, 8 * K}};
     s.bootMajor = 2;
@@ -61,9 +61,9 @@ ChipSpec lpc2103()
     return s;
 }
 
-ChipSpec lpc2220()
+ChipModel lpc2220()
 {
-    ChipSpec s = arm7Base("lpc2220", "LPC2220", CoreKind::Arm7Lpc21xx, 0x0301FF32);
+    ChipModel s = arm7Base("lpc2220", "LPC2220", CoreKind::Arm7Lpc21xx, 0x0301FF32);
     s.ram = {{0x40000000, 64 * K}};
     s.externalFlash = true;
     s.sstDeviceId = 0xD7;  // SST39VF040, 512 KiB
@@ -72,10 +72,10 @@ ChipSpec lpc2220()
     return s;
 }
 
-ChipSpec lpc4357()
+ChipModel lpc4357()
 {
-    ChipSpec s;
-    s.model = "lpc4357";
+    ChipModel s;
+    s.name = "lpc4357";
     s.partName = "LPC4357";
     s.core = CoreKind::CortexM4Lpc43xx;
     s.cortexM = true;
@@ -98,10 +98,10 @@ ChipSpec lpc4357()
     return s;
 }
 
-ChipSpec lpc1768()
+ChipModel lpc1768()
 {
-    ChipSpec s;
-    s.model = "lpc1768";
+    ChipModel s;
+    s.name = "lpc1768";
     s.partName = "LPC1768";
     s.core = CoreKind::CortexM3Lpc17xx;
     s.cortexM = true;
@@ -120,20 +120,20 @@ ChipSpec lpc1768()
 }
 
 // LPC2148 hardware with a part ID that no catalogue holds.
-ChipSpec unknownPart()
+ChipModel unknownPart()
 {
-    ChipSpec s = lpc2148();
-    s.model = "unknown";
+    ChipModel s = lpc2148();
+    s.name = "unknown";
     s.partName = "unknown";
     s.partId = 0x1F0FF725;
     return s;
 }
 
 // A chip that carries the new boot: two 512 KiB banks of 2 KiB pages.
-ChipSpec newBootChip()
+ChipModel newBootChip()
 {
-    ChipSpec s;
-    s.model = "newboot";
+    ChipModel s;
+    s.name = "newboot";
     s.partName = "new boot";
     s.core = CoreKind::CortexM4Lpc43xx;
     s.cortexM = true;
@@ -154,17 +154,17 @@ std::vector<std::string> chipModelNames()
     return {"lpc2148", "lpc2378", "lpc2103", "lpc2220", "lpc4357", "lpc1768", "unknown", "newboot"};
 }
 
-bool findChipSpec(const std::string &model, ChipSpec *spec)
+bool findChipModel(const std::string &name, ChipModel *model)
 {
-    using Maker = ChipSpec (*)();
+    using Maker = ChipModel (*)();
     static const std::pair<const char *, Maker> makers[] = {
         {"lpc2148", lpc2148}, {"lpc2378", lpc2378}, {"lpc2103", lpc2103},
         {"lpc2220", lpc2220}, {"lpc4357", lpc4357}, {"lpc1768", lpc1768},
         {"unknown", unknownPart}, {"newboot", newBootChip},
     };
     for (const auto &m : makers) {
-        if (model == m.first) {
-            *spec = m.second();
+        if (name == m.first) {
+            *model = m.second();
             return true;
         }
     }

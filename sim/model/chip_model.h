@@ -10,28 +10,28 @@
 
 namespace lpcsim {
 
-struct BankSpec {
+struct BankLayout {
     std::string name;                  // "flash", "bankA", "bankB"
     uint32_t base = 0;
     std::vector<uint32_t> sectorSizes; // in sector order from base
 };
 
-struct RamSpec {
+struct RamLayout {
     uint32_t base = 0;
     uint32_t size = 0;
 };
 
-struct ChipSpec {
-    std::string model;           // command-line name, e.g. "lpc2148"
+struct ChipModel {
+    std::string name;            // command-line name, e.g. "lpc2148"
     std::string partName;        // "LPC2148"
     CoreKind core = CoreKind::Arm7Lpc21xx;
     bool cortexM = false;        // G takes T only; vector checksum in word 7
     uint32_t partId = 0;
     bool sendsFlashConfig = false;  // J answers a second line (LPC18xx/43xx)
     uint32_t flashConfig = 0;
-    std::vector<BankSpec> banks;    // empty: no on-chip flash
+    std::vector<BankLayout> banks;    // empty: no on-chip flash
     bool bankArgument = false;      // P/E/I take a bank number (LPC18xx/43xx)
-    std::vector<RamSpec> ram;
+    std::vector<RamLayout> ram;
     uint32_t ispWorkspaceLow = 0;   // RAM the ROM bootloader itself uses
     uint32_t ispWorkspaceHigh = 0;  // exclusive
     std::vector<uint32_t> copySizes;  // allowed byte counts of C / IAP 51
@@ -49,7 +49,7 @@ struct ChipSpec {
 // The names accepted by --chip, in the order --help lists them.
 std::vector<std::string> chipModelNames();
 // Returns false for an unknown model name.
-bool findChipSpec(const std::string &model, ChipSpec *spec);
+bool findChipModel(const std::string &name, ChipModel *model);
 
 uint32_t sstSizeForDevice(uint8_t deviceId);  // 0 for an unknown SST device code
 
