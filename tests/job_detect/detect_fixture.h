@@ -38,29 +38,31 @@ inline QByteArray standardDatabase()
 
 // The probe waits only 20 ms for its answer. On a loaded test machine the simulator's first
 // answer can come later; the next probe is then answered too, and that stale "Synchronized"
-// spoils the next exchange. So the probing runs on a clock slowed tenfold; from the first
-// command after it, time runs at its real rate again.
-class ProbeClock : public JobClock {
+// spoils the next exchange. So the probing runs on a clock slowed tenfold. The commands after
+// it wait up to 2000 ms for replies that the fault rows never complete, so from the first
+// command on, time runs four times faster than real time.
+class DetectionClock : public JobClock {
 public:
-    static constexpr int kSlowdown = 10;
-    ProbeClock() { real.start(); }
+    static constexpr int kProbeSlowdown = 10;
+    static constexpr int kCommandSpeedup = 4;
+    DetectionClock() { real.start(); }
     uint32_t ticks() override
     {
         const qint64 now = real.elapsed();
-        return uint32_t(slow ? now / kSlowdown : switchTick + (now - switchReal));
+        return uint32_t(probing ? now / kProbeSlowdown : switchTick + (now - switchReal) * kCommandSpeedup);
     }
     void noteSent(const char *data, int length)
     {
-        if (slow && !(length == 1 && data[0] == '?')) {
+        if (probing && !(length == 1 && data[0] == '?')) {
             switchReal = real.elapsed();
-            switchTick = switchReal / kSlowdown;
-            slow = false;
+            switchTick = switchReal / kProbeSlowdown;
+            probing = false;
         }
     }
 
 private:
     QElapsedTimer real;
-    bool slow = true;
+    bool probing = true;
     qint64 switchReal = 0;
     qint64 switchTick = 0;
 };
@@ -70,7 +72,7 @@ struct DetectRun {
     ISP_thread isp;
     QSignalSpy devices{&isp, &ISP_thread::FindDevice};
     QSignalSpy versions{&isp, &ISP_thread::FindBootVer};
-    std::shared_ptr<ProbeClock> clock = std::make_shared<ProbeClock>();
+    std::shared_ptr<DetectionClock> clock = std::make_shared<DetectionClock>();
 
     DetectRun()
     {
