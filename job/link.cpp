@@ -9,6 +9,7 @@
 #include "job/udp_link.h"
 
 #include <QDebug>
+#include <cstring>
 
 namespace {
 
