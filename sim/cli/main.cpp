@@ -7,6 +7,14 @@
 #include "sim/cli/options.h"
 #include "sim/front/sim_loop.h"
 
+// Read by LeakSanitizer in sanitizer builds (unused otherwise): unicorn 2.0.1 keeps a
+// translation-block bitmap it never frees once a program writes into a page it executes, so
+// every run of a RAM loader would otherwise end in a leak report from inside that library.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libunicorn\n";
+}
+
 int main(int argc, char **argv)
 {
     using namespace lpcsim;
