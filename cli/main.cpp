@@ -3,6 +3,7 @@
 // It needs no display and keeps no settings of its own (no setting.ini).
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <csignal>
 #include <cstdio>
 
 #include "cli/cli_options.h"
@@ -37,6 +38,11 @@ int main(int argc, char *argv[])
 {
     QElapsedTimer clock;
     clock.start();
+#ifdef SIGPIPE
+    // A reader that goes away (`corvane-cli ... | head -1`) must not kill a job halfway
+    // through the flash; output to it is simply lost.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvane-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));

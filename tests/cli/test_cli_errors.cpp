@@ -21,6 +21,7 @@ private slots:
     void jsonFailureIsOneObjectOnStdout();
     void quietLeavesErrorAndSummary();
     void traceShowsProbes();
+    void readerGoingAwayDoesNotEndTheJob();
 
 private:
     QTemporaryDir dir;
@@ -167,6 +168,21 @@ void CliErrorsTest::traceShowsProbes()
     QCOMPARE(err.count(QRegularExpression(QStringLiteral("(?m)^ +\\d+ ms > \\?$"))), 5);
     QVERIFY2(err.contains(QRegularExpression(QStringLiteral("(?m)^ +\\d+ ms < \\?$"))), run.describe());
     QVERIFY2(err.contains("bin file length"), run.describe());
+}
+
+// A script that stops reading (`corvane-cli ... | head -c 1`) must not kill a job halfway;
+// the job runs to its end and its exit status still tells the result. The reader is gone by
+// the time the link has been closed (30 ms of line waits), when the summary is written.
+void CliErrorsTest::readerGoingAwayDoesNotEndTheJob()
+{
+    QProcess shell;
+    shell.start(QStringLiteral("bash"),
+                {"-c", R"("$@" | head -c 1 >/dev/null; echo "${PIPESTATUS[0]}")", "bash",
+                 QStringLiteral(CORVANE_CLI_PATH), "-p", "/dev/nonexistent-tty", hexPath});
+    QVERIFY(shell.waitForFinished(60000));
+    const QByteArray status = shell.readAllStandardOutput().trimmed();
+    QVERIFY2(status == "1", "exit status " + status + " (141 means killed by SIGPIPE)\n"
+                                + shell.readAllStandardError());
 }
 
 QTEST_GUILESS_MAIN(CliErrorsTest)
