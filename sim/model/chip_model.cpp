@@ -14,11 +14,10 @@ std::vector<uint32_t> sectors(std::initializer_list<std::pair<uint32_t, uint32_t
 constexpr uint32_t K = 1024;
 
 // LPC214x / LPC23xx / LPC2103 / LPC2220: boot ROM workspace 0x40000120-0x400001FF (UM10139 ch. 21).
-ChipModel arm7Base(const char *name, const char *partName, CoreKind core, uint32_t partId)
+ChipModel arm7Base(const char *name, CoreKind core, uint32_t partId)
 {
     ChipModel s;
     s.name = name;
-    s.partName = partName;
     s.core = core;
     s.partId = partId;
     s.ispWorkspaceLow = 0x40000120;
@@ -32,7 +31,7 @@ ChipModel arm7Base(const char *name, const char *partName, CoreKind core, uint32
 
 ChipModel lpc2148()
 {
-    ChipModel s = arm7Base("lpc2148", "LPC2148", CoreKind::Arm7Lpc21xx, 0x0402FF25);
+    ChipModel s = arm7Base("lpc2148", CoreKind::Arm7Lpc21xx, 0x0402FF25);
     // 500 KiB for the user: 8 x 4K, 14 x 32K, 5 x 4K; the boot block sits in the top 12 KiB.
     s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}, {14, 32 * K}, {5, 4 * K}})}};
     s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}};
@@ -43,7 +42,7 @@ ChipModel lpc2148()
 
 ChipModel lpc2378()
 {
-    ChipModel s = arm7Base("lpc2378", "LPC2378", CoreKind::Arm7Lpc23xx, 0x1700FD25);
+    ChipModel s = arm7Base("lpc2378", CoreKind::Arm7Lpc23xx, 0x1700FD25);
     s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}, {14, 32 * K}, {6, 4 * K}})}};
     s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}, {0x7FE00000, 16 * K}};
     s.bootMajor = 8;
@@ -53,7 +52,7 @@ ChipModel lpc2378()
 
 ChipModel lpc2103()
 {
-    ChipModel s = arm7Base("lpc2103", "LPC2103", CoreKind::Arm7Lpc21xx, 0x0004FF11);
+    ChipModel s = arm7Base("lpc2103", CoreKind::Arm7Lpc21xx, 0x0004FF11);
     s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}})}};
     s.ram = {{0x40000000, 8 * K}};
     s.bootMajor = 2;
@@ -63,7 +62,7 @@ ChipModel lpc2103()
 
 ChipModel lpc2220()
 {
-    ChipModel s = arm7Base("lpc2220", "LPC2220", CoreKind::Arm7Lpc21xx, 0x0301FF32);
+    ChipModel s = arm7Base("lpc2220", CoreKind::Arm7Lpc21xx, 0x0301FF32);
     s.ram = {{0x40000000, 64 * K}};
     s.externalFlash = true;
     s.sstDeviceId = 0xD7;  // SST39VF040, 512 KiB
@@ -76,7 +75,6 @@ ChipModel lpc4357()
 {
     ChipModel s;
     s.name = "lpc4357";
-    s.partName = "LPC4357";
     s.core = CoreKind::CortexM4Lpc43xx;
     s.cortexM = true;
     s.partId = 0xA001C830;
@@ -102,7 +100,6 @@ ChipModel lpc1768()
 {
     ChipModel s;
     s.name = "lpc1768";
-    s.partName = "LPC1768";
     s.core = CoreKind::CortexM3Lpc17xx;
     s.cortexM = true;
     s.partId = 0x26013F37;
@@ -124,7 +121,6 @@ ChipModel unknownPart()
 {
     ChipModel s = lpc2148();
     s.name = "unknown";
-    s.partName = "unknown";
     s.partId = 0x1F0FF725;
     return s;
 }
@@ -134,7 +130,6 @@ ChipModel newBootChip()
 {
     ChipModel s;
     s.name = "newboot";
-    s.partName = "new boot";
     s.core = CoreKind::CortexM4Lpc43xx;
     s.cortexM = true;
     const auto layout = sectors({{256, 2 * K}});

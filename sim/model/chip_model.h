@@ -23,7 +23,6 @@ struct RamLayout {
 
 struct ChipModel {
     std::string name;            // command-line name, e.g. "lpc2148"
-    std::string partName;        // "LPC2148"
     CoreKind core = CoreKind::Arm7Lpc21xx;
     bool cortexM = false;        // G takes T only; vector checksum in word 7
     uint32_t partId = 0;
