@@ -16,17 +16,13 @@ public:
     void error(const QString &text);
     void result(const QByteArray &line);
 
-    // Whether progress is drawn as a bar redrawn in place (a terminal) or as a plain line per
-    // 10 % (a pipe or a log file).
-    bool drawsBar() const { return interactive; }
-
 private:
     void endBar();
     void write(FILE *stream, const QByteArray &bytes);
 
     FILE *human;
     bool quiet;
-    bool interactive;
+    bool interactive;  // a terminal: one bar redrawn in place; else a plain line per 10 %
     bool barShown = false;
     int lastPercent = -1;
     int lastDecile = -1;

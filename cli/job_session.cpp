@@ -133,6 +133,7 @@ void JobSession::onFindBootVer(uint ver)
     console.message(QStringLiteral("boot version: ") + bootVersionText(ver));
 }
 
+// Whole seconds from the job's clock; the summary reports the tool's own, finer measure.
 void JobSession::onUpdateTime(uint) {}
 
 void JobSession::onDialogMessage(const QString &msg)
