@@ -14,6 +14,8 @@
 #include <atomic>
 #include <fcntl.h>
 #include <sched.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -77,6 +79,13 @@ bool subnetTaken(quint32 network)
         }
     return false;
 }
+
+// A simulator must not outlive a test program that crashed or was killed: the child asks for
+// SIGTERM when its parent goes (the setting survives the exec of ip netns exec and lpcsim).
+class SimProcess : public QProcess {
+protected:
+    void setupChildProcess() override { prctl(PR_SET_PDEATHSIG, SIGTERM); }
+};
 
 }  // namespace
 
@@ -162,7 +171,7 @@ bool SimChip::launch(const QStringList &prefix, const QStringList &args)
         lastError = QStringLiteral("lpcsim is not built (LPCSIM_PATH '%1')").arg(program);
         return false;
     }
-    process.reset(new QProcess);
+    process.reset(new SimProcess);
     // lpcsim's own complaints go straight to the test's log.
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList all = prefix;
