@@ -10,7 +10,8 @@ using namespace stagetest;
 
 namespace {
 
-// The commands the chip received after detection (whose last command is J, K or UID).
+// The command lines the chip received after detection (whose last command is J, K or UID);
+// bytes its fast download protocol saw are left out.
 QStringList commandsAfterDetection(const QJsonObject &report)
 {
     const QStringList all = SimChip::commands(report);
@@ -18,7 +19,11 @@ QStringList commandsAfterDetection(const QJsonObject &report)
     for (int i = 0; i < all.size(); ++i)
         if (all[i] == "J" || all[i] == "K" || all[i] == "UID")
             start = i + 1;
-    return all.mid(start);
+    QStringList lines;
+    for (const QString &command : all.mid(start))
+        if (!command.startsWith("fast "))
+            lines << command;
+    return lines;
 }
 
 bool allErased(const QByteArray &flash)
@@ -116,6 +121,9 @@ void EraseSim::newBootErase_data()
                                           << bankB << 0 << QStringList{"E", "0000"} << 0;
     QTest::newRow("FAST switch accepted") << 1 << "" << true << QStringList{"--require-fast"} << 6000 << bankA
                                           << 0 << QStringList{"E", "0003", "FAST"} << 1;
+    // Without --require-fast the boot refuses "FAST": ten attempts of 100 ms, then the error.
+    QTest::newRow("FAST never accepted") << 1 << "" << true << QStringList() << 6000 << bankA << 0x7004
+                                         << QStringList{"E", "0003"} << 10;
     QTest::newRow("erase refused") << 1 << "" << true << QStringList{"--fault", "refuse=E:7"} << 6000 << bankA
                                    << 0x7004 << QStringList{"E", "0003"} << 0;
     QTest::newRow("unknown erase type") << 2 << "" << false << QStringList() << 6000 << bankA << 0x7004

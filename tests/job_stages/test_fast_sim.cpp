@@ -19,6 +19,14 @@ QStringList fastEvents(const QJsonObject &report)
     return events;
 }
 
+QByteArray firstBlockHeader(const WireLog &wire)
+{
+    for (const QByteArray &item : wire.sent)
+        if (item.size() == 7 && item[0] == 'C')
+            return item;
+    return {};
+}
+
 QString block(int offset, int length)
 {
     return QStringLiteral("fast block offset=%1 length=%2").arg(offset).arg(length);
@@ -35,6 +43,7 @@ struct FastCase {
     QList<int> percents;  // ChangePercent, in order
     QString area;         // flash dump that must hold the image where it was written
     int writtenFrom;      // image offset from which the flash holds the image (the rest is blank)
+    QByteArray firstHeader = {};  // the first block header on the wire, when given
 };
 
 }  // namespace
@@ -56,14 +65,14 @@ void FastSim::download_data()
     QTest::newRow("10000 bytes in whole blocks, last to first")
         << FastCase{"lpc2148", {}, 0, 10000, false, 0,
                     {block(8192, 4098), block(4096, 4098), block(0, 4098), "fast end"},
-                    {18, 59, 100, 100}, "flash", 0};
+                    {18, 59, 100, 100}, "flash", 0, QByteArray("\x43\x00\x20\x00\x00\x02\x10", 7)};
     QTest::newRow("exact multiple of 4096: no empty block")
         << FastCase{"lpc2148", {}, 0, 8192, false, 0, {block(4096, 4098), block(0, 4098), "fast end"},
                     {50, 100, 100}, "flash", 0};
     QTest::newRow("external flash: short last block")
         << FastCase{"lpc2220", {}, 0, 10000, false, 0,
                     {block(8192, 1810), block(4096, 4098), block(0, 4098), "fast end"},
-                    {18, 59, 100, 100}, "external", 0};
+                    {18, 59, 100, 100}, "external", 0, QByteArray("\x43\x00\x20\x00\x00\x12\x07", 7)};
     QTest::newRow("LPC4357 bank A")
         << FastCase{"lpc4357", {}, 0x1A000000, 5000, false, 0,
                     {"fast bank A", block(4096, 4098), block(0, 4098), "fast end"}, {18, 100, 100}, "bankA", 0};
@@ -116,6 +125,8 @@ void FastSim::download()
         percents << args.at(0).toInt();
     QCOMPARE(percents, c.percents);
     QCOMPARE(fastEvents(report), c.events);
+    if (!c.firstHeader.isEmpty())
+        QCOMPARE(firstBlockHeader(rig.wire), c.firstHeader);
     const QByteArray flash = SimChip::flashDump(report, c.area);
     QVERIFY(flash.size() >= image.size());
     QCOMPARE(flash.left(c.writtenFrom), QByteArray(c.writtenFrom, char(0xFF)));

@@ -130,7 +130,10 @@ void ProgrammingRuns::run()
     QCOMPARE(finished.count(), 1);
     QVERIFY(flash.size() >= expected.size());
     QCOMPARE(flash.left(expected.size()), expected);
-    QCOMPARE(flash.mid(expected.size()).count(char(0xFF)), flash.size() - expected.size());
+    // A whole flash or bank was erased; the new boot's page erase (type 1) leaves what lies
+    // beyond the image as it was.
+    if (c.slot || c.eraseType == 0)
+        QCOMPARE(flash.mid(expected.size()).count(char(0xFF)), flash.size() - expected.size());
     // The LPC43xx boot ROM starts bank A unless told otherwise ("S 1"), which a job does not
     // do: a bank B image is judged by its own vector checksum (compared above), not the boot's.
     if (c.area != "bankB" || !c.slot)
