@@ -44,14 +44,70 @@ constexpr std::array<uint16_t, 256> makeCrc16Table()
 }
 constexpr std::array<uint16_t, 256> crc16Table = makeCrc16Table();
 
-// Sends one command byte and reads the first byte of the answer (0 when none came).
-char askByte(ISP_thread &job, char command, int timeoutMs)
+// Sends bytes and returns the first byte of the answer; 0 when none came in time.
+char exchange(ISP_thread &job, const char *bytes, int length, int answerBytes, int timeoutMs,
+              char (&reply)[128])
 {
-    char reply[128] = {};
     int received = 0;
-    job.sendBlock(&command, 1);
-    job.receiveBytes(reply, sizeof reply - 1, &received, 1, timeoutMs);
+    memset(reply, 0, sizeof reply);
+    job.sendBlock(bytes, length);
+    job.receiveBytes(reply, sizeof reply - 1, &received, answerBytes, timeoutMs);
     return reply[0];
+}
+
+// The four test-mark bytes all 0: the chip was never marked as tested. The reply buffer is
+// cleared first, so bytes that never arrive count as 0 and a silent chip is "untested" too.
+bool testMarkBlank(ISP_thread &job)
+{
+    char reply[128];
+    exchange(job, &FAST_MARK, 1, 5, REPLY_TIMEOUT_MS, reply);
+    return reply[0] == 0 && reply[1] == 0 && reply[2] == 0 && reply[3] == 0;
+}
+
+// The bank command to send before the blocks, or 0 for none. The new boot's device entry names
+// its first bank. Through the ROM bootloader the Thumb loader starts on bank A while the erase
+// picked the bank from the image base (0x1A: bank A at 0x1A000000), so it is told the same.
+char bankCommand(const ISP_thread &job)
+{
+    if (job.selectBank) {
+        const DeviceEntry &entry = job.deviceTable.at(job.deviceType);
+        return (job.imageBase >> 24) == entry.bankHead ? FAST_BANK_A : FAST_BANK_B;
+    }
+    if (!job.newBoot && GetPartFamily(job.partIndex) == FAMILY_LPC43XX)
+        return (job.imageBase >> 24) == 0x1A ? FAST_BANK_A : FAST_BANK_B;
+    return 0;
+}
+
+// One block: the header until it is taken (out of range, refused and silence are retried),
+// then the data with their CRC-16, which are never sent twice.
+int sendImageBlock(ISP_thread &job, int offset, bool wholeBlocks)
+{
+    char block[BLOCK_BYTES + 2];
+    const int imageBytes = qMin(BLOCK_BYTES, job.image.size() - offset);
+    const int dataBytes = wholeBlocks ? BLOCK_BYTES : imageBytes;
+    memset(block, PAD_BYTE, sizeof block);
+    memcpy(block, job.image.constData() + offset, size_t(imageBytes));
+    const uint16_t crc = ISP_thread::crc16(reinterpret_cast<const uint8_t *>(block), uint16_t(dataBytes));
+    block[dataBytes] = char(crc & 0xFF);
+    block[dataBytes + 1] = char(crc >> 8);
+
+    const uint32_t at = uint32_t(offset);
+    const uint16_t length = uint16_t(dataBytes + 2);
+    const char header[HEADER_BYTES] = {FAST_BLOCK,         char(at & 0xFF),   char((at >> 8) & 0xFF),
+                                       char((at >> 16) & 0xFF), char(at >> 24), char(length & 0xFF),
+                                       char(length >> 8)};
+    char reply[128];
+    bool headerTaken = false;
+    for (int attempt = 0; attempt < HEADER_ATTEMPTS && !headerTaken; ++attempt) {
+        job.drainInput();
+        headerTaken = exchange(job, header, HEADER_BYTES, 1, HEADER_TIMEOUT_MS, reply) == FAST_ACK;
+    }
+    if (!headerTaken)
+        return ERR_FAST_HEADER;
+    job.drainInput();
+    if (exchange(job, block, dataBytes + 2, 1, DATA_TIMEOUT_MS, reply) != FAST_ACK)
+        return ERR_FAST_DATA;
+    return JOB_OK;
 }
 
 }  // namespace
@@ -71,83 +127,33 @@ int ISP_thread::fastDownload()
     (linkClock ? *linkClock : JobClock::system()).sleep(SETTLE_MS);
     drainInput();
 
-    if (checkMark) {
-        // Cleared first: bytes that do not arrive count as 0, so a silent chip is "untested".
-        char reply[128] = {};
-        int received = 0;
-        const char mark = FAST_MARK;
-        sendBlock(&mark, 1);
-        receiveBytes(reply, sizeof reply - 1, &received, 5, REPLY_TIMEOUT_MS);
-        if (reply[0] == 0 && reply[1] == 0 && reply[2] == 0 && reply[3] == 0)
-            return ERR_FAST_UNTESTED;
-    }
+    if (checkMark && testMarkBlank(*this))
+        return ERR_FAST_UNTESTED;
 
-    // The new boot's device entry names its first bank. Through the ROM bootloader the Thumb
-    // loader starts on bank A, while the erase chose the bank from the image base; follow it.
-    bool sendBank = false;
-    bool bankA = true;
-    if (selectBank) {
-        const auto entry = deviceTable.find(deviceType);
-        if (entry == deviceTable.end())
-            return ERR_FAST_BANK;  // detection only sets selectBank from this very entry
-        sendBank = true;
-        bankA = (imageBase >> 24) == entry->second.bankHead;
-    } else if (!newBoot && GetPartFamily(partIndex) == FAMILY_LPC43XX) {
-        sendBank = true;
-        bankA = (imageBase >> 24) == 0x1A;
-    }
-    if (sendBank) {
+    // Detection sets selectBank only from the device's own entry; without it no bank is known.
+    if (selectBank && deviceTable.count(deviceType) == 0)
+        return ERR_FAST_BANK;
+    if (const char bank = bankCommand(*this)) {
+        char reply[128];
         drainInput();
-        if (askByte(*this, bankA ? FAST_BANK_A : FAST_BANK_B, REPLY_TIMEOUT_MS) != FAST_ACK)
+        if (exchange(*this, &bank, 1, 1, REPLY_TIMEOUT_MS, reply) != FAST_ACK)
             return ERR_FAST_BANK;
     }
 
-    const int length = image.size();
-    // Parts with on-chip flash get whole 4 KiB blocks (the loader writes whole sectors'
-    // worth); external flash and the new boot take the last block short.
+    // IAP's copy to flash takes 256, 512, 1024 or 4096 bytes, so parts with on-chip flash get
+    // whole blocks filled with erased flash; external flash and the new boot take the last
+    // block short.
     const bool wholeBlocks = GetPartFlashKiB(partIndex) != 0;
-    char block[BLOCK_BYTES + 4];
+    const int length = image.size();
+    // The first block holds the last image byte: no block without image bytes is sent.
     for (int offset = length > 0 ? (length - 1) / BLOCK_BYTES * BLOCK_BYTES : -1; offset >= 0;
          offset -= BLOCK_BYTES) {
         emit ChangePercent(int(qint64(length - offset) * 100 / length));
-
-        const int imageBytes = qMin(BLOCK_BYTES, length - offset);
-        memset(block, PAD_BYTE, sizeof block);
-        memcpy(block, image.constData() + offset, size_t(imageBytes));
-        const int dataBytes = wholeBlocks ? BLOCK_BYTES : imageBytes;
-        const uint16_t crc = crc16(reinterpret_cast<const uint8_t *>(block), uint16_t(dataBytes));
-        block[dataBytes] = char(crc & 0xFF);
-        block[dataBytes + 1] = char(crc >> 8);
-
-        const uint32_t uoffset = uint32_t(offset);
-        const uint16_t sent = uint16_t(dataBytes + 2);
-        const char header[HEADER_BYTES] = {FAST_BLOCK,
-                                           char(uoffset & 0xFF), char((uoffset >> 8) & 0xFF),
-                                           char((uoffset >> 16) & 0xFF), char(uoffset >> 24),
-                                           char(sent & 0xFF), char(sent >> 8)};
-        bool headerTaken = false;
-        for (int attempt = 0; attempt < HEADER_ATTEMPTS && !headerTaken; ++attempt) {
-            char reply[128] = {};
-            int received = 0;
-            drainInput();
-            sendBlock(header, HEADER_BYTES);
-            receiveBytes(reply, sizeof reply - 1, &received, 1, HEADER_TIMEOUT_MS);
-            headerTaken = reply[0] == FAST_ACK;
-        }
-        if (!headerTaken)
-            return ERR_FAST_HEADER;
-
-        char reply[128] = {};
-        int received = 0;
-        drainInput();
-        sendBlock(block, dataBytes + 2);
-        receiveBytes(reply, sizeof reply - 1, &received, 1, DATA_TIMEOUT_MS);
-        if (reply[0] != FAST_ACK)
-            return ERR_FAST_DATA;
+        if (const int rc = sendImageBlock(*this, offset, wholeBlocks))
+            return rc;
     }
 
-    const char end = FAST_END;
-    sendBlock(&end, 1);
+    sendBlock(&FAST_END, 1);
     emit ChangePercent(100);
     return JOB_OK;
 }
