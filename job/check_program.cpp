@@ -70,59 +70,72 @@ constexpr uint32_t ANY_BANKED_DEVICE = 0x80001000;
 constexpr uint32_t PLATFORM_MASK = 0xFFFFE000;  // bits 13 to 31
 constexpr uint32_t NO_OLD_ID = 31;
 
+int checkRomImage(ISP_thread &job)
+{
+    if (NewBootHeader::present(job.image))
+        return ERR_CHECK_NEEDS_NEW_BOOT;
+    const int slot = vectorChecksumSlot(GetPartFamily(job.partIndex));
+    if (slot == 0)
+        return ERR_CHECK_INTERNAL;
+    if (!baseIsFlashStart(job.partIndex, job.imageBase))
+        return ERR_CHECK_PLATFORM;
+    writeVectorChecksum(job.image, slot);
+    return JOB_OK;
+}
+
+// Does the image's platform word fit the chip? May put the device type into a universal image.
+// 0x5004 after the operator has been asked about a chip that carries another ID.
+int checkPlatform(ISP_thread &job)
+{
+    using namespace NewBootHeader;
+    const uint32_t platform = imageWord(job.image, PLATFORM_WORD);
+    if (typeCarriesId(job.deviceType)) {
+        if ((platform ^ job.deviceType) & PLATFORM_MASK)
+            return ERR_CHECK_PLATFORM;
+        const uint32_t oldId = job.uid0 >> 27;
+        const uint32_t imageId = (platform >> 8) & 0x1F;
+        if (oldId != NO_OLD_ID && imageId != oldId) {
+            emit job.MessageBoxx(ISP_thread::tr("正在烧录的UID与旧ID不一致，是否确认烧录？")
+                                 + ISP_thread::tr("旧ID: ") + QString::asprintf("0x%08X", job.uid0));
+            return ERR_CHECK_QUESTION;
+        }
+        return JOB_OK;
+    }
+    if (job.universalImage)
+        setImageWord(job.image, PLATFORM_WORD, job.deviceType);
+    const bool fits = (platform == ANY_BANKED_DEVICE && job.selectBank) || platform == job.deviceType
+                      || job.universalImage;
+    return fits ? JOB_OK : ERR_CHECK_PLATFORM;
+}
+
+// The header gets the final length and the chip's UID, then the CRC-32 word goes behind the
+// whole words of the image, so the CRC covers the stamped fields and the pad bytes.
+void stampNewBootImage(ISP_thread &job)
+{
+    using namespace NewBootHeader;
+    const int length = (job.image.size() + 7) & ~3;
+    setImageWord(job.image, PROGRAM_LENGTH, uint32_t(length));
+    setImageWord(job.image, UID0, job.uid0);
+    setImageWord(job.image, UID1, job.uid1);
+    setImageWord(job.image, UID2, job.uid2);
+    job.image.append(QByteArray(length - job.image.size(), char(0xFF)));  // 0xFF: erased flash
+    const uint32_t crc = STM32_CRC32::Calculate(job.image.constData(), uint32_t(length / 4 - 1), 0xFFFFFFFF);
+    setImageWord(job.image, length - 4, crc);
+}
+
 }  // namespace
 
 int ISP_thread::checkProgram(bool compareUid)
 {
-    using namespace NewBootHeader;
-
-    if (!newBoot) {
-        if (present(image))
-            return ERR_CHECK_NEEDS_NEW_BOOT;
-        const int slot = vectorChecksumSlot(GetPartFamily(partIndex));
-        if (slot == 0)
-            return ERR_CHECK_INTERNAL;
-        if (!baseIsFlashStart(partIndex, imageBase))
-            return ERR_CHECK_PLATFORM;
-        writeVectorChecksum(image, slot);
-        return JOB_OK;
-    }
-
-    if (!present(image))
+    if (!newBoot)
+        return checkRomImage(*this);
+    if (!NewBootHeader::present(image))
         return ERR_CHECK_NEEDS_ROM_BOOT;
-
     if (compareUid) {
-        const uint32_t platform = imageWord(image, PLATFORM_WORD);
-        if (typeCarriesId(deviceType)) {
-            if ((platform ^ deviceType) & PLATFORM_MASK)
-                return ERR_CHECK_PLATFORM;
-            const uint32_t oldId = uid0 >> 27;
-            const uint32_t imageId = (platform >> 8) & 0x1F;
-            if (oldId != NO_OLD_ID && imageId != oldId) {
-                emit MessageBoxx(tr("正在烧录的UID与旧ID不一致，是否确认烧录？") + tr("旧ID: ")
-                                 + QString::asprintf("0x%08X", uid0));
-                return ERR_CHECK_QUESTION;
-            }
-        } else {
-            if (universalImage)
-                setImageWord(image, PLATFORM_WORD, deviceType);
-            const bool fits = (platform == ANY_BANKED_DEVICE && selectBank)
-                              || platform == deviceType || universalImage;
-            if (!fits)
-                return ERR_CHECK_PLATFORM;
-        }
+        if (const int rc = checkPlatform(*this))
+            return rc;
     }
-
-    // Whole words, then one more for the CRC. The pad bytes are covered by the CRC as they
-    // stand; 0xFF is the erased state of flash.
-    const int length = (image.size() + 7) & ~3;
-    setImageWord(image, PROGRAM_LENGTH, uint32_t(length));
-    setImageWord(image, UID0, uid0);
-    setImageWord(image, UID1, uid1);
-    setImageWord(image, UID2, uid2);
-    image.append(QByteArray(length - image.size(), char(0xFF)));
-    const uint32_t crc = STM32_CRC32::Calculate(image.constData(), uint32_t(length / 4 - 1), 0xFFFFFFFF);
-    setImageWord(image, length - 4, crc);
+    stampNewBootImage(*this);
     return JOB_OK;
 }
 

@@ -21,65 +21,76 @@ constexpr int NEW_BOOT_PAGE_BYTES = 2048;
 constexpr int ERASE_BANK = 0;   // eraseType: the argument is a bank number
 constexpr int ERASE_PAGES = 1;  // eraseType: the argument is a count of 2 KiB pages
 
+// Unlock, prepare and erase every sector of the on-chip flash. The LPC43xx commands name the
+// bank: A (0) for images at 0x1A000000, B (1) for 0x1B000000.
+int eraseWithRomBootloader(ISP_thread &job)
+{
+    char reply[128];
+    char command[64];
+    job.drainInput();
+    if (GetPartFlashKiB(job.partIndex) == 0)
+        return JOB_OK;  // external flash is erased by the RAM loader itself
+    if (!job.sendIspCommand("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+        return ERR_ISP_UNLOCK;
+    const int lastSector = GetPartSectorCount(job.partIndex) - 1;
+    const bool banked = GetPartFamily(job.partIndex) == FAMILY_LPC43XX;
+    const int bank = (job.imageBase >> 24) == 0x1A ? 0 : 1;
+    for (char letter : {'P', 'E'}) {
+        if (banked)
+            snprintf(command, sizeof command, "%c %d %d %d\r\n", letter, 0, lastSector, bank);
+        else
+            snprintf(command, sizeof command, "%c %d %d\r\n", letter, 0, lastSector);
+        if (!job.sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
+            return letter == 'P' ? ERR_ISP_PREPARE : ERR_ISP_ERASE;
+    }
+    return JOB_OK;
+}
+
+// The new boot's erase argument: a count of 2 KiB pages covering the stamped image, or the
+// bank the image is built for. -1 for an erase type the boot does not know.
+int newBootEraseArgument(const ISP_thread &job, const DeviceEntry &device)
+{
+    if (device.eraseType == ERASE_PAGES)
+        return (job.image.size() + NEW_BOOT_PAGE_BYTES - 1) / NEW_BOOT_PAGE_BYTES;
+    if (device.eraseType == ERASE_BANK)
+        return device.bankHeadText.isEmpty() || (job.imageBase >> 24) == device.bankHead ? 0 : 1;
+    return -1;
+}
+
+bool exchangeText(ISP_thread &job, const char *command, int lineCount, int timeoutMs)
+{
+    char reply[128] = {};
+    int received = 0;
+    job.sendText(command);
+    job.receiveLines(reply, sizeof reply - 1, &received, lineCount, timeoutMs);
+    return replyIsEchoAndZero(reply, command);
+}
+
+int eraseWithNewBoot(ISP_thread &job)
+{
+    const auto entry = job.deviceTable.find(job.deviceType);
+    const int argument = entry == job.deviceTable.end() ? -1 : newBootEraseArgument(job, entry->second);
+    if (argument < 0)
+        return ERR_NEWBOOT_ERASE;  // refused before anything is sent
+
+    char command[32];
+    job.drainInput();
+    snprintf(command, sizeof command, "E\r\n%04d\r\n", argument);
+    if (!exchangeText(job, command, 3, NEW_BOOT_ERASE_TIMEOUT_MS))
+        return ERR_NEWBOOT_ERASE;
+    if (!job.fastCmd)
+        return JOB_OK;
+    for (int attempt = 0; attempt < FAST_SWITCH_ATTEMPTS; ++attempt) {
+        qDebug() << "fast";
+        if (exchangeText(job, "FAST\r\n", 2, FAST_SWITCH_TIMEOUT_MS))
+            return JOB_OK;
+    }
+    return ERR_NEWBOOT_ERASE;
+}
+
 }  // namespace
 
 int ISP_thread::eraseChip()
 {
-    char reply[128];
-    char command[64];
-
-    if (!newBoot) {
-        drainInput();
-        if (GetPartFlashKiB(partIndex) == 0)
-            return JOB_OK;  // external flash is erased by the RAM loader itself
-        if (!sendIspCommand("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
-            return ERR_ISP_UNLOCK;
-        const int lastSector = GetPartSectorCount(partIndex) - 1;
-        const bool banked = GetPartFamily(partIndex) == FAMILY_LPC43XX;
-        // Bank A of the LPC43xx starts at 0x1A000000, bank B at 0x1B000000.
-        const int bank = (imageBase >> 24) == 0x1A ? 0 : 1;
-        for (char letter : {'P', 'E'}) {
-            if (banked)
-                snprintf(command, sizeof command, "%c %d %d %d\r\n", letter, 0, lastSector, bank);
-            else
-                snprintf(command, sizeof command, "%c %d %d\r\n", letter, 0, lastSector);
-            if (!sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
-                return letter == 'P' ? ERR_ISP_PREPARE : ERR_ISP_ERASE;
-        }
-        return JOB_OK;
-    }
-
-    const auto entry = deviceTable.find(deviceType);
-    if (entry == deviceTable.end())
-        return ERR_NEWBOOT_ERASE;
-    const DeviceEntry &device = entry->second;
-    int argument;
-    if (device.eraseType == ERASE_PAGES)
-        argument = (image.size() + NEW_BOOT_PAGE_BYTES - 1) / NEW_BOOT_PAGE_BYTES;
-    else if (device.eraseType == ERASE_BANK)
-        argument = device.bankHeadText.isEmpty() || (imageBase >> 24) == device.bankHead ? 0 : 1;
-    else
-        return ERR_NEWBOOT_ERASE;  // the device file names an erase the boot does not know
-
-    drainInput();
-    snprintf(command, sizeof command, "E\r\n%04d\r\n", argument);
-    sendText(command);
-    int received = 0;
-    memset(reply, 0, sizeof reply);
-    receiveLines(reply, sizeof reply - 1, &received, 3, NEW_BOOT_ERASE_TIMEOUT_MS);
-    if (!replyIsEchoAndZero(reply, command))
-        return ERR_NEWBOOT_ERASE;
-    if (!fastCmd)
-        return JOB_OK;
-
-    static const char fastSwitch[] = "FAST\r\n";
-    for (int attempt = 0; attempt < FAST_SWITCH_ATTEMPTS; ++attempt) {
-        qDebug() << "fast";
-        sendText(fastSwitch);
-        memset(reply, 0, sizeof reply);
-        receiveLines(reply, sizeof reply - 1, &received, 2, FAST_SWITCH_TIMEOUT_MS);
-        if (replyIsEchoAndZero(reply, fastSwitch))
-            return JOB_OK;
-    }
-    return ERR_NEWBOOT_ERASE;
+    return newBoot ? eraseWithNewBoot(*this) : eraseWithRomBootloader(*this);
 }
