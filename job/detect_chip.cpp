@@ -44,6 +44,17 @@ uint32_t bootVersionFrom(const char *reply, int offset)
 
 }  // namespace
 
+// An answer that took longer than the probe's 20 ms was taken by the next probe's receive, and
+// that next probe may be answered too. Its answer must not be read as the reply to the first
+// command, so give it time to arrive and throw it away (one datagram per drain on UDP).
+void ISP_thread::discardLateProbeAnswers(int probesBefore)
+{
+    constexpr int kLateAnswerMs = 50;
+    sleepMs(kLateAnswerMs);
+    for (int i = 0; i < probesBefore && i < 4; ++i)
+        drainInput();
+}
+
 int ISP_thread::detectChip()
 {
     char reply[kReplySize];
@@ -58,6 +69,8 @@ int ISP_thread::detectChip()
         memset(reply, 0, sizeof reply);
         receiveLines(reply, kReplySize - 1, &received, 1, kProbeTimeoutMs);
         boot = judgeProbeAnswer(reply, received);
+        if (boot != Boot::None && attempt > 0)
+            discardLateProbeAnswers(attempt);
     }
 
     checkMark = !universalImage;

@@ -57,6 +57,7 @@ public:
     int importDevices(const cJSON *document);
     void parseWhoAreYouReply(char *reply);
     void parseUidReply(char *reply);
+    void discardLateProbeAnswers(int probesBefore);
 
     // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
     int checkProgram(bool compareUid);

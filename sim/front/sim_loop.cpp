@@ -129,11 +129,13 @@ void SimLoop::collectOutput(int64_t now, bool force)
     }
     if (active_ == Front::Pty) {
         const LineSettings line = pty_->hostSettings();
-        const bool garbled = !line.frame8N1 || !speedsMatch(line.baud, uart.baud());
-        const double baud = uart.baud() > 0 ? uart.baud() : (line.baud > 0 ? line.baud : kDefaultLineBaud);
-        const int64_t step = settings_.pace ? characterMicros(baud) : 0;
         int64_t due = std::max(now, pty_->lastDue());
         for (auto &d : uart.take()) {
+            // Each answer travels at the speed the chip had when it sent it: a chip that changes
+            // speed right after answering must not garble that answer.
+            const bool garbled = !line.frame8N1 || !speedsMatch(line.baud, d.baud);
+            const double baud = d.baud > 0 ? d.baud : (line.baud > 0 ? line.baud : kDefaultLineBaud);
+            const int64_t step = settings_.pace ? characterMicros(baud) : 0;
             for (char c : d.bytes) {
                 due += step;
                 const auto byte = static_cast<uint8_t>(c);

@@ -15,8 +15,8 @@ void ChipUart::put(const std::string &bytes, bool alone)
     }
     if (out.empty())
         return;
-    if (alone || !answerOpen_ || pending_.empty() || pending_.back().alone) {
-        pending_.push_back({out, alone});
+    if (alone || !answerOpen_ || pending_.empty() || pending_.back().alone || pending_.back().baud != baud_) {
+        pending_.push_back({out, alone, baud_});
         answerOpen_ = !alone;
     } else {
         pending_.back().bytes += out;

@@ -13,6 +13,7 @@ namespace lpcsim {
 struct Datagram {
     std::string bytes;
     bool alone = false;  // never merged with neighbouring output
+    double baud = 0;     // the line speed the bytes left at (a later speed change does not reach them)
 };
 
 class ChipUart {

@@ -120,7 +120,7 @@ void WindowJobs::questionAnswered()
                              [](int v) { return v > 0 && v < 100; }),
                  "no progress was shown while the job ran");
         QVERIFY(report.value("newBoot").toObject().value("crcOk").toBool());
-        QCOMPARE(bank.left(0x1000), newBootImage(0x1000, 6));
+        QCOMPARE(bank.left(0x1000), newBootImage(0x10000, 6).left(0x1000));
     } else {
         QCOMPARE(ui.label_message->text(), QString::fromUtf8("检测程序...错误"));
         QCOMPARE(ui.label_COUNT->text(), QString("0"));

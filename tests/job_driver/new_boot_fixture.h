@@ -16,6 +16,7 @@ const QStringList NEW_BOOT_ARGS = {"--device-type", "4000A000", "--uid", "012345
 
 inline QByteArray newBootImage(int size, unsigned imageId)
 {
+    Q_ASSERT(size >= 0x101C);  // the header lies at 0x1000..0x101B
     QByteArray image(size, '\0');
     for (int i = 0; i < size; ++i)
         image[i] = char(i * 7 + 3);
