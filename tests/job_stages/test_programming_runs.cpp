@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QtTest>
 
 #include "tests/job_stages/stage_fixture.h"
@@ -98,11 +97,6 @@ void ProgrammingRuns::run()
     if (c.net) {
         if (!sim.startNet(c.model, c.simArgs))
             QSKIP(qPrintable("no network namespace for the simulator: " + sim.error()));
-        // One byte the chip ignores, so the neighbour tables of the veth pair are filled before
-        // the job's 20 ms probes start.
-        QUdpSocket primer;
-        primer.writeDatagram(QByteArray(1, '\0'), QHostAddress(sim.address()), 48);
-        QTest::qWait(50);
     } else {
         QVERIFY2(sim.startSerial(c.model, c.simArgs), qPrintable(sim.error()));
     }
