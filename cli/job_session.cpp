@@ -208,17 +208,10 @@ void JobSession::finishDetectRun()
     loop.quit();
 }
 
-// The job hands the window only the text of its code; every code with a text has its own,
-// so the text names the code. The question's code has no text: it is known from the answer.
 int JobSession::codeOfFailure() const
 {
-    if (dialogSeen && !dialogText.isEmpty()) {
-        for (int code = 0x1000; code <= 0x7FFF; ++code)
-            if (errorMessageUtf8(code) && job.errorText(code) == dialogText)
-                return code;
-    }
-    if (!outcome.question.isEmpty() && !outcome.questionConfirmed)
-        return ERR_CHECK_QUESTION;
+    if (job.lastResult != 0)
+        return job.lastResult;
     return JobOutcome::kUnknownCode;
 }
 

@@ -108,6 +108,9 @@ public:
     QString whoAreYouReply;
     DeviceTable deviceTable;
     QString deviceDatabasePath = QStringLiteral("./corvane.json");
+    // The code the last job ended with (0 on success), set before its ending's signals; the
+    // window needs only the text, a script wants the code.
+    int lastResult = 0;
 
     // Diagnosis hooks, called on the job's thread when set (the command line's --trace, tests).
     // wireTrace: every send and receive on the link; sent tells the direction.

@@ -72,6 +72,7 @@ void ISP_thread::run()
     jobStartSecond = wallSeconds();
 
     const int code = runStages(hexBin);
+    lastResult = code == CANCELLED_BY_OPERATOR ? int(ERR_CHECK_QUESTION) : code;
     if (code == 0)
         endWithSuccess();
     else if (code == CANCELLED_BY_OPERATOR)

@@ -8,6 +8,14 @@ namespace {
 // on-chip RAM; that needs 16 KiB. LPC2103/2109/2131/2141 have 8 KiB.
 constexpr int ARM_LOADER_MIN_RAM_KIB = 16;
 
+// The catalogue's RAM figure for the LPC2361/2362/2364 (34 KiB) counts the Ethernet, USB and
+// RTC memories; their local SRAM at 0x40000000, where the loader runs, is 8 KiB.
+bool hasSmallLocalRam(uint32_t partId)
+{
+    return partId == 0x1600F701 || partId == 0x1600FF22 || partId == 0x0603FB02
+        || partId == 0x1600F902;
+}
+
 // Flashless LPC2xxx parts whose board carries the parallel NOR flash the ARM loader programs
 // on external memory bank 0 (LPC2210 and LPC2220).
 bool hasExternalFlash(uint32_t partId)
@@ -22,7 +30,8 @@ const LoaderImage *loaderForPart(int partIndex)
     const bool flash = GetPartFlashKiB(partIndex) != 0;
     switch (GetPartFamily(partIndex)) {
     case FAMILY_LPC2XXX:
-        if (GetPartRamKiB(partIndex) < ARM_LOADER_MIN_RAM_KIB)
+        if (GetPartRamKiB(partIndex) < ARM_LOADER_MIN_RAM_KIB
+            || hasSmallLocalRam(lpcPartTable[partIndex].partId))
             return nullptr;
         if (!flash && !hasExternalFlash(lpcPartTable[partIndex].partId))
             return nullptr;

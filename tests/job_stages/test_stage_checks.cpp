@@ -319,6 +319,9 @@ void StageChecks::loaderSupport_data()
     QTest::newRow("LPC4357") << LPC4357 << false << 0;
     QTest::newRow("LPC2103, 8 KiB RAM") << LPC2103 << false << 0x4000;
     QTest::newRow("LPC2131, 8 KiB RAM") << LPC2131 << false << 0x4000;
+    QTest::newRow("LPC2364, 8 KiB local RAM") << 0x0603FB02u << false << 0x4000;
+    QTest::newRow("LPC2361, 8 KiB local RAM") << 0x1600F701u << false << 0x4000;
+    QTest::newRow("LPC2366, 32 KiB local RAM") << 0x1600F923u << false << 0;
     QTest::newRow("LPC2460, no flash at all") << LPC2460 << false << 0x4000;
     QTest::newRow("LPC4310, no flash") << LPC4310 << false << 0x4000;
     QTest::newRow("LPC1768") << LPC1768 << false << 0x4000;
