@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "tests/app/window_bench.h"
-#include "tests/job_driver/hex_fixture.h"
+#include "tests/support/hex_text.h"
 
 class SettingsTest : public QObject {
     Q_OBJECT

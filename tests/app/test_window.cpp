@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "tests/app/window_bench.h"
-#include "tests/job_driver/hex_fixture.h"
+#include "tests/support/hex_text.h"
 #include "tests/job_driver/job_signal_log.h"
 
 class WindowTest : public QObject {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tests/support/hex_text.h"
+
 #ifndef CORVANE_CLI_PATH
 #error "CORVANE_CLI_PATH must name the corvane-cli binary"
 #endif
@@ -55,35 +57,6 @@ inline CliRun runCli(const QStringList &args, const QString &workDir = QString()
     return run;
 }
 
-// Intel HEX text for image placed at base: 16-byte data records, extended linear address
-// records where the upper half of the address changes, and the end record.
-inline QByteArray hexText(const QByteArray &image, uint32_t base)
-{
-    auto record = [](int type, uint16_t address, const QByteArray &data) {
-        QByteArray bytes;
-        bytes += char(data.size());
-        bytes += char(address >> 8);
-        bytes += char(address & 0xFF);
-        bytes += char(type);
-        bytes += data;
-        uint8_t sum = 0;
-        for (const char b : bytes)
-            sum = uint8_t(sum + uint8_t(b));
-        bytes += char(uint8_t(-sum));
-        return ":" + bytes.toHex().toUpper() + "\r\n";
-    };
-    QByteArray text;
-    uint32_t upper = 0;
-    for (int offset = 0; offset < image.size(); offset += 16) {
-        const uint32_t address = base + uint32_t(offset);
-        if (offset == 0 || (address >> 16) != upper) {
-            upper = address >> 16;
-            text += record(4, 0, QByteArray(1, char(upper >> 8)) + char(upper & 0xFF));
-        }
-        text += record(0, uint16_t(address & 0xFFFF), image.mid(offset, 16));
-    }
-    return text + record(1, 0, QByteArray());
-}
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {

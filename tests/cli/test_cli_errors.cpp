@@ -37,7 +37,7 @@ void CliErrorsTest::initTestCase()
     QByteArray image(1024, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char(i * 7);
-    QVERIFY(writeFile(hexPath, hexText(image, 0)));
+    QVERIFY(writeFile(hexPath, hexText(0, image)));
     missingPath = dir.filePath(QStringLiteral("missing.hex"));
     // A port of its own per test process, away from the programmer's 48.
     loopback = QStringLiteral("127.0.0.1:%1").arg(20000 + getpid() % 20000);

@@ -53,7 +53,7 @@ void CliNetTest::programsLpc2148()
 {
     const QByteArray image = randomBytes(5000, 48);
     const QString hex = dir.filePath("arm.hex");
-    QVERIFY(writeFile(hex, hexText(image, 0)));
+    QVERIFY(writeFile(hex, hexText(0, image)));
     const SimRun sim = runAgainstSim(
         [](SimChip &chip) { return chip.startNet("lpc2148"); },
         [&](const SimChip &chip) { return QStringList{"-n", chip.address(), hex}; }, dir.path());
@@ -87,7 +87,7 @@ void CliNetTest::newBootQuestion()
     QFETCH(bool, programmed);
     const QByteArray image = newBootImage(kNewBootSize, kDeviceType, imageId, 4000 + imageId);
     const QString hex = dir.filePath(QStringLiteral("newboot%1.hex").arg(imageId));
-    QVERIFY(writeFile(hex, hexText(image, 0x1A000000)));
+    QVERIFY(writeFile(hex, hexText(0x1A000000, image)));
 
     const SimRun sim = runAgainstSim(startNewBoot, [&](const SimChip &chip) {
         QStringList args{"--json", "-n", chip.address() + ":48", "-d", devices, hex};

@@ -31,7 +31,7 @@ void CliSerialTest::initTestCase()
     // Three fast-download blocks, the last one short.
     armImage = randomBytes(10000, 2148);
     armHex = dir.filePath("arm.hex");
-    QVERIFY(writeFile(armHex, hexText(armImage, 0)));
+    QVERIFY(writeFile(armHex, hexText(0, armImage)));
 }
 
 void CliSerialTest::programsLpc2148()

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "job/isp_thread.h"
-#include "tests/job_driver/hex_fixture.h"
+#include "tests/support/hex_text.h"
 #include "tests/job_driver/job_signal_log.h"
 
 class JobFailures : public QObject {

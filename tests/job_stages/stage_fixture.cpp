@@ -67,20 +67,6 @@ uint32_t crc32Words(const QByteArray &bytes)
     return crc;
 }
 
-QByteArray hexRecord(uint8_t type, uint16_t address, const QByteArray &data)
-{
-    QByteArray bytes;
-    bytes.append(char(data.size()));
-    bytes.append(char(address >> 8));
-    bytes.append(char(address & 0xFF));
-    bytes.append(char(type));
-    bytes.append(data);
-    uint8_t sum = 0;
-    for (char c : bytes)
-        sum = uint8_t(sum + uint8_t(c));
-    bytes.append(char(uint8_t(-sum)));
-    return ':' + bytes.toHex().toUpper() + "\r\n";
-}
 
 }  // namespace
 
@@ -105,22 +91,6 @@ QByteArray stampedForNewBoot(QByteArray image, uint32_t uid0, uint32_t uid1, uin
     return image;
 }
 
-bool writeHexFile(const QString &path, uint32_t base, const QByteArray &image)
-{
-    QByteArray text;
-    uint32_t upper = ~0u;
-    for (int at = 0; at < image.size(); at += 16) {
-        const uint32_t address = base + uint32_t(at);
-        if ((address >> 16) != upper) {
-            upper = address >> 16;
-            text += hexRecord(4, 0, QByteArray(1, char(upper >> 8)) + char(upper & 0xFF));
-        }
-        text += hexRecord(0, uint16_t(address & 0xFFFF), image.mid(at, 16));
-    }
-    text += hexRecord(1, 0, {});
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
 
 bool writeDeviceDatabase(const QString &path, uint32_t deviceType, int eraseType,
                          const QString &bankHead, const QVariantMap &flags)

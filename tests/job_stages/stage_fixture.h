@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "job/isp_thread.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/sim_chip.h"
 
 namespace stagetest {
@@ -28,7 +29,6 @@ QByteArray newBootImage(int size, uint32_t platformWord, uint32_t seed);
 // The new-boot image as stamped for a chip: length, UID words, 0xFF pad, CRC-32 word.
 QByteArray stampedForNewBoot(QByteArray image, uint32_t uid0, uint32_t uid1, uint32_t uid2);
 
-bool writeHexFile(const QString &path, uint32_t base, const QByteArray &image);
 // A device database with one device; flags maps names such as "fast_cmd" to their values.
 bool writeDeviceDatabase(const QString &path, uint32_t deviceType, int eraseType,
                          const QString &bankHead, const QVariantMap &flags);

@@ -1,4 +1,4 @@
-// Intel HEX text for test images: data records of 16 bytes with extended linear address
+// Intel HEX text for test images (the simulated chip's firmware files): data records of 16 bytes with extended linear address
 // records where needed, and the end-of-file record.
 #pragma once
 #include <QByteArray>
