@@ -8,26 +8,16 @@
 #include "job/isp_thread.h"
 #include "job/uu_encode.h"
 #include "parts/lpc_parts.h"
+#include "tests/job_stages/stage_fixture.h"
 
 namespace {
 
+using stagetest::putWord;
+using stagetest::word;
+
 int rowOf(uint32_t partId)
 {
-    int index = 0;
-    FindPartById(partId, index);
-    return index;
-}
-
-uint32_t word(const QByteArray &image, int offset)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(image.constData()) + offset;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void putWord(QByteArray &image, int offset, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        image[offset + i] = char(value >> (8 * i));
+    return stagetest::catalogueRow(partId);
 }
 
 QByteArray wordsImage(std::initializer_list<uint32_t> words, int size)
