@@ -276,7 +276,8 @@ std::string helpText()
         "0x00-0x3F to R, M and I (so I on sector 0 reports not blank); C/IAP 51 sizes are\n"
         "256/512/1024/4096 (LPC43xx: 512/1024/4096, 512-byte boundary); the test mark lives in the\n"
         "boot ROM at 0x7FFFFFEC; the lpc2220 boots from its external flash when its vector\n"
-        "checksum is valid.\n";
+        "checksum is valid. What the emulated core assumes (state at G, timing, PLL, IAP, SST39VF)\n"
+        "is listed in sim/README.md under \"Emulated core\".\n";
     return text;
 }
 
