@@ -29,6 +29,18 @@ void putWord(QByteArray &bytes, int offset, uint32_t value)
         bytes[offset + i] = char(value >> (8 * i));
 }
 
+// Bit by bit, as the STM32 CRC unit does it, independent of the table in image/.
+uint32_t referenceCrc32(const QByteArray &bytes)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (int offset = 0; offset + 4 <= bytes.size(); offset += 4) {
+        crc ^= word(bytes, offset);
+        for (int bit = 0; bit < 32; ++bit)
+            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+    }
+    return crc;
+}
+
 QByteArray testImage(int size, uint32_t seed)
 {
     QByteArray image(size, 0);
@@ -56,16 +68,6 @@ namespace {
 
 constexpr uint32_t MAGIC = 0x51FA1BF0;
 
-uint32_t crc32Words(const QByteArray &bytes)
-{
-    uint32_t crc = 0xFFFFFFFF;
-    for (int offset = 0; offset + 4 <= bytes.size(); offset += 4) {
-        crc ^= word(bytes, offset);
-        for (int bit = 0; bit < 32; ++bit)
-            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
-    }
-    return crc;
-}
 
 
 }  // namespace
@@ -87,7 +89,7 @@ QByteArray stampedForNewBoot(QByteArray image, uint32_t uid0, uint32_t uid1, uin
     putWord(image, 0x100C, uid0);
     putWord(image, 0x1010, uid1);
     putWord(image, 0x1014, uid2);
-    putWord(image, length - 4, crc32Words(image.left(length - 4)));
+    putWord(image, length - 4, referenceCrc32(image.left(length - 4)));
     return image;
 }
 

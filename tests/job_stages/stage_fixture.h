@@ -19,6 +19,8 @@ int catalogueRow(uint32_t partId);
 
 uint32_t word(const QByteArray &bytes, int offset);
 void putWord(QByteArray &bytes, int offset, uint32_t value);
+// The STM32-style CRC-32 over whole little-endian words, computed bit by bit.
+uint32_t referenceCrc32(const QByteArray &bytes);
 
 // size bytes of reproducible filler, different for each seed.
 QByteArray testImage(int size, uint32_t seed);

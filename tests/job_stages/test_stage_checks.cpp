@@ -13,6 +13,7 @@
 namespace {
 
 using stagetest::putWord;
+using stagetest::referenceCrc32;
 using stagetest::word;
 
 int rowOf(uint32_t partId)
@@ -39,17 +40,6 @@ uint32_t vectorSum(const QByteArray &image)
     return sum;
 }
 
-// Bit by bit, as the STM32 CRC unit does it, independent of the table in image/.
-uint32_t referenceCrc32(const QByteArray &bytes)
-{
-    uint32_t crc = 0xFFFFFFFF;
-    for (int offset = 0; offset + 4 <= bytes.size(); offset += 4) {
-        crc ^= word(bytes, offset);
-        for (int bit = 0; bit < 32; ++bit)
-            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
-    }
-    return crc;
-}
 
 constexpr uint32_t MAGIC = 0x51FA1BF0;
 
