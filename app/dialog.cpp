@@ -8,8 +8,12 @@
 #include "app/serial_port_choice.h"
 #include "app/settings_file.h"
 #include "app/ui_dialog.h"
+#include "job/job_log.h"
 
 namespace {
+
+// Beside setting.ini, in the working directory.
+const char JOB_LOG_FILE[] = "corvane-log.csv";
 
 // The ROM bootloader dialogue runs at 38400 baud (the fast download raises it later).
 constexpr int ROM_BOOT_BAUD = QSerialPort::Baud38400;
@@ -69,6 +73,8 @@ Dialog::Dialog(QWidget *parent)
     connect(fileTimer, &QTimer::timeout, this, &Dialog::TimeOutUpdate);
     connect(&thread, &ISP_thread::MessageBoxx, this, &Dialog::MessageBoxx, Qt::QueuedConnection);
     connect(&plotTimer, &QTimer::timeout, this, &Dialog::realtimeDataSlot);
+    // finished comes after every signal the job sent, so the labels and the count are final.
+    connect(&thread, &QThread::finished, this, [this] { writeJobLog(); }, Qt::QueuedConnection);
 
     fileTimer->start(500);
     setUpPlot();
@@ -88,6 +94,17 @@ void Dialog::setUpPlot()
 {
     plot = std::make_unique<LivePlot>(ui->qwidget);
     plotTimer.start(LivePlot::TIMER_INTERVAL_MS);
+}
+
+void Dialog::writeJobLog()
+{
+    JobLogEntry entry = jobLogEntryFor(thread, ui->label_CPU->text());
+    entry.bootVersion = ui->label_VER->text();
+    if (entry.resultText.isEmpty())
+        entry.resultText = ui->label_message->text();
+    entry.seconds = thread.lastSeconds;
+    entry.count = count;
+    JobLog(QString::fromLatin1(JOB_LOG_FILE)).write(entry);
 }
 
 void Dialog::reject()

@@ -52,6 +52,7 @@ public slots:
 
 private:
     void setUpPlot();
+    void writeJobLog();  // one line in corvane-log.csv for the job that just ended
 
     Ui_Dialog *ui;
     ISP_thread thread;

@@ -17,7 +17,7 @@ QString readNetServer()
     const QString stored = settings->value(QStringLiteral("NETSERVER")).toString().trimmed();
     QHostAddress address;
     if (!address.setAddress(stored) || address.protocol() != QAbstractSocket::IPv4Protocol) {
-        qWarning() << "setting.ini: NETSERVER is no IPv4 address, using" << defaultAddress;
+        qWarning().noquote() << "setting.ini: NETSERVER is no IPv4 address, using" << defaultAddress;
         return defaultAddress;
     }
     return address.toString();

@@ -98,8 +98,13 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption quietOption(
         {QStringLiteral("q"), QStringLiteral("quiet")},
         QStringLiteral("Print only errors and the final summary (or JSON)."));
+    const QCommandLineOption logOption(
+        QStringLiteral("log"),
+        QStringLiteral("Append one line per programming job to this CSV job log (created when "
+                       "missing; a log that cannot be written does not stop the job)."),
+        QStringLiteral("file"));
     parser.addOptions({helpOption, versionOption, portOption, netOption, devicesOption,
-                       confirmOption, detectOption, traceOption, jsonOption, quietOption});
+                       confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -152,6 +157,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.trace = parser.isSet(traceOption);
     options.json = parser.isSet(jsonOption);
     options.quiet = parser.isSet(quietOption);
+    options.logFile = parser.value(logOption);
 
     const QStringList files = parser.positionalArguments();
     if (options.detectOnly) {

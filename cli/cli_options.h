@@ -22,6 +22,7 @@ struct CliOptions {
     bool trace = false;
     bool json = false;
     bool quiet = false;
+    QString logFile;      // the job log (CSV) to append a line to; empty: none
 };
 
 struct ParsedCommandLine {

@@ -63,6 +63,8 @@ QByteArray summaryJson(const JobOutcome &o)
         {QStringLiteral("bytes"), double(o.bytes)},
         {QStringLiteral("seconds"), double(qRound64(o.seconds * 1000)) / 1000.0},
     };
+    if (!o.hint.isEmpty())
+        json.insert(QStringLiteral("hint"), o.hint);
     if (!o.question.isEmpty()) {
         json.insert(QStringLiteral("question"), o.question);
         json.insert(QStringLiteral("answer"),

@@ -14,6 +14,7 @@ struct JobOutcome {
     uint bootVersion = 0;  // major in bits 8..15, minor in bits 0..7
     qint64 bytes = 0;      // image bytes written by a successful download
     double seconds = 0;
+    QString hint;          // what the operator can do about the failure, when we know
     QString question;      // the check stage's question, when it asked one
     bool questionConfirmed = false;
 

@@ -7,6 +7,7 @@
 #include "cli/console.h"
 #include "cli/wire_trace.h"
 #include "job/error_codes.h"
+#include "job/job_log.h"
 
 JobSession::JobSession(const CliOptions &cliOptions, Console &out, const QElapsedTimer &startClock)
     : options(cliOptions), console(out), clock(startClock)
@@ -193,8 +194,27 @@ void JobSession::finishProgramRun()
     } else {
         outcome.code = codeOfFailure();
         outcome.message = describeFailure(outcome.code);
+        outcome.hint = hintFor(outcome.code);
     }
+    if (!options.logFile.isEmpty())
+        writeJobLog();
     loop.quit();
+}
+
+// The worker has finished, so the job's members are ours to read.
+void JobSession::writeJobLog()
+{
+    JobLogEntry entry = jobLogEntryFor(job, outcome.chip);
+    if (outcome.hasBootVersion)
+        entry.bootVersion = bootVersionText(outcome.bootVersion);
+    entry.code = outcome.code == JobOutcome::kUnknownCode ? job.lastResult : outcome.code;
+    entry.resultText = outcome.ok ? outcome.stage : outcome.message;
+    entry.seconds = job.lastSeconds;
+    entry.count = outcome.ok ? 1 : 0;  // chips this run has programmed
+    // Said on stderr, where a script sees it; the job's result stays what it was.
+    QString why;
+    if (!JobLog(options.logFile).append(entry, &why))
+        console.error(QStringLiteral("job log: cannot write %1: %2").arg(options.logFile, why));
 }
 
 void JobSession::finishDetectRun()
@@ -203,9 +223,20 @@ void JobSession::finishDetectRun()
         return;
     outcome.code = detectCode;
     outcome.ok = outcome.code == 0;
-    if (!outcome.ok)
+    if (!outcome.ok) {
         outcome.message = describeFailure(outcome.code);
+        outcome.hint = hintFor(outcome.code);
+    }
     loop.quit();
+}
+
+QString JobSession::hintFor(int code) const
+{
+    if (code == ERR_LINK_OPEN_SERIAL && !job.deniedSerialDevice.isEmpty())
+        return QStringLiteral("no permission to open %1: add your user to the dialout group "
+                              "(sudo usermod -aG dialout $USER), then log out and in again")
+            .arg(job.deniedSerialDevice);
+    return QString();
 }
 
 int JobSession::codeOfFailure() const

@@ -46,6 +46,8 @@ private:
     void finishDetectRun();
     int codeOfFailure() const;
     QString describeFailure(int code) const;
+    QString hintFor(int code) const;
+    void writeJobLog();
 
     const CliOptions &options;
     Console &console;

@@ -72,6 +72,8 @@ int main(int argc, char *argv[])
     }
     if (!outcome.ok)
         console.error(QStringLiteral("error %1: %2").arg(codeText(outcome.code), outcome.message));
+    if (!outcome.hint.isEmpty())
+        console.error(outcome.hint);
     console.result(options.json ? summaryJson(outcome) : summaryLine(outcome));
     return outcome.ok ? EXIT_JOB_OK : EXIT_JOB_FAILED;
 }

@@ -69,7 +69,7 @@ void ISP_thread::loadDeviceDatabase()
     file.close();
     cJSON *document = cJSON_Parse(text.constData());
     if (!document) {
-        qDebug() << "device database" << deviceDatabasePath << "is not valid JSON";
+        qDebug().noquote() << "device database" << deviceDatabasePath << "is not valid JSON";
         return;
     }
     importDevices(document);

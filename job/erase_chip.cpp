@@ -81,7 +81,7 @@ int eraseWithNewBoot(ISP_thread &job)
     if (!job.fastCmd)
         return JOB_OK;
     for (int attempt = 0; attempt < FAST_SWITCH_ATTEMPTS; ++attempt) {
-        qDebug() << "fast";
+        qDebug().nospace() << "new boot: asking for the fast download, attempt " << attempt + 1;
         if (exchangeText(job, "FAST\r\n", 2, FAST_SWITCH_TIMEOUT_MS))
             return JOB_OK;
     }

@@ -3,6 +3,7 @@
 // only through the nine signals below.
 #pragma once
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
@@ -111,6 +112,9 @@ public:
     // The code the last job ended with (0 on success), set before its ending's signals; the
     // window needs only the text, a script wants the code.
     int lastResult = 0;
+    double lastSeconds = 0;  // the last job's time, as UpdateTime counts it but to the ms
+    // The serial device the last openLink could not open for lack of rights; empty otherwise.
+    QString deniedSerialDevice;
 
     // Diagnosis hooks, called on the job's thread when set (the command line's --trace, tests).
     // wireTrace: every send and receive on the link; sent tells the direction.
@@ -130,4 +134,5 @@ private:
     std::atomic<bool> answerConfirmed{false};
     std::atomic<bool> awaitingAnswer{false};
     uint jobStartSecond = 0;
+    QElapsedTimer jobClock;
 };

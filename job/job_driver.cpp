@@ -70,9 +70,11 @@ void ISP_thread::run()
     CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
     emit EnableControl(false);
     jobStartSecond = wallSeconds();
+    jobClock.start();
 
     const int code = runStages(hexBin);
     lastResult = code == CANCELLED_BY_OPERATOR ? int(ERR_CHECK_QUESTION) : code;
+    lastSeconds = jobClock.elapsed() / 1000.0;
     if (code == 0)
         endWithSuccess();
     else if (code == CANCELLED_BY_OPERATOR)
@@ -92,8 +94,9 @@ int ISP_thread::runStages(CHexBin &hexBin)
     image = hexBin.GetBin();
     imageBase = hexBin.GetBaseAddress();
     universalImage = CHexBin::CheckUniversalMarker(image);
-    qDebug() << "hex base address: 0x" << QString::number(imageBase, 16);
-    qDebug() << "bin file length: " << QString::number(image.size());
+    // noquote/nospace: the lines read as plain sentences, "hex base address: 0x0".
+    qDebug().noquote().nospace() << "hex base address: 0x" << QString::number(imageBase, 16);
+    qDebug().noquote().nospace() << "bin file length: " << image.size();
     if (!universalImage)
         universalImage = CHexBin::CheckUniversalHeader(image);
 
@@ -110,8 +113,8 @@ int ISP_thread::runStages(CHexBin &hexBin)
         emit FindMessage(tr("检测芯片...错误"));
         return code;
     }
-    qDebug() << "NXP bootloader, chip: "
-             << (newBoot ? whoAreYouReply : QString::fromUtf8(DescribePart(partIndex)));
+    qDebug().noquote().nospace() << "NXP bootloader, chip: "
+                                 << (newBoot ? whoAreYouReply : QString::fromUtf8(DescribePart(partIndex)));
 
     emit FindMessage(tr("检测程序..."));
     // Set before the check runs: the question it may emit can be answered at once.
@@ -136,6 +139,7 @@ int ISP_thread::continueAfterAnswer()
         return CANCELLED_BY_OPERATOR;
 
     jobStartSecond = wallSeconds();  // the operator's thinking time is not the job's time
+    jobClock.start();
     const int code = checkStage(false);
     if (code != 0)
         return code;

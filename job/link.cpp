@@ -5,6 +5,7 @@
 #include "job/isp_thread.h"
 #include "job/link.h"
 #include "job/port_names.h"
+#include "job/port_rights.h"
 #include "job/serial_link.h"
 #include "job/udp_link.h"
 
@@ -84,20 +85,28 @@ int receive(ISP_thread &job, char *buffer, int capacity, int *received, int coun
 int ISP_thread::openLink()
 {
     link.reset();
+    deniedSerialDevice.clear();
     QString why;
     if (useNet) {
         link.reset(new UdpLink(netAddress, netPort));
         if (!link->open(&why)) {
-            qDebug() << "network link: cannot bind UDP port" << netPort << ":" << why;
+            qDebug().noquote().nospace() << "network link: cannot bind UDP port " << netPort << ": " << why;
             link.reset();
             return ERR_LINK_OPEN_NET;
         }
         return JOB_OK;
     }
-    link.reset(new SerialLink(resolveSerialPortName(portName), baudRate));
+    const QString device = resolveSerialPortName(portName);
+    link.reset(new SerialLink(device, baudRate));
     if (!link->open(&why)) {
         // The closed port stays until closeLink, whose release sequence then only waits.
-        qDebug() << "serial link: cannot open" << portName << ":" << why;
+        if (lacksPortRights(device)) {
+            deniedSerialDevice = device;
+            qDebug().noquote() << "serial link: no permission to open" << device
+                               << "(the user must be in the group that owns it, dialout on Debian)";
+        } else {
+            qDebug().noquote().nospace() << "serial link: cannot open " << device << ": " << why;
+        }
         return ERR_LINK_OPEN_SERIAL;
     }
     resetTarget(false);

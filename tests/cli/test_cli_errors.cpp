@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/cli/cli_process.h"
@@ -22,6 +25,7 @@ private slots:
     void quietLeavesErrorAndSummary();
     void traceShowsProbes();
     void readerGoingAwayDoesNotEndTheJob();
+    void portWithoutRightsNamesDialout();
 
 private:
     QTemporaryDir dir;
@@ -167,7 +171,11 @@ void CliErrorsTest::traceShowsProbes()
     const QString err = run.errText();
     QCOMPARE(err.count(QRegularExpression(QStringLiteral("(?m)^ +\\d+ ms > \\?$"))), 5);
     QVERIFY2(err.contains(QRegularExpression(QStringLiteral("(?m)^ +\\d+ ms < \\?$"))), run.describe());
-    QVERIFY2(err.contains("bin file length"), run.describe());
+    // The debug lines read as sentences, without quotes around the values.
+    QVERIFY2(err.contains(QRegularExpression(QStringLiteral("(?m)^debug: hex base address: 0x0$"))),
+             run.describe());
+    QVERIFY2(err.contains(QRegularExpression(QStringLiteral("(?m)^debug: bin file length: 1024$"))),
+             run.describe());
 }
 
 // A script that stops reading (`corvane-cli ... | head -c 1`) must not kill a job halfway;
@@ -183,6 +191,44 @@ void CliErrorsTest::readerGoingAwayDoesNotEndTheJob()
     const QByteArray status = shell.readAllStandardOutput().trimmed();
     QVERIFY2(status == "1", "exit status " + status + " (141 means killed by SIGPIPE)\n"
                                 + shell.readAllStandardError());
+}
+
+// A port that exists but that this user may not open: the usual Linux case of a user not in
+// the dialout group. The operator is told so, with the group to join. A pty slave belongs to
+// root and the tty group, so as root the tool runs as nobody; otherwise the pty is made ours
+// to refuse.
+void CliErrorsTest::portWithoutRightsNamesDialout()
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+    const QString pty = QString::fromLocal8Bit(ptsname(master));
+
+    QStringList command{QStringLiteral(CORVANE_CLI_PATH), "-p", pty, hexPath};
+    QTemporaryDir shared;  // a copy of the tool and the file that nobody may read
+    if (geteuid() == 0) {
+        QVERIFY(shared.isValid());
+        QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 0755) == 0);
+        const QString tool = shared.filePath(QStringLiteral("corvane-cli"));
+        const QString hex = shared.filePath(QStringLiteral("app.hex"));
+        QVERIFY(QFile::copy(QStringLiteral(CORVANE_CLI_PATH), tool));
+        QVERIFY(QFile::copy(hexPath, hex));
+        QFile(hex).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        command = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", tool, "-p", pty, hex};
+        command.prepend(QStringLiteral("setpriv"));
+    } else {
+        QVERIFY(chmod(QFile::encodeName(pty).constData(), 0) == 0);
+    }
+    QProcess process;
+    process.setWorkingDirectory(shared.isValid() ? shared.path() : dir.path());
+    process.start(command.takeFirst(), command);
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    ::close(master);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains(QStringLiteral("error 0x3000: 通讯-打开串口错误")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("no permission to open %1").arg(pty)), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("dialout")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(CliErrorsTest)

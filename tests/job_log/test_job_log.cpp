@@ -1,0 +1,192 @@
+// The job log as an auditor and a spreadsheet read it: one CSV line per job, quoted where a
+// field needs it, UTF-8 with a byte-order mark, appended and never rewritten, whole lines
+// when several jobs write at once.
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <vector>
+
+#include "job/isp_thread.h"
+#include "job/job_log.h"
+#include "parts/lpc_parts.h"
+
+namespace {
+
+const QDateTime kEnded(QDate(2026, 12, 16), QTime(4, 30, 33), Qt::UTC);
+
+JobLogEntry successEntry()
+{
+    JobLogEntry e;
+    e.time = kEnded;
+    e.hexFile = QStringLiteral("/bench/fw/app.hex");
+    e.hexCrc32 = QStringLiteral("cbf43926");
+    e.hexSize = 2844;
+    e.link = QStringLiteral("/dev/ttyUSB0");
+    e.chip = QStringLiteral("LPC2148 512K 40K");
+    e.partId = QStringLiteral("0x0402ff25");
+    e.bootVersion = QStringLiteral("V2.12");
+    e.code = 0;
+    e.resultText = QString::fromUtf8("程序下载...成功");
+    e.seconds = 3.456;
+    e.count = 7;
+    return e;
+}
+
+// A file name with a comma and a quote, and a Chinese text with full-width commas.
+JobLogEntry failureEntry()
+{
+    JobLogEntry e;
+    e.time = kEnded;
+    e.hexFile = QStringLiteral("C:/fw/v2,\"final\".hex");
+    e.hexCrc32 = QStringLiteral("0000abcd");
+    e.hexSize = 10;
+    e.link = QStringLiteral("192.168.1.48:48");
+    e.chip = QStringLiteral("NEWBOOT-PUMP, rev B");
+    e.partId = QStringLiteral("0x00001234");
+    e.bootVersion = QStringLiteral("V5.1");
+    e.uid = QStringLiteral("00000001-00000002-00000003");
+    e.code = 0x5002;
+    e.resultText = QString::fromUtf8("检查-平台和程序类型不匹配，这个程序不能在此平台运行");
+    e.seconds = 0.5;
+    e.count = 7;
+    return e;
+}
+
+const QByteArray kSuccessLine =
+    "2026-12-16T12:30:33+08:00,/bench/fw/app.hex,cbf43926,2844,/dev/ttyUSB0,LPC2148 512K 40K,"
+    "0x0402ff25,V2.12,,0x0000,程序下载...成功,3.46,7\r\n";
+const QByteArray kFailureLine =
+    "2026-12-16T12:30:33+08:00,\"C:/fw/v2,\"\"final\"\".hex\",0000abcd,10,192.168.1.48:48,"
+    "\"NEWBOOT-PUMP, rev B\",0x00001234,V5.1,00000001-00000002-00000003,0x5002,"
+    "检查-平台和程序类型不匹配，这个程序不能在此平台运行,0.50,7\r\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class JobLogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void lines_data();
+    void lines();
+    void appendsAfterHeaderAndKeepsEarlierLines();
+    void unwritableLogIsReported();
+    void jobsWritingAtOnceKeepWholeLines();
+    void entryFromJob_data();
+    void entryFromJob();
+};
+
+void JobLogTest::lines_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("success") << 0 << kSuccessLine;
+    QTest::newRow("failure, commas and quotes, Chinese text") << 1 << kFailureLine;
+}
+
+void JobLogTest::lines()
+{
+    QFETCH(int, which);
+    QFETCH(QByteArray, line);
+    QCOMPARE(JobLog::csvLine(which == 0 ? successEntry() : failureEntry()), line);
+}
+
+void JobLogTest::appendsAfterHeaderAndKeepsEarlierLines()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("corvane-log.csv"));
+    QString why;
+    QVERIFY2(JobLog(path).append(successEntry(), &why), qPrintable(why));
+    // Another writer later (the program restarted) appends; it neither truncates nor repeats
+    // the header.
+    QVERIFY2(JobLog(path).append(failureEntry(), &why), qPrintable(why));
+    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF") + JobLog::headerLine() + kSuccessLine + kFailureLine);
+    QCOMPARE(JobLog::headerLine().count(',') , kSuccessLine.count(','));
+}
+
+void JobLogTest::unwritableLogIsReported()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no-such-folder/corvane-log.csv"));
+    QString why;
+    QVERIFY(!JobLog(path).append(successEntry(), &why));
+    QVERIFY(!why.isEmpty());
+    JobLog(path).write(successEntry());  // only a debug line; the caller goes on
+    QVERIFY(!QFile::exists(path));
+}
+
+// Gang programming: several jobs end at once and each appends its chip's line.
+void JobLogTest::jobsWritingAtOnceKeepWholeLines()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gang.csv"));
+    constexpr int kJobs = 8, kLinesEach = 40;
+    std::vector<std::unique_ptr<QThread>> jobs;
+    for (int j = 0; j < kJobs; ++j) {
+        jobs.emplace_back(QThread::create([path] {
+            for (int i = 0; i < kLinesEach; ++i)
+                JobLog(path).write(failureEntry());
+        }));
+        jobs.back()->start();
+    }
+    for (auto &job : jobs)
+        QVERIFY(job->wait(30000));
+
+    const QByteArray expected = QByteArray("\xEF\xBB\xBF") + JobLog::headerLine()
+                                + kFailureLine.repeated(kJobs * kLinesEach);
+    QCOMPARE(readAll(path), expected);
+}
+
+void JobLogTest::entryFromJob_data()
+{
+    QTest::addColumn<bool>("newBoot");
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<QString>("partId");
+    QTest::addColumn<QString>("uid");
+    QTest::newRow("ROM bootloader") << false << "LPC2148" << "0x0402ff25" << "";
+    QTest::newRow("new boot") << true << "NEWBOOT-X" << "0x00000a05" << "0000000a-0000000b-0000000c";
+    // Detection members left from an earlier chip are not this job's.
+    QTest::newRow("no chip found") << false << "" << "" << "";
+}
+
+void JobLogTest::entryFromJob()
+{
+    QFETCH(bool, newBoot);
+    QFETCH(QString, chip);
+    QFETCH(QString, partId);
+    QFETCH(QString, uid);
+    QTemporaryDir dir;
+    const QString hex = dir.filePath(QStringLiteral("app.hex"));
+    QFile file(hex);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("123456789") == 9);
+    file.close();
+
+    ISP_thread job;
+    job.filePath = hex;
+    job.portName = QStringLiteral("/dev/ttyACM3");
+    job.newBoot = newBoot;
+    int row = 0;
+    FindPartById(0x0402FF25, row);
+    QVERIFY(row > 0);
+    job.partIndex = row;
+    job.deviceType = 0xA05;
+    job.uid0 = 0xA, job.uid1 = 0xB, job.uid2 = 0xC;
+    job.lastResult = 0x1001;
+
+    const JobLogEntry entry = jobLogEntryFor(job, chip);
+    QCOMPARE(entry.hexCrc32, QStringLiteral("cbf43926"));  // the CRC-32 check value
+    QCOMPARE(entry.hexSize, qint64(9));
+    QCOMPARE(entry.link, QStringLiteral("/dev/ttyACM3"));
+    QCOMPARE(entry.partId, partId);
+    QCOMPARE(entry.uid, uid);
+    QCOMPARE(entry.code, 0x1001);
+    QCOMPARE(entry.resultText, QString::fromUtf8("HEX文件-检验错误"));
+}
+
+QTEST_GUILESS_MAIN(JobLogTest)
+#include "test_job_log.moc"
