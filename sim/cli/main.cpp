@@ -38,7 +38,7 @@ int main(int argc, char **argv)
     std::unique_ptr<UdpFront> udp;
     if (!options.ptyLink.empty()) {
         pty = std::make_unique<PtyFront>();
-        if (!pty->open(options.ptyLink, &error)) {
+        if (!pty->open(options.ptyLink, &error) || (options.resetOnOpen && !pty->watchOpens(&error))) {
             std::fprintf(stderr, "lpcsim: %s\n", error.c_str());
             return 1;
         }
@@ -58,6 +58,8 @@ int main(int argc, char **argv)
     LoopSettings settings;
     settings.pace = options.pace;
     settings.exitOnRestart = options.exitOnRestart;
+    settings.resetOnOpen = options.resetOnOpen;
+    settings.resetAfterRunMs = options.resetAfterRunMs;
     settings.reportPath = options.reportPath;
     settings.model = options.model;
     SimLoop loop(chip, report, pty.get(), udp.get(), settings);

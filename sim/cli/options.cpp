@@ -84,6 +84,13 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
             o->pace = true;
         } else if (a == "--exit-on-restart") {
             o->exitOnRestart = true;
+        } else if (a == "--reset-on-open") {
+            o->resetOnOpen = true;
+        } else if (a == "--reset-after-run") {
+            if (!value(&v) || !parseCount(v, 86400000, &o->resetAfterRunMs) || o->resetAfterRunMs == 0) {
+                *error = "--reset-after-run expects milliseconds 1..86400000";
+                return false;
+            }
         } else if (a == "--echo-probe") {
             echoProbe = true;
         } else if (a == "--require-fast") {
@@ -145,6 +152,10 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
     }
     if (o->ptyLink.empty() && o->udpAddress.empty()) {
         *error = "give --pty LINKPATH and/or --udp IPV4:PORT";
+        return false;
+    }
+    if (o->resetOnOpen && o->ptyLink.empty()) {
+        *error = "--reset-on-open needs --pty (the host opens the serial port)";
         return false;
     }
     for (const auto &f : faults)
@@ -244,6 +255,10 @@ std::string helpText()
         "  --udp IPV4:PORT       network programmer front (port 0: any free port)\n"
         "  --pace                bytes travel at the line's real speed (default: at once)\n"
         "  --exit-on-restart     end once the chip restarts (RAM program left, new boot's end)\n"
+        "  --reset-on-open       each open of the pty resets the chip into its bootloader, as a\n"
+        "                        board whose DTR/RTS circuit resets it (RAM keeps its contents)\n"
+        "  --reset-after-run MS  back to the bootloader MS ms after \"G\" started a program (unless\n"
+        "                        the chip is in its bootloader already); any front, meant for UDP\n"
         "  --report FILE.json    report path; dumps go to FILE.<area>.bin\n"
         "\n"
         "chip options:\n"

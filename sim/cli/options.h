@@ -19,6 +19,8 @@ struct SimOptions {
     std::string reportPath;
     bool pace = false;
     bool exitOnRestart = false;
+    bool resetOnOpen = false;
+    int resetAfterRunMs = 0;
     bool help = false;
 };
 

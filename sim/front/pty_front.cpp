@@ -1,6 +1,7 @@
 #include "sim/front/pty_front.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,6 +35,8 @@ PtyFront::~PtyFront()
 {
     if (!linkPath_.empty())
         ::unlink(linkPath_.c_str());
+    if (watch_ >= 0)
+        ::close(watch_);
     if (slave_ >= 0)
         ::close(slave_);
     if (master_ >= 0)
@@ -89,6 +92,41 @@ LineSettings PtyFront::hostSettings() const
     s.baud = speedOf(::cfgetospeed(&t));
     s.frame8N1 = (t.c_cflag & CSIZE) == CS8 && !(t.c_cflag & PARENB) && !(t.c_cflag & CSTOPB);
     return s;
+}
+
+bool PtyFront::watchOpens(std::string *error)
+{
+    // Set up after the simulator's own open of the slave, so only the host's opens are seen.
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ < 0 || ::inotify_add_watch(watch_, slavePath_.c_str(), IN_OPEN) < 0) {
+        *error = "inotify on " + slavePath_ + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool PtyFront::takeOpens()
+{
+    if (watch_ < 0)
+        return false;
+    alignas(inotify_event) char buffer[1024];
+    bool opened = false;
+    for (;;) {
+        const ssize_t n = ::read(watch_, buffer, sizeof buffer);
+        if (n <= 0)
+            return opened;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            opened |= (event->mask & IN_OPEN) != 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+void PtyFront::discardOutput()
+{
+    out_.clear();
+    ::tcflush(slave_, TCIFLUSH);  // bytes written to the master that the host has not read
 }
 
 bool PtyFront::readHost(std::string *bytes)

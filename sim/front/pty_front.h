@@ -1,7 +1,8 @@
 // The serial side: a pseudo-terminal whose slave the host opens like a serial port (through a
 // symlink at a path the caller chooses). The host's line settings on the slave (speed, 8N1) are
 // read back so the chip can tell a matching line from a mismatched one. DTR and RTS do not cross
-// a pty, so the chip simply sits in its bootloader.
+// a pty; a board whose DTR/RTS circuit resets the chip on every open is modelled by watching the
+// slave being opened (watchOpens).
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,14 @@ public:
     const std::string &slavePath() const { return slavePath_; }
     LineSettings hostSettings() const;
 
+    // Reports each open of the slave by the host through openFd() (readable after an open).
+    bool watchOpens(std::string *error);
+    int openFd() const { return watch_; }
+    // True when the host opened the slave since the last call.
+    bool takeOpens();
+    // Forgets what the chip said that the host has not read yet (queued or in the tty).
+    void discardOutput();
+
     // Reads what the host wrote; false when nothing was there.
     bool readHost(std::string *bytes);
     // Queues bytes for the host, each due at its time (microseconds, monotonic).
@@ -42,6 +51,7 @@ private:
     };
     int master_ = -1;
     int slave_ = -1;  // held open so the master never sees a hang-up between host sessions
+    int watch_ = -1;  // inotify descriptor watching the slave device for opens
     std::string slavePath_;
     std::string linkPath_;
     std::deque<Pending> out_;

@@ -147,6 +147,38 @@ void SimLoop::collectOutput(int64_t now, bool force)
     uart.take();  // nobody has spoken to the chip yet
 }
 
+void SimLoop::resetChip(const std::string &why)
+{
+    // Nothing said before the reset reaches the host after it.
+    incoming_.clear();
+    if (pty_)
+        pty_->discardOutput();
+    chip_.resetToBootloader(why);
+    programStartedAt_ = -1;
+}
+
+// With --reset-after-run: resets the chip once the program has run long enough; returns when
+// the next reset is due, or -1.
+int64_t SimLoop::runResetDue(int64_t now)
+{
+    if (settings_.resetAfterRunMs <= 0)
+        return -1;
+    if (chip_.programsStarted() != programsSeen_) {
+        programsSeen_ = chip_.programsStarted();
+        programStartedAt_ = now;
+    }
+    if (programStartedAt_ < 0)
+        return -1;
+    const int64_t due = programStartedAt_ + int64_t{settings_.resetAfterRunMs} * 1000;
+    if (now < due)
+        return due;
+    programStartedAt_ = -1;
+    // A program that already gave the chip back to its ROM bootloader is left alone.
+    if (chip_.mode() != Chip::Mode::RomIsp && chip_.mode() != Chip::Mode::NewBoot)
+        resetChip(std::to_string(settings_.resetAfterRunMs) + " ms after the program started");
+    return -1;
+}
+
 bool SimLoop::writeReport()
 {
     if (settings_.reportPath.empty())
@@ -187,6 +219,7 @@ int SimLoop::run()
             consider(udp_->flush(now));
         if (!incoming_.empty())
             consider(incoming_.front().due);
+        consider(runResetDue(now));
 
         if (settings_.exitOnRestart && chip_.restarts() > 0 && !stopping) {
             stopping = true;
@@ -205,9 +238,12 @@ int SimLoop::run()
         else if (next >= 0)
             timeoutMs = static_cast<int>(std::clamp<int64_t>((next - now + 999) / 1000, 0, kIdlePollMs));
 
-        pollfd fds[3];
+        pollfd fds[4];
         int count = 0;
         fds[count++] = {signalPipe[0], POLLIN, 0};
+        const int openIndex = pty_ && pty_->openFd() >= 0 ? count : -1;
+        if (openIndex >= 0)
+            fds[count++] = {pty_->openFd(), POLLIN, 0};
         const int ptyIndex = pty_ ? count : -1;
         if (pty_)
             fds[count++] = {pty_->fd(), POLLIN, 0};
@@ -223,6 +259,9 @@ int SimLoop::run()
             while (::read(signalPipe[0], drain, sizeof drain) > 0) {
             }
         }
+        // The open comes before anything the host writes after it.
+        if (openIndex >= 0 && (fds[openIndex].revents & POLLIN) && pty_->takeOpens())
+            resetChip("the host opened the serial port");
         if (ptyIndex >= 0 && (fds[ptyIndex].revents & POLLIN))
             readPty(now);
         if (udpIndex >= 0 && (fds[udpIndex].revents & POLLIN))

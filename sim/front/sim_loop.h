@@ -16,6 +16,8 @@ namespace lpcsim {
 struct LoopSettings {
     bool pace = false;
     bool exitOnRestart = false;
+    bool resetOnOpen = false;     // each open of the pty's slave resets the chip into its bootloader
+    int resetAfterRunMs = 0;      // > 0: back to the bootloader this long after "G" started a program
     std::string reportPath;
     std::string model;
 };
@@ -40,6 +42,8 @@ private:
     void readUdp(int64_t now);
     void deliver(int64_t now);
     void collectOutput(int64_t now, bool force);
+    void resetChip(const std::string &why);
+    int64_t runResetDue(int64_t now);
     bool writeReport();
     double chipOrDefaultBaud() const;
 
@@ -51,6 +55,8 @@ private:
     std::deque<Incoming> incoming_;
     int64_t lastInDue_ = 0;
     Front active_ = Front::None;
+    int programsSeen_ = 0;
+    int64_t programStartedAt_ = -1;  // when the running "G"-started program began; -1: none
 };
 
 }  // namespace lpcsim

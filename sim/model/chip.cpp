@@ -95,8 +95,30 @@ bool Chip::quiescent() const
     return mode_ != Mode::RamProgram || (cpuWaiting_ && cpuRx_.empty());
 }
 
+void Chip::resetToBootloader(const std::string &why)
+{
+    cpu_.reset();
+    cpuRx_.clear();
+    cpuWaiting_ = false;
+    restartRequested_ = false;
+    quietInstructions_ = 0;
+    coreClockHz_ = 0;
+    tap_.reset();
+    uart_.take();
+    ++report_.resets;
+    report_.event("reset into the bootloader (" + why + ")");
+    if (model_.newBoot) {
+        mode_ = Mode::NewBoot;
+        newBoot_.reset();
+    } else {
+        mode_ = Mode::RomIsp;
+        rom_.reset();
+    }
+}
+
 void Chip::go(uint32_t address, bool thumb)
 {
+    ++programsStarted_;
 #ifdef LPCSIM_HAVE_CPU
     cpu_ = std::make_unique<CpuSession>(*this);
     std::string why;

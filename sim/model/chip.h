@@ -43,6 +43,11 @@ public:
     bool run();
     // Nothing left to do until more input arrives: the answer so far is complete.
     bool quiescent() const;
+    // A reset with the boot pins asking for ISP (a board's DTR/RTS circuit): whatever ran stops,
+    // the ROM bootloader waits for "?" again. RAM keeps its contents, as SRAM does across a reset.
+    void resetToBootloader(const std::string &why);
+    // Counts the programs started with "G", so a caller can time how long the current one runs.
+    int programsStarted() const { return programsStarted_; }
 
     Mode mode() const { return mode_; }
     ChipUart &uart() { return uart_; }
@@ -109,6 +114,7 @@ private:
     std::string restartHow_;
     uint64_t quietInstructions_ = 0;  // executed since the program last touched its UART or IAP
     uint32_t coreClockHz_ = 0;
+    int programsStarted_ = 0;
 };
 
 }  // namespace lpcsim

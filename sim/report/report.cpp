@@ -62,6 +62,7 @@ bool writeReport(const std::string &path, const std::string &model, const Report
     cJSON_AddItemToObject(r, "events", stringArray(report.events()));
     cJSON_AddItemToObject(r, "errors", stringArray(report.errors()));
     cJSON_AddNumberToObject(r, "restarts", report.restarts);
+    cJSON_AddNumberToObject(r, "resets", report.resets);
     const bool valid = report.userCodeChecked ? report.userCodeValid : memory.userCodeValid();
     cJSON_AddBoolToObject(r, "userCodeValid", valid);
     cJSON_AddBoolToObject(r, "userCodeChecked", report.userCodeChecked);

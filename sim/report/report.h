@@ -33,6 +33,7 @@ public:
     const std::vector<std::string> &errors() const { return errors_; }
 
     int restarts = 0;
+    int resets = 0;                // resets into the bootloader from outside (--reset-on-open, ...)
     bool userCodeChecked = false;  // a restart has run the boot ROM's check
     bool userCodeValid = false;
     bool hasNewBoot = false;

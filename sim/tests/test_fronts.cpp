@@ -209,6 +209,80 @@ void newBootOverUdpEndsAfterRestart()
     }
 }
 
+// Loads and starts, through `ask(bytes, until)`, an ARM program at 0x40000200 that polls the
+// UART's status register for ever: the chip stays in it until something resets it.
+template <typename Ask>
+void startSpinningProgram(Ask ask)
+{
+    const uint32_t words[] = {0xE59F0004, 0xE5901000, 0xEAFFFFFD, 0xE000C014};  // ldr r0,=U0LSR; ldr r1,[r0]; b .-4
+    std::vector<uint8_t> bytes;
+    uint32_t sum = 0;
+    for (uint32_t w : words)
+        for (int k = 0; k < 4; ++k) {
+            bytes.push_back(static_cast<uint8_t>(w >> (8 * k)));
+            sum += bytes.back();
+        }
+    CHECK_EQ(ask("?", "\n"), "Synchronized\r\n");
+    CHECK_EQ(ask("Synchronized\r\n", "OK\r\n"), "Synchronized\r\nOK\r\n");
+    CHECK_EQ(ask("12000\r\n", "OK\r\n"), "12000\r\nOK\r\n");
+    CHECK_EQ(ask("A 0\r\n", "0\r\n"), "A 0\r\n0\r\n");
+    CHECK_EQ(ask("W 1073742336 16\r\n", "0\r\n"), "0\r\n");
+    ask(lpcsim::uuEncodeLine(bytes.data(), 16) + "\r\n", "");
+    CHECK_EQ(ask(std::to_string(sum) + "\r\n", "OK\r\n"), "OK\r\n");
+    CHECK_EQ(ask("U 23130\r\n", "0\r\n"), "0\r\n");
+    CHECK_EQ(ask("G 1073742336 A\r\n", "0\r\n"), "0\r\n");
+    CHECK_EQ(ask("?", ""), "");  // the program has the UART now
+}
+
+int reportNumber(const std::string &report, const char *key)
+{
+    Json root = parseJson(report);
+    const cJSON *item = root ? cJSON_GetObjectItemCaseSensitive(root.get(), key) : nullptr;
+    return cJSON_IsNumber(item) ? item->valueint : -1;
+}
+
+void resetOnOpen()
+{
+    const std::string dir = tempDir();
+    const std::string link = dir + "/ttyLPC", report = dir + "/reset.json";
+    SimProcess sim({"--chip", "lpc2148", "--pty", link, "--reset-on-open", "--report", report});
+    CHECK(sim.ready());
+    {
+        SerialPort port(link);
+        port.setSpeed(B38400);
+        startSpinningProgram([&](const std::string &bytes, const std::string &until) {
+            return exchange(port, bytes, until);
+        });
+    }
+    SerialPort again(link);
+    again.setSpeed(B38400);
+    CHECK_EQ(exchange(again, "?", "\n"), "Synchronized\r\n");
+    CHECK_EQ(exchange(again, "Synchronized\r\n", "OK\r\n"), "Synchronized\r\nOK\r\n");
+    CHECK_EQ(sim.stop(), 0);
+    CHECK_EQ(reportNumber(report, "resets"), 2);  // both opens
+}
+
+void resetAfterRunOverUdp()
+{
+    const std::string dir = tempDir();
+    const std::string report = dir + "/run.json";
+    SimProcess sim({"--chip", "lpc2148", "--udp", "127.0.0.1:0", "--reset-after-run", "300", "--report", report});
+    CHECK(sim.ready());
+    UdpPeer peer(sim.udpPort());
+    auto ask = [&](const std::string &bytes, const std::string &until) {
+        peer.send(bytes);
+        std::string joined;
+        for (const auto &d : peer.receive(until.empty() ? 100 : 1000, until.empty() ? SIZE_MAX : 1))
+            joined += d;
+        return joined;
+    };
+    startSpinningProgram(ask);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    CHECK_EQ(ask("?", "\n"), "Synchronized\r\n");
+    CHECK_EQ(sim.stop(), 0);
+    CHECK_EQ(reportNumber(report, "resets"), 1);
+}
+
 void badCommandLines()
 {
     struct Case {
@@ -220,6 +294,8 @@ void badCommandLines()
         {{"--chip", "lpc2148"}, 2},
         {{"--chip", "lpc2148", "--udp", "127.0.0.1:0", "--fault", "teleport"}, 2},
         {{"--chip", "lpc2148", "--udp", "127.0.0.1:0", "--test-mark", "123"}, 2},
+        {{"--chip", "lpc2148", "--udp", "127.0.0.1:0", "--reset-on-open"}, 2},
+        {{"--chip", "lpc2148", "--udp", "127.0.0.1:0", "--reset-after-run", "0"}, 2},
         {{"--chip", "lpc2148", "--udp", "localhost"}, 1},
         {{"--chip", "lpc2148", "--pty", "/nonexistent-dir/tty"}, 1},
     };
@@ -238,6 +314,8 @@ int main()
     pacing();
     udpDatagrams();
     newBootOverUdpEndsAfterRestart();
+    resetOnOpen();
+    resetAfterRunOverUdp();
     badCommandLines();
     return simtest::result("sim fronts");
 }
