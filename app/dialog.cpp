@@ -161,7 +161,7 @@ void Dialog::UpdateTime(uint t)
 
 void Dialog::DialogMessage(QString msg)
 {
-    showBox(QMessageBox::Information, QStringLiteral("Error"), msg, QMessageBox::Ok);
+    showBox(QMessageBox::Information, tr("Error"), msg, QMessageBox::Ok);
 }
 
 // The job waits on its worker thread for this answer, with the link open and the chip in its

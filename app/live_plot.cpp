@@ -1,5 +1,6 @@
 #include "app/live_plot.h"
 
+#include <QCoreApplication>
 #include <QSharedPointer>
 #include <cmath>
 #include <cstdlib>
@@ -10,7 +11,7 @@ LivePlot::LivePlot(QCustomPlot *chart) : plot(chart)
     QCPGraph *graph = plot->addGraph();
     graph->setPen(QPen(Qt::blue));
     graph->setBrush(QBrush(QColor(255, 255, 0, 255)));
-    graph->setName(QString::fromUtf8("曲线"));
+    graph->setName(QCoreApplication::translate("LivePlot", "曲线"));
 
     QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
     ticker->setDateTimeFormat(QStringLiteral("mm:ss"));

@@ -103,8 +103,14 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Append one line per programming job to this CSV job log (created when "
                        "missing; a log that cannot be written does not stop the job)."),
         QStringLiteral("file"));
+    const QCommandLineOption langOption(
+        QStringLiteral("lang"),
+        QStringLiteral("Language of the stage messages and error texts: zh (Chinese) or en "
+                       "(English). Default: Chinese on a Chinese system, else English."),
+        QStringLiteral("zh|en"));
     parser.addOptions({helpOption, versionOption, portOption, netOption, devicesOption,
-                       confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption});
+                       confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption,
+                       langOption});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -158,6 +164,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.json = parser.isSet(jsonOption);
     options.quiet = parser.isSet(quietOption);
     options.logFile = parser.value(logOption);
+    if (parser.isSet(langOption)) {
+        options.language = parser.value(langOption).trimmed().toLower();
+        if (options.language != QLatin1String("zh") && options.language != QLatin1String("en"))
+            return usageError(QStringLiteral("--lang takes zh or en, not '%1'").arg(parser.value(langOption)));
+    }
 
     const QStringList files = parser.positionalArguments();
     if (options.detectOnly) {

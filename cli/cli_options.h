@@ -23,6 +23,7 @@ struct CliOptions {
     bool json = false;
     bool quiet = false;
     QString logFile;      // the job log (CSV) to append a line to; empty: none
+    QString language;     // "zh" or "en" for the job's texts; empty: the system's language
 };
 
 struct ParsedCommandLine {

@@ -10,6 +10,7 @@
 #include "cli/console.h"
 #include "cli/job_outcome.h"
 #include "cli/job_session.h"
+#include "i18n/language.h"
 
 namespace {
 
@@ -61,6 +62,10 @@ int main(int argc, char *argv[])
         break;
     }
     const CliOptions &options = parsed.options;
+    Language language = systemLanguage();
+    if (!options.language.isEmpty())
+        parseLanguage(options.language, &language);
+    installLanguage(language);
     showDebugLines = options.trace;
     qInstallMessageHandler(messageHandler);
 

@@ -10,45 +10,47 @@ struct ErrorMessage {
     const char *text;  // UTF-8; starts with the name of the code's group
 };
 
+// Each text is marked for lupdate in the context errorText looks it up in.
+
 // The commas inside the program-check texts are full-width (U+FF0C), as operators read them.
 const ErrorMessage errorMessages[] = {
-    {ERR_HEX_OPEN, "HEX文件-打开错误"},
-    {ERR_HEX_CHECKSUM, "HEX文件-检验错误"},
-    {ERR_HEX_LINE_LENGTH, "HEX文件-行长度错误"},
-    {ERR_HEX_TOO_LARGE, "HEX文件-地址超出范围"},
+    {ERR_HEX_OPEN, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-打开错误")},
+    {ERR_HEX_CHECKSUM, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-检验错误")},
+    {ERR_HEX_LINE_LENGTH, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-行长度错误")},
+    {ERR_HEX_TOO_LARGE, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-地址超出范围")},
 
-    {ERR_DETECT_NO_DEVICE, "检测-没有发现支持的设备"},
-    {ERR_DETECT_SYNC, "检测-设备不能同步"},
-    {ERR_DETECT_OSC, "检测-设置OSC错误"},
-    {ERR_DETECT_BOOT_VERSION, "检测-读Boot版本错误"},
-    {ERR_DETECT_PART_ID, "检测-读Partid错误"},
-    {ERR_DETECT_UNSUPPORTED, "检测-设备不支持"},
+    {ERR_DETECT_NO_DEVICE, QT_TRANSLATE_NOOP("ISP_thread", "检测-没有发现支持的设备")},
+    {ERR_DETECT_SYNC, QT_TRANSLATE_NOOP("ISP_thread", "检测-设备不能同步")},
+    {ERR_DETECT_OSC, QT_TRANSLATE_NOOP("ISP_thread", "检测-设置OSC错误")},
+    {ERR_DETECT_BOOT_VERSION, QT_TRANSLATE_NOOP("ISP_thread", "检测-读Boot版本错误")},
+    {ERR_DETECT_PART_ID, QT_TRANSLATE_NOOP("ISP_thread", "检测-读Partid错误")},
+    {ERR_DETECT_UNSUPPORTED, QT_TRANSLATE_NOOP("ISP_thread", "检测-设备不支持")},
 
-    {ERR_LINK_OPEN_SERIAL, "通讯-打开串口错误"},
-    {ERR_LINK_OPEN_NET, "通讯-打开网络错误"},
-    {ERR_LINK_TIMEOUT, "通讯-接收超时"},
-    {ERR_LINK_OVERFLOW, "通讯-接收缓冲溢出"},
+    {ERR_LINK_OPEN_SERIAL, QT_TRANSLATE_NOOP("ISP_thread", "通讯-打开串口错误")},
+    {ERR_LINK_OPEN_NET, QT_TRANSLATE_NOOP("ISP_thread", "通讯-打开网络错误")},
+    {ERR_LINK_TIMEOUT, QT_TRANSLATE_NOOP("ISP_thread", "通讯-接收超时")},
+    {ERR_LINK_OVERFLOW, QT_TRANSLATE_NOOP("ISP_thread", "通讯-接收缓冲溢出")},
 
-    {ERR_LOADER_UNSUPPORTED, "下载IAP-不支持本设备"},
-    {ERR_LOADER_CRC, "下载IAP-错误CRC"},
-    {ERR_LOADER_CRC_LAST, "下载IAP-错误CRC2"},
+    {ERR_LOADER_UNSUPPORTED, QT_TRANSLATE_NOOP("ISP_thread", "下载IAP-不支持本设备")},
+    {ERR_LOADER_CRC, QT_TRANSLATE_NOOP("ISP_thread", "下载IAP-错误CRC")},
+    {ERR_LOADER_CRC_LAST, QT_TRANSLATE_NOOP("ISP_thread", "下载IAP-错误CRC2")},
 
-    {ERR_CHECK_NEEDS_NEW_BOOT, "检查-这个程序需要V5.X硬件版本，但操作器硬件不是V5.X"},
-    {ERR_CHECK_NEEDS_ROM_BOOT, "检查-这个程序需要V4.X及以下硬件版本，但操作器硬件是V5.X"},
-    {ERR_CHECK_PLATFORM, "检查-平台和程序类型不匹配，这个程序不能在此平台运行"},
-    {ERR_CHECK_INTERNAL, "检查-内部错误"},
+    {ERR_CHECK_NEEDS_NEW_BOOT, QT_TRANSLATE_NOOP("ISP_thread", "检查-这个程序需要V5.X硬件版本，但操作器硬件不是V5.X")},
+    {ERR_CHECK_NEEDS_ROM_BOOT, QT_TRANSLATE_NOOP("ISP_thread", "检查-这个程序需要V4.X及以下硬件版本，但操作器硬件是V5.X")},
+    {ERR_CHECK_PLATFORM, QT_TRANSLATE_NOOP("ISP_thread", "检查-平台和程序类型不匹配，这个程序不能在此平台运行")},
+    {ERR_CHECK_INTERNAL, QT_TRANSLATE_NOOP("ISP_thread", "检查-内部错误")},
     // ERR_CHECK_QUESTION has no text: the operator has already been asked.
 
-    {ERR_FAST_UNTESTED, "快速下载-设备没有测试"},
-    {ERR_FAST_BANK, "快速下载-设置BANK错误"},
-    {ERR_FAST_HEADER, "快速下载-设置地址长度错误"},
-    {ERR_FAST_DATA, "快速下载-数据错误"},
+    {ERR_FAST_UNTESTED, QT_TRANSLATE_NOOP("ISP_thread", "快速下载-设备没有测试")},
+    {ERR_FAST_BANK, QT_TRANSLATE_NOOP("ISP_thread", "快速下载-设置BANK错误")},
+    {ERR_FAST_HEADER, QT_TRANSLATE_NOOP("ISP_thread", "快速下载-设置地址长度错误")},
+    {ERR_FAST_DATA, QT_TRANSLATE_NOOP("ISP_thread", "快速下载-数据错误")},
 
-    {ERR_ISP_UNLOCK, "NXPISP-设备解锁错误"},
-    {ERR_ISP_WRITE, "NXPISP-设备写错误"},
-    {ERR_ISP_PREPARE, "NXPISP-设备准备错误"},
-    {ERR_ISP_ERASE, "NXPISP-设备擦除错误"},
-    {ERR_NEWBOOT_ERASE, "NEWISP-设备擦除错误"},
+    {ERR_ISP_UNLOCK, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备解锁错误")},
+    {ERR_ISP_WRITE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备写错误")},
+    {ERR_ISP_PREPARE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备准备错误")},
+    {ERR_ISP_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备擦除错误")},
+    {ERR_NEWBOOT_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NEWISP-设备擦除错误")},
 };
 
 }  // namespace

@@ -183,15 +183,16 @@ void WindowTest::failedJob_data()
     QTest::addColumn<bool>("net");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("code");
     QTest::newRow("HEX file missing")
         << QVariantMap{{"FILE", "missing.hex"}} << false
-        << QString::fromUtf8("文件转换...错误") << QString::fromUtf8("HEX文件-打开错误");
+        << QString::fromUtf8("文件转换...错误") << QString::fromUtf8("HEX文件-打开错误") << 0x1000;
     QTest::newRow("port cannot be opened")
         << QVariantMap{{"FILE", "app.hex"}, {"Ports/COM1", "/nonexistent/tty"}} << false
-        << QString::fromUtf8("打开端口...错误") << QString::fromUtf8("通讯-打开串口错误");
+        << QString::fromUtf8("打开端口...错误") << QString::fromUtf8("通讯-打开串口错误") << 0x3000;
     QTest::newRow("no chip on the network")
         << QVariantMap{{"FILE", "app.hex"}, {"NETSERVER", "127.0.0.1"}} << true
-        << QString::fromUtf8("检测芯片...错误") << QString::fromUtf8("检测-没有发现支持的设备");
+        << QString::fromUtf8("检测芯片...错误") << QString::fromUtf8("检测-没有发现支持的设备") << 0x2000;
 }
 
 void WindowTest::failedJob()
@@ -200,6 +201,7 @@ void WindowTest::failedJob()
     QFETCH(bool, net);
     QFETCH(QString, message);
     QFETCH(QString, box);
+    QFETCH(int, code);
 
     QTemporaryDir hexDir;
     const QString hexPath = hexDir.filePath("app.hex");
@@ -227,6 +229,15 @@ void WindowTest::failedJob()
     QCOMPARE(ui.label_COUNT->text(), QString("4"));
     QCOMPARE(bench.stored("COUNT").toInt(), 4);
     QCOMPARE(ui.label_TIME->text(), QString("7"));
+
+    // One line in the job log, with the code, its text and the unchanged count.
+    QTRY_COMPARE(bench.jobLogLines().size(), 1);
+    const QString line = bench.jobLogLines().first();
+    QVERIFY2(line.contains(QStringLiteral(",0x%1,%2,").arg(code, 4, 16, QLatin1Char('0')).arg(box)),
+             qPrintable(line));
+    QVERIFY2(line.contains(QLatin1Char(',') + settings.value("FILE").toString() + QLatin1Char(',')),
+             qPrintable(line));
+    QVERIFY2(line.endsWith(",4"), qPrintable(line));
 }
 
 QTEST_MAIN(WindowTest)

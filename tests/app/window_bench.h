@@ -2,6 +2,7 @@
 // and message boxes that are recorded and answered at once instead of waiting for a click.
 #pragma once
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -53,6 +54,18 @@ public:
         QSettings file(dir.filePath(QStringLiteral("setting.ini")), QSettings::IniFormat);
         file.setIniCodec("UTF8");
         return file.value(key);
+    }
+    // The lines of the job log (corvane-log.csv) after its header, line ends removed.
+    QStringList jobLogLines() const
+    {
+        QFile file(dir.filePath(QStringLiteral("corvane-log.csv")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+        lines.removeAll(QString());
+        if (!lines.isEmpty())
+            lines.removeFirst();
+        return lines;
     }
     // True once a job has ended and the window has handled everything it sent.
     bool idle() const { return !window->job().isRunning() && ui().Button_PROGRAM->isEnabled(); }

@@ -26,6 +26,7 @@ private slots:
     void traceShowsProbes();
     void readerGoingAwayDoesNotEndTheJob();
     void portWithoutRightsNamesDialout();
+    void englishOnRequest();
 
 private:
     QTemporaryDir dir;
@@ -66,6 +67,8 @@ void CliErrorsTest::usageErrors_data()
     QTest::newRow("unknown option") << QStringList{"-p", "/dev/ttyUSB0", "--erase-all", "a.hex"}
                                     << "Unknown option";
     QTest::newRow("option without value") << QStringList{"a.hex", "--port"} << "Missing value";
+    QTest::newRow("unknown language") << QStringList{"-p", "/dev/ttyUSB0", "--lang", "fr", "a.hex"}
+                                      << "--lang takes zh or en";
 }
 
 // Nothing is opened and nothing goes to stdout, where a script reads results.
@@ -229,6 +232,16 @@ void CliErrorsTest::portWithoutRightsNamesDialout()
     QVERIFY2(err.contains(QStringLiteral("error 0x3000: 通讯-打开串口错误")), qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("no permission to open %1").arg(pty)), qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("dialout")), qPrintable(err));
+}
+
+// These tests run on a Chinese system; --lang en turns the job's texts into English.
+void CliErrorsTest::englishOnRequest()
+{
+    const CliRun run = runCli({"--lang", "en", "-p", "/dev/nonexistent-tty", hexPath}, dir.path());
+    QVERIFY2(run.finished && run.exitCode == 1, run.describe());
+    QVERIFY2(run.outText().split('\n').contains("Opening port...failed"), run.describe());
+    QVERIFY2(run.errText().contains("error 0x3000: Communication-cannot open the serial port"),
+             run.describe());
 }
 
 QTEST_GUILESS_MAIN(CliErrorsTest)

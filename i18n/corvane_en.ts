@@ -1,0 +1,261 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Network Server:</source>
+        <translation>Network Server:</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>file type (*.hex *.h75)</source>
+        <translation>file type (*.hex *.h75)</translation>
+    </message>
+    <message>
+        <source>CPU:</source>
+        <translation>CPU:</translation>
+    </message>
+    <message>
+        <source>Use Net</source>
+        <translation>Use Net</translation>
+    </message>
+    <message>
+        <source>COM:</source>
+        <translation>COM:</translation>
+    </message>
+    <message>
+        <source>File:</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>modified:</source>
+        <translation>modified:</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>Count:</source>
+        <translation>Count:</translation>
+    </message>
+    <message>
+        <source>Time:</source>
+        <translation>Time:</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+</context>
+<context>
+    <name>ISP_thread</name>
+    <message>
+        <source>正在烧录的UID与旧ID不一致，是否确认烧录？</source>
+        <translation>The UID to be programmed differs from the chip's old ID. Program it anyway?</translation>
+    </message>
+    <message>
+        <source>旧ID: </source>
+        <translation>Old ID: </translation>
+    </message>
+    <message>
+        <source>HEX文件-打开错误</source>
+        <translation>HEX file-cannot open the file</translation>
+    </message>
+    <message>
+        <source>HEX文件-检验错误</source>
+        <translation>HEX file-checksum error</translation>
+    </message>
+    <message>
+        <source>HEX文件-行长度错误</source>
+        <translation>HEX file-line length error</translation>
+    </message>
+    <message>
+        <source>HEX文件-地址超出范围</source>
+        <translation>HEX file-address out of range</translation>
+    </message>
+    <message>
+        <source>检测-没有发现支持的设备</source>
+        <translation>Detection-no supported device found</translation>
+    </message>
+    <message>
+        <source>检测-设备不能同步</source>
+        <translation>Detection-the device does not synchronise</translation>
+    </message>
+    <message>
+        <source>检测-设置OSC错误</source>
+        <translation>Detection-setting the oscillator failed</translation>
+    </message>
+    <message>
+        <source>检测-读Boot版本错误</source>
+        <translation>Detection-reading the boot version failed</translation>
+    </message>
+    <message>
+        <source>检测-读Partid错误</source>
+        <translation>Detection-reading the part ID failed</translation>
+    </message>
+    <message>
+        <source>检测-设备不支持</source>
+        <translation>Detection-device not supported</translation>
+    </message>
+    <message>
+        <source>通讯-打开串口错误</source>
+        <translation>Communication-cannot open the serial port</translation>
+    </message>
+    <message>
+        <source>通讯-打开网络错误</source>
+        <translation>Communication-cannot open the network</translation>
+    </message>
+    <message>
+        <source>通讯-接收超时</source>
+        <translation>Communication-receive time-out</translation>
+    </message>
+    <message>
+        <source>通讯-接收缓冲溢出</source>
+        <translation>Communication-receive buffer overflow</translation>
+    </message>
+    <message>
+        <source>下载IAP-不支持本设备</source>
+        <translation>IAP download-this device is not supported</translation>
+    </message>
+    <message>
+        <source>下载IAP-错误CRC</source>
+        <translation>IAP download-CRC error</translation>
+    </message>
+    <message>
+        <source>下载IAP-错误CRC2</source>
+        <translation>IAP download-CRC error 2</translation>
+    </message>
+    <message>
+        <source>检查-这个程序需要V5.X硬件版本，但操作器硬件不是V5.X</source>
+        <translation>Check-this program needs V5.X hardware, but the programmer hardware is not V5.X</translation>
+    </message>
+    <message>
+        <source>检查-这个程序需要V4.X及以下硬件版本，但操作器硬件是V5.X</source>
+        <translation>Check-this program needs V4.X or older hardware, but the programmer hardware is V5.X</translation>
+    </message>
+    <message>
+        <source>检查-平台和程序类型不匹配，这个程序不能在此平台运行</source>
+        <translation>Check-platform and program type do not match, this program cannot run on this platform</translation>
+    </message>
+    <message>
+        <source>检查-内部错误</source>
+        <translation>Check-internal error</translation>
+    </message>
+    <message>
+        <source>快速下载-设备没有测试</source>
+        <translation>Fast download-the device has not been tested</translation>
+    </message>
+    <message>
+        <source>快速下载-设置BANK错误</source>
+        <translation>Fast download-setting the BANK failed</translation>
+    </message>
+    <message>
+        <source>快速下载-设置地址长度错误</source>
+        <translation>Fast download-setting address and length failed</translation>
+    </message>
+    <message>
+        <source>快速下载-数据错误</source>
+        <translation>Fast download-data error</translation>
+    </message>
+    <message>
+        <source>NXPISP-设备解锁错误</source>
+        <translation>NXPISP-unlocking the device failed</translation>
+    </message>
+    <message>
+        <source>NXPISP-设备写错误</source>
+        <translation>NXPISP-writing to the device failed</translation>
+    </message>
+    <message>
+        <source>NXPISP-设备准备错误</source>
+        <translation>NXPISP-preparing the device failed</translation>
+    </message>
+    <message>
+        <source>NXPISP-设备擦除错误</source>
+        <translation>NXPISP-erasing the device failed</translation>
+    </message>
+    <message>
+        <source>NEWISP-设备擦除错误</source>
+        <translation>NEWISP-erasing the device failed</translation>
+    </message>
+    <message>
+        <source>文件转换...</source>
+        <translation>Converting file...</translation>
+    </message>
+    <message>
+        <source>文件转换...错误</source>
+        <translation>Converting file...failed</translation>
+    </message>
+    <message>
+        <source>打开端口...</source>
+        <translation>Opening port...</translation>
+    </message>
+    <message>
+        <source>打开端口...错误</source>
+        <translation>Opening port...failed</translation>
+    </message>
+    <message>
+        <source>检测芯片...</source>
+        <translation>Detecting chip...</translation>
+    </message>
+    <message>
+        <source>检测芯片...错误</source>
+        <translation>Detecting chip...failed</translation>
+    </message>
+    <message>
+        <source>检测程序...</source>
+        <translation>Checking program...</translation>
+    </message>
+    <message>
+        <source>检测程序...错误</source>
+        <translation>Checking program...failed</translation>
+    </message>
+    <message>
+        <source>擦除芯片...</source>
+        <translation>Erasing chip...</translation>
+    </message>
+    <message>
+        <source>擦除芯片...错误</source>
+        <translation>Erasing chip...failed</translation>
+    </message>
+    <message>
+        <source>程序下载...</source>
+        <translation>Downloading...</translation>
+    </message>
+    <message>
+        <source>程序下载...错误</source>
+        <translation>Downloading...failed</translation>
+    </message>
+    <message>
+        <source>程序下载...成功</source>
+        <translation>Downloading...done</translation>
+    </message>
+</context>
+<context>
+    <name>LivePlot</name>
+    <message>
+        <source>曲线</source>
+        <translation>Curve</translation>
+    </message>
+</context>
+</TS>
