@@ -55,6 +55,19 @@ void ISP_thread::discardLateProbeAnswers(int probesBefore)
         drainInput();
 }
 
+void ISP_thread::forgetChip()
+{
+    readBootVersion = false;
+    fastCmd = false;
+    checkMark = false;
+    selectBank = false;
+    newBoot = false;
+    partIndex = 0;
+    uid0 = uid1 = uid2 = 0;
+    deviceType = 0;
+    whoAreYouReply.clear();
+}
+
 int ISP_thread::detectChip()
 {
     char reply[kReplySize];

@@ -59,6 +59,9 @@ public:
     void parseWhoAreYouReply(char *reply);
     void parseUidReply(char *reply);
     void discardLateProbeAnswers(int probesBefore);
+    // Clears everything detection learns from a chip, so nothing of the last chip survives
+    // into a job whose replies come short or not at all.
+    void forgetChip();
 
     // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
     int checkProgram(bool compareUid);

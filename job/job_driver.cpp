@@ -68,6 +68,7 @@ void ISP_thread::cancelAfterQuestion()
 void ISP_thread::run()
 {
     CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
+    forgetChip();
     emit EnableControl(false);
     jobStartSecond = wallSeconds();
     jobClock.start();
