@@ -95,6 +95,10 @@
         <translation>HEX file-address out of range</translation>
     </message>
     <message>
+        <source>HEX文件-没有数据</source>
+        <translation>HEX file-no data</translation>
+    </message>
+    <message>
         <source>检测-没有发现支持的设备</source>
         <translation>Detection-no supported device found</translation>
     </message>

@@ -10,7 +10,11 @@
 namespace {
 
 // Process-wide, shared by every CHexBin (only the job's worker thread loads, one load at a time).
+// While a load runs, hexImage holds frontRoom bytes of HOLE_FILL in front of the image, so
+// that records written from the top of the flash downwards do not move the whole image each
+// time; the room is cut off when the load ends.
 QByteArray hexImage;
+uint32_t frontRoom = 0;
 uint32_t hexBaseAddress = CHexBin::NO_BASE_ADDRESS;
 int hexError = HEX_LOAD_OK;
 HexState hexState;
@@ -35,19 +39,30 @@ uint32_t readLittleEndian32(const QByteArray &image, int offset)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+uint64_t imageSize()
+{
+    return uint64_t(hexImage.size()) - frontRoom;
+}
+
+void appendHoles(uint64_t count)
+{
+    hexImage.append(QByteArray(int(count), CHexBin::HOLE_FILL));
+}
+
 // Puts a data record's bytes at their absolute address. Records may come in any order: one
 // below the base grows the image at the front and lowers the base, one inside the image
 // overwrites, one behind it grows the image; bytes between records stay HOLE_FILL.
+// Growing at either end takes amortised constant time per byte, so the order of the records
+// does not change the time a load takes by more than a constant factor.
 int placeData(uint32_t address, const uint8_t *data, uint32_t length)
 {
     // The image's byte i is address base + i, so no record may run past the 32-bit space.
     if (uint64_t(address) + length > uint64_t(UINT32_MAX) + 1)
         return HEX_LOAD_TOO_LARGE;
 
-    if (hexImage.isEmpty())
+    const uint64_t size = imageSize();
+    if (size == 0)
         hexBaseAddress = address;
-
-    const uint64_t size = uint64_t(hexImage.size());
     uint64_t frontGrowth = 0;
     uint64_t offset = 0;
     if (address < hexBaseAddress)
@@ -58,14 +73,30 @@ int placeData(uint32_t address, const uint8_t *data, uint32_t length)
     if (newSize > CHexBin::MAX_IMAGE_SIZE)
         return HEX_LOAD_TOO_LARGE;
 
+    if (frontGrowth > frontRoom) {
+        // As much room again as the image will hold: the image moves O(log n) times at most.
+        const uint64_t room = size + frontGrowth;
+        hexImage.prepend(QByteArray(int(room - frontRoom), CHexBin::HOLE_FILL));
+        frontRoom = uint32_t(room);
+    }
     if (frontGrowth != 0) {
-        hexImage.prepend(QByteArray(int(frontGrowth), CHexBin::HOLE_FILL));
+        frontRoom -= uint32_t(frontGrowth);
         hexBaseAddress = address;
     }
-    if (newSize > uint64_t(hexImage.size()))
-        hexImage.append(QByteArray(int(newSize - uint64_t(hexImage.size())), CHexBin::HOLE_FILL));
-    std::memcpy(hexImage.data() + offset, data, length);
+    const uint64_t end = frontRoom + offset + length;
+    if (end > uint64_t(hexImage.size()))
+        appendHoles(end - uint64_t(hexImage.size()));
+    std::memcpy(hexImage.data() + frontRoom + offset, data, length);
     return HEX_LOAD_OK;
+}
+
+// The room in front of the image is only needed while records are placed.
+void endLoad()
+{
+    if (frontRoom != 0) {
+        hexImage.remove(0, int(frontRoom));
+        frontRoom = 0;
+    }
 }
 
 }  // namespace
@@ -97,20 +128,30 @@ void CHexBin::beginLoad()
     hexError = HEX_LOAD_OK;
     hexBaseAddress = NO_BASE_ADDRESS;
     hexImage.clear();
+    frontRoom = 0;
     HexBeginRead(&hexState);
 }
 
 int CHexBin::readFrom(QIODevice &input)
 {
-    while (!input.atEnd()) {
+    while (hexError == HEX_LOAD_OK && !input.atEnd()) {
         const QByteArray line = input.readLine(MAX_PIECE);
+        // Nothing read before the end: the device failed. What came so far is only part of
+        // the file and must never be programmed as the whole image.
         if (line.isEmpty())
-            break;  // a read error: nothing more will come
-        HexReadBytes(&hexState, line.constData(), line.size());
-        if (hexError != HEX_LOAD_OK)
-            return hexError;
+            hexError = HEX_LOAD_OPEN_ERROR;
+        else
+            HexReadBytes(&hexState, line.constData(), line.size());
     }
-    HexFinishRecord(&hexState);  // a record cut short by the end of the input
+    const auto *file = qobject_cast<const QFileDevice *>(&input);
+    if (hexError == HEX_LOAD_OK && file && file->error() != QFileDevice::NoError)
+        hexError = HEX_LOAD_OPEN_ERROR;
+    if (hexError == HEX_LOAD_OK)
+        HexFinishRecord(&hexState);  // a record cut short by the end of the input
+    endLoad();
+    // A file without data would reach the chip as an empty image.
+    if (hexError == HEX_LOAD_OK && hexImage.isEmpty())
+        hexError = HEX_LOAD_NO_DATA;
     return hexError;
 }
 
@@ -127,11 +168,20 @@ int CHexBin::LoadHex(const QString &path)
 
 int CHexBin::LoadHexFromMemory(const QByteArray &text)
 {
-    beginLoad();
     QBuffer buffer;
     buffer.setData(text);
     buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-    return readFrom(buffer);
+    return LoadHexFrom(buffer);
+}
+
+int CHexBin::LoadHexFrom(QIODevice &input)
+{
+    beginLoad();
+    if (!input.isReadable()) {
+        hexError = HEX_LOAD_OPEN_ERROR;
+        return hexError;
+    }
+    return readFrom(input);
 }
 
 QByteArray CHexBin::GetBin() const

@@ -17,6 +17,7 @@ enum HexLoadResult {
     HEX_LOAD_CHECKSUM_ERROR = 0x1001,   // a record's checksum does not match
     HEX_LOAD_LINE_LENGTH_ERROR = 0x1002,  // a record ends before its byte count
     HEX_LOAD_TOO_LARGE = 0x1003,        // a record lies too far from the rest of the image
+    HEX_LOAD_NO_DATA = 0x1004,          // the file holds no data record
 };
 
 class CHexBin : public QObject {
@@ -24,8 +25,9 @@ class CHexBin : public QObject {
 public:
     explicit CHexBin(QObject *parent = nullptr);
 
-    int LoadHex(const QString &path);          // a HexLoadResult: 0 or 0x1000..0x1003
+    int LoadHex(const QString &path);          // a HexLoadResult: 0 or 0x1000..0x1004
     int LoadHexFromMemory(const QByteArray &text);  // same, fed from memory (tests, fuzzing)
+    int LoadHexFrom(QIODevice &input);         // same, from an open device; a read error: 0x1000
     QByteArray GetBin() const;
     uint32_t GetBaseAddress() const;
 

@@ -8,6 +8,7 @@ enum JobError {
     ERR_HEX_CHECKSUM = 0x1001,
     ERR_HEX_LINE_LENGTH = 0x1002,
     ERR_HEX_TOO_LARGE = 0x1003,   // a record far outside the image (we refuse, never allocate)
+    ERR_HEX_NO_DATA = 0x1004,     // not one data record: nothing to program
 
     ERR_DETECT_NO_DEVICE = 0x2000,
     ERR_DETECT_SYNC = 0x2001,

@@ -18,6 +18,7 @@ const ErrorMessage errorMessages[] = {
     {ERR_HEX_CHECKSUM, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-检验错误")},
     {ERR_HEX_LINE_LENGTH, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-行长度错误")},
     {ERR_HEX_TOO_LARGE, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-地址超出范围")},
+    {ERR_HEX_NO_DATA, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-没有数据")},
 
     {ERR_DETECT_NO_DEVICE, QT_TRANSLATE_NOOP("ISP_thread", "检测-没有发现支持的设备")},
     {ERR_DETECT_SYNC, QT_TRANSLATE_NOOP("ISP_thread", "检测-设备不能同步")},

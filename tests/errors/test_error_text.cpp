@@ -11,7 +11,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("prefix");
         const struct { int first, last; const char *prefix; } groups[] = {
-            {ERR_HEX_OPEN, ERR_HEX_TOO_LARGE, "HEX文件-"},
+            {ERR_HEX_OPEN, ERR_HEX_NO_DATA, "HEX文件-"},
             {ERR_DETECT_NO_DEVICE, ERR_DETECT_UNSUPPORTED, "检测-"},
             {ERR_LINK_OPEN_SERIAL, ERR_LINK_OVERFLOW, "通讯-"},
             {ERR_LOADER_UNSUPPORTED, ERR_LOADER_CRC_LAST, "下载IAP-"},
@@ -44,6 +44,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("open") << int(ERR_HEX_OPEN) << QString::fromUtf8("HEX文件-打开错误");
         QTest::newRow("too large") << int(ERR_HEX_TOO_LARGE) << QString::fromUtf8("HEX文件-地址超出范围");
+        QTest::newRow("no data") << int(ERR_HEX_NO_DATA) << QString::fromUtf8("HEX文件-没有数据");
         QTest::newRow("part id") << int(ERR_DETECT_PART_ID) << QString::fromUtf8("检测-读Partid错误");
         QTest::newRow("new boot erase") << int(ERR_NEWBOOT_ERASE) << QString::fromUtf8("NEWISP-设备擦除错误");
         // Full-width commas (U+FF0C) inside the program-check texts.
@@ -73,7 +74,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("success") << int(JOB_OK);
         QTest::newRow("question asked") << int(ERR_CHECK_QUESTION);
-        QTest::newRow("behind the HEX group") << 0x1004;
+        QTest::newRow("behind the HEX group") << 0x1005;
         QTest::newRow("behind the command group") << 0x7005;
         QTest::newRow("no such group") << 0x8000;
         QTest::newRow("negative") << -1;

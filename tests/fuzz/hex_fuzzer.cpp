@@ -66,11 +66,15 @@ void checkLoad(const QByteArray &text)
     CHexBin hex;
     const int result = hex.LoadHexFromMemory(text);
     require(result == HEX_LOAD_OK || result == HEX_LOAD_CHECKSUM_ERROR ||
-            result == HEX_LOAD_LINE_LENGTH_ERROR || result == HEX_LOAD_TOO_LARGE);
+            result == HEX_LOAD_LINE_LENGTH_ERROR || result == HEX_LOAD_TOO_LARGE ||
+            result == HEX_LOAD_NO_DATA);
 
     const QByteArray image = hex.GetBin();
     const uint32_t base = hex.GetBaseAddress();
     require(uint32_t(image.size()) <= CHexBin::MAX_IMAGE_SIZE);
+    // A load that succeeds always has something to program; one without data says so.
+    require(result != HEX_LOAD_OK || !image.isEmpty());
+    require(result != HEX_LOAD_NO_DATA || image.isEmpty());
     if (image.isEmpty())
         require(base == CHexBin::NO_BASE_ADDRESS);
     else

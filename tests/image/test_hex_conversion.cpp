@@ -7,7 +7,8 @@
 static_assert(int(HEX_LOAD_OPEN_ERROR) == int(ERR_HEX_OPEN) &&
                   int(HEX_LOAD_CHECKSUM_ERROR) == int(ERR_HEX_CHECKSUM) &&
                   int(HEX_LOAD_LINE_LENGTH_ERROR) == int(ERR_HEX_LINE_LENGTH) &&
-                  int(HEX_LOAD_TOO_LARGE) == int(ERR_HEX_TOO_LARGE),
+                  int(HEX_LOAD_TOO_LARGE) == int(ERR_HEX_TOO_LARGE) &&
+                  int(HEX_LOAD_NO_DATA) == int(ERR_HEX_NO_DATA),
               "the image's load results are the job's HEX error codes");
 
 namespace {
@@ -18,6 +19,30 @@ QByteArray holes(int n)
 {
     return QByteArray(n, char(0xFF));
 }
+
+// A file whose medium fails after the first failAt bytes (a USB stick pulled out, a network
+// share gone): reads up to there succeed, every read behind it reports an error.
+class FailingFile : public QIODevice {
+public:
+    FailingFile(const QByteArray &text, qint64 failAt) : text(text), failAt(failAt) {}
+    qint64 size() const override { return text.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        if (at >= failAt)
+            return -1;
+        const qint64 n = qMin(maxSize, qMin<qint64>(failAt, text.size()) - at);
+        memcpy(data, text.constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray text;
+    qint64 failAt;
+};
 
 QString fixture(const char *name)
 {
@@ -51,8 +76,13 @@ private slots:
         QTest::newRow("types 03 and 05 change nothing")
             << QByteArray(":0400000300001000E9\n:0400000508000131BD\n:0100000011EE\n") << 0 << 0u
             << QByteArray("\x11");
-        QTest::newRow("only the end-of-file record") << QByteArray(":00000001FF\n") << 0 << NO_BASE << QByteArray();
-        QTest::newRow("empty input") << QByteArray() << 0 << NO_BASE << QByteArray();
+        // Nothing to program is refused here, before any link is opened.
+        QTest::newRow("only the end-of-file record")
+            << QByteArray(":00000001FF\n") << int(HEX_LOAD_NO_DATA) << NO_BASE << QByteArray();
+        QTest::newRow("only address records")
+            << QByteArray(":020000040800F2\n:0400000508000131BD\n:00000001FF\n") << int(HEX_LOAD_NO_DATA)
+            << NO_BASE << QByteArray();
+        QTest::newRow("empty input") << QByteArray() << int(HEX_LOAD_NO_DATA) << NO_BASE << QByteArray();
         QTest::newRow("last line without line feed")
             << QByteArray(":0100000011EE\n:0100010022DC") << 0 << 0u << QByteArray("\x11\x22");
 
@@ -63,6 +93,9 @@ private slots:
         QTest::newRow("record below the base grows the image at the front")
             << QByteArray(":02001000AABB89\n:02000800CCDD4D\n") << 0 << 0x8u
             << QByteArray::fromHex("CCDD") + holes(6) + QByteArray::fromHex("AABB");
+        QTest::newRow("records top down with a hole")
+            << QByteArray(":02002000AABB79\n:02001000CCDD45\n:02000E000102ED\n") << 0 << 0xEu
+            << QByteArray::fromHex("0102CCDD") + holes(14) + QByteArray::fromHex("AABB");
         QTest::newRow("record straddling the base")
             << QByteArray(":02001000AABB89\n:04000E0001020304E4\n") << 0 << 0xEu << QByteArray::fromHex("01020304");
         QTest::newRow("address 0xFFFFFFFF is a real base, not 'no base'")
@@ -154,6 +187,30 @@ private slots:
         QCOMPARE(hex.LoadHex(file), result);
         QCOMPARE(hex.GetBaseAddress(), base);
         QCOMPARE(hex.GetBin().toHex(), image.toHex());
+    }
+
+    // A read error ends the load with the open error, never with the part read so far.
+    void readError_data()
+    {
+        QTest::addColumn<int>("failAt");
+        QTest::newRow("at the start") << 0;
+        QTest::newRow("inside the second record") << 20;
+        QTest::newRow("between two lines") << 14;
+        QTest::newRow("before the end-of-file record") << 28;
+    }
+    void readError()
+    {
+        QFETCH(int, failAt);
+        const QByteArray text(":0100000011EE\n:0100010022DC\n:00000001FF\n");
+        FailingFile file(text, failAt);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        CHexBin hex;
+        QCOMPARE(hex.LoadHexFrom(file), int(HEX_LOAD_OPEN_ERROR));
+        // The same bytes without the failure load whole.
+        FailingFile sound(text, text.size());
+        QVERIFY(sound.open(QIODevice::ReadOnly));
+        QCOMPARE(hex.LoadHexFrom(sound), 0);
+        QCOMPARE(hex.GetBin(), QByteArray("\x11\x22"));
     }
 
     void extendedAddressDoesNotCarryIntoTheNextLoad()
