@@ -11,10 +11,4 @@ inline int64_t monotonicMicros()
     return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-// One 8N1 character is ten bit times.
-inline int64_t characterMicros(double baud)
-{
-    return baud > 0 ? static_cast<int64_t>(10.0 * 1e6 / baud + 0.5) : 0;
-}
-
 }  // namespace lpcsim

@@ -95,9 +95,19 @@ void SimLoop::readUdp(int64_t now)
     }
 }
 
+void SimLoop::setChipClock(int64_t now)
+{
+    double lineBaud = kDefaultLineBaud;
+    if (pty_ && pty_->hostSettings().baud > 0)
+        lineBaud = pty_->hostSettings().baud;
+    chip_.uart().setClock(now, lineBaud, settings_.pace);
+}
+
 void SimLoop::deliver(int64_t now)
 {
-    while (!incoming_.empty() && incoming_.front().due <= now) {
+    setChipClock(now);
+    // A chip busy erasing or programming takes its next byte only when it is done.
+    while (!incoming_.empty() && incoming_.front().due <= now && chip_.uart().busyUntil() <= now) {
         const Incoming in = incoming_.front();
         incoming_.pop_front();
         if (in.front != active_) {
@@ -119,27 +129,23 @@ void SimLoop::collectOutput(int64_t now, bool force)
                                               [](const Incoming &i) { return i.front == Front::Udp; });
         if (!force && (!chip_.quiescent() || inputPending))
             return;  // the answer is not complete yet
-        const int64_t step = settings_.pace ? characterMicros(chipOrDefaultBaud()) : 0;
-        int64_t due = std::max(now, udp_->lastDue());
-        for (auto &d : uart.take()) {
-            due += step * static_cast<int64_t>(d.bytes.size());
-            udp_->queue(d.bytes, due);
-        }
+        // The ROM's echo of a line not yet ended waits for the answer it belongs to; a RAM
+        // program's answer is complete once it waits for input.
+        const bool romWriting = chip_.mode() == Chip::Mode::RomIsp || chip_.mode() == Chip::Mode::NewBoot;
+        // The box forwards an answer once its last byte has arrived from the chip.
+        for (auto &d : force || !romWriting ? uart.take() : uart.takeFinished())
+            udp_->queue(d.bytes, std::max({now, udp_->lastDue(), d.due.empty() ? now : d.due.back()}));
         return;
     }
     if (active_ == Front::Pty) {
         const LineSettings line = pty_->hostSettings();
-        int64_t due = std::max(now, pty_->lastDue());
         for (auto &d : uart.take()) {
             // Each answer travels at the speed the chip had when it sent it: a chip that changes
             // speed right after answering must not garble that answer.
             const bool garbled = !line.frame8N1 || !speedsMatch(line.baud, d.baud);
-            const double baud = d.baud > 0 ? d.baud : (line.baud > 0 ? line.baud : kDefaultLineBaud);
-            const int64_t step = settings_.pace ? characterMicros(baud) : 0;
-            for (char c : d.bytes) {
-                due += step;
-                const auto byte = static_cast<uint8_t>(c);
-                pty_->queue(garbled ? garble(byte) : byte, due);
+            for (size_t i = 0; i < d.bytes.size(); ++i) {
+                const auto byte = static_cast<uint8_t>(d.bytes[i]);
+                pty_->queue(garbled ? garble(byte) : byte, std::max({now, pty_->lastDue(), d.due[i]}));
             }
         }
         return;
@@ -205,6 +211,7 @@ int SimLoop::run()
             break;
 
         deliver(now);
+        setChipClock(now);
         const bool busy = chip_.run();
         collectOutput(now, stopping);
 
@@ -218,7 +225,7 @@ int SimLoop::run()
         if (udp_)
             consider(udp_->flush(now));
         if (!incoming_.empty())
-            consider(incoming_.front().due);
+            consider(std::max(incoming_.front().due, chip_.uart().busyUntil()));
         consider(runResetDue(now));
 
         if (settings_.exitOnRestart && chip_.restarts() > 0 && !stopping) {

@@ -40,6 +40,7 @@ private:
 
     void readPty(int64_t now);
     void readUdp(int64_t now);
+    void setChipClock(int64_t now);
     void deliver(int64_t now);
     void collectOutput(int64_t now, bool force);
     void resetChip(const std::string &why);

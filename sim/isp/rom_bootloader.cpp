@@ -81,6 +81,7 @@ void RomBootloader::reset()
     state_ = State::Autobaud;
     line_.clear();
     lineOverflow_ = false;
+    lineStarted_ = false;
     echo_ = true;
     unlocked_ = false;
     uart_.setBaud(0);
@@ -95,6 +96,7 @@ void RomBootloader::receive(uint8_t byte)
     if (byte == kEsc) {
         line_.clear();
         lineOverflow_ = false;
+        lineStarted_ = false;
         if (state_ == State::WriteData || state_ == State::ReadData) {
             report_.event("ESC aborted the data phase");
             state_ = State::Command;
@@ -112,6 +114,7 @@ void RomBootloader::receive(uint8_t byte)
             probe();
         return;
     }
+    echo(byte);
     if (byte == '\r')
         return;
     if (byte != '\n') {
@@ -123,12 +126,33 @@ void RomBootloader::receive(uint8_t byte)
     }
     std::string line;
     line.swap(line_);
+    lineStarted_ = false;
     if (lineOverflow_) {
         report_.error("line longer than " + std::to_string(kMaxLine) + " characters ignored");
         lineOverflow_ = false;
         return;
     }
     lineComplete(line);
+}
+
+// The ROM echoes each character as it arrives (full duplex), not the line once it is complete.
+// The host's OK/RESEND during the data phase of R are not echoed.
+void RomBootloader::echo(uint8_t byte)
+{
+    if (state_ == State::ReadData)
+        return;
+    const bool commandLine = state_ == State::AwaitSync || state_ == State::AwaitCrystal || state_ == State::Command;
+    if (!lineStarted_ && byte != '\r' && byte != '\n') {
+        lineStarted_ = true;
+        lineEcho_ = echo_ && !(commandLine && faults_.kNoEcho && byte == 'K')
+                    && !(commandLine && faults_.jNoEcho && byte == 'J');
+        // A stale answer arrives before anything of the command line it precedes.
+        if (commandLine && faults_.staleBefore == commandCount_ + 1)
+            uart_.sendAlone(faults_.staleText);
+    }
+    const bool echoing = lineStarted_ ? lineEcho_ : echo_;
+    if (echoing && (line_.size() < kMaxLine || byte == '\n'))
+        uart_.send(std::string(1, static_cast<char>(byte)));
 }
 
 void RomBootloader::probe()
@@ -146,6 +170,7 @@ void RomBootloader::probe()
     uart_.endAnswer();
     state_ = State::AwaitSync;
     line_.clear();
+    lineStarted_ = false;
 }
 
 void RomBootloader::lineComplete(const std::string &line)
@@ -173,11 +198,9 @@ void RomBootloader::lineComplete(const std::string &line)
     }
 }
 
-void RomBootloader::reply(const std::string &line, const std::string &answer, bool echo)
+void RomBootloader::reply(const std::string &answer)
 {
-    if (faults_.staleBefore == commandCount_)
-        uart_.sendAlone(faults_.staleText);
-    uart_.send((echo ? line + "\r\n" : std::string()) + answer);
+    uart_.send(answer);
     if (faults_.extraAfter == commandCount_)
         uart_.send(faults_.extraText);
     uart_.endAnswer();
@@ -195,30 +218,30 @@ void RomBootloader::handshake(const std::string &line)
             return;
         }
         if (faults_.syncUnconfirmed) {
-            reply(line, "", echo_);
+            reply("");
             state_ = State::Autobaud;
             return;
         }
         if (refused) {
-            reply(line, number(code), echo_);
+            reply(number(code));
             state_ = State::Autobaud;
             return;
         }
-        reply(line, "OK\r\n", echo_);
+        reply("OK\r\n");
         state_ = State::AwaitCrystal;
         return;
     }
     uint32_t kHz = 0;
     if (faults_.crystalRefused || refused) {
-        reply(line, number(refused ? code : INVALID_COMMAND), echo_);
+        reply(number(refused ? code : INVALID_COMMAND));
         return;
     }
     if (!parseDecimal(line, &kHz)) {
-        reply(line, "", echo_);
+        reply("");
         report_.error("crystal line '" + line + "' is not a frequency in kHz");
         return;
     }
-    reply(line, "OK\r\n", echo_);
+    reply("OK\r\n");
     state_ = State::Command;
 }
 
@@ -228,13 +251,9 @@ void RomBootloader::command(const std::string &line)
     report_.command(line);
     const auto parts = tokens(line);
     const char letter = parts[0].size() == 1 ? parts[0][0] : 0;
-    bool echo = echo_;
-    if ((letter == 'K' && faults_.kNoEcho) || (letter == 'J' && faults_.jNoEcho))
-        echo = false;
-
     uint32_t code = 0;
     if (faults_.refusal(commandCount_, letter, &code)) {
-        reply(line, number(code), echo);
+        reply(number(code));
         return;
     }
 
@@ -260,7 +279,7 @@ void RomBootloader::command(const std::string &line)
     } else {
         code = execute(letter, args, line, &results);
     }
-    reply(line, number(code) + results, echo);
+    reply(number(code) + results);
     if (code != CMD_SUCCESS)
         return;
 
@@ -457,8 +476,6 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
 
 void RomBootloader::writeDataLine(const std::string &line)
 {
-    if (echo_)
-        uart_.send(line + "\r\n");
     uart_.endAnswer();
     std::vector<uint8_t> bytes;
     const uint32_t room = dataRemaining_ - static_cast<uint32_t>(block_.size());
@@ -492,7 +509,7 @@ void RomBootloader::writeChecksum(const std::string &line)
         && (faults_.resendBlock == blockNumber || (faults_.resendBlock == -1 && lastBlock));
     const bool accepted = numeric && announced == sum && !blockBad_ && !forcedResend;
 
-    uart_.send((echo_ ? line + "\r\n" : std::string()) + (accepted ? "OK\r\n" : "RESEND\r\n"));
+    uart_.send(accepted ? "OK\r\n" : "RESEND\r\n");
     uart_.endAnswer();
     report_.event("W block " + std::to_string(blockNumber) + " at " + hex(dataAddress_) + ": "
                   + std::to_string(blockLines_) + " lines, " + std::to_string(block_.size())

@@ -43,7 +43,8 @@ private:
     void lineComplete(const std::string &line);
     void handshake(const std::string &line);
     void command(const std::string &line);
-    void reply(const std::string &line, const std::string &answer, bool echo);
+    void echo(uint8_t byte);
+    void reply(const std::string &answer);
     uint32_t execute(char letter, const std::vector<uint32_t> &args, const std::string &line,
                      std::string *results);
     void writeDataLine(const std::string &line);
@@ -63,6 +64,8 @@ private:
     State state_ = State::Autobaud;
     std::string line_;
     bool lineOverflow_ = false;
+    bool lineStarted_ = false;  // a character other than CR/LF of the current line has arrived
+    bool lineEcho_ = true;      // the current line is echoed
     bool echo_ = true;
     bool unlocked_ = false;
     bool firstSync_ = true;

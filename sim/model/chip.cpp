@@ -43,6 +43,8 @@ Chip::Chip(const ChipModel &model, const ChipOptions &options, FaultPlan &faults
 {
     mode_ = model_.newBoot ? Mode::NewBoot : Mode::RomIsp;
     report_.hasNewBoot = model_.newBoot;
+    // Erasing and programming hold the chip up: its next answer or byte comes after.
+    memory_.setBusySink([this](int64_t micros) { uart_.busy(micros); });
 }
 
 Chip::~Chip() = default;
@@ -104,7 +106,7 @@ void Chip::resetToBootloader(const std::string &why)
     quietInstructions_ = 0;
     coreClockHz_ = 0;
     tap_.reset();
-    uart_.take();
+    uart_.discard();
     ++report_.resets;
     report_.event("reset into the bootloader (" + why + ")");
     if (model_.newBoot) {

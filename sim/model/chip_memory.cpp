@@ -133,6 +133,12 @@ uint32_t ChipMemory::checkSectors(uint32_t first, uint32_t last, uint32_t bankIn
     return CMD_SUCCESS;
 }
 
+void ChipMemory::spend(int64_t micros)
+{
+    if (busy_ && micros > 0)
+        busy_(micros);
+}
+
 uint32_t ChipMemory::prepare(uint32_t first, uint32_t last, uint32_t bankIndex)
 {
     FlashBank *b = nullptr;
@@ -153,6 +159,10 @@ uint32_t ChipMemory::erase(uint32_t first, uint32_t last, uint32_t bankIndex)
     b->erase(first, last);
     for (auto &each : banks_)
         each->unprepareAll();
+    ++time_.erases;
+    time_.sectorsErased += last - first + 1;
+    time_.eraseMicros += model_.eraseMicros;
+    spend(model_.eraseMicros);
     return CMD_SUCCESS;
 }
 
@@ -180,6 +190,11 @@ uint32_t ChipMemory::copyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, 
                 + " programmed again without an erase (ECC flash allows one write per 16-byte line)");
     for (auto &each : banks_)
         each->unprepareAll();
+    const uint32_t unit = std::max(1u, model_.programUnitBytes);
+    const int64_t micros = int64_t{(length + unit - 1) / unit} * model_.programUnitMicros;
+    time_.bytesProgrammed += length;
+    time_.programMicros += static_cast<uint64_t>(micros);
+    spend(micros);
     return CMD_SUCCESS;
 }
 

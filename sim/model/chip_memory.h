@@ -14,10 +14,20 @@
 
 namespace lpcsim {
 
+// What erasing and programming the on-chip flash cost on the chip's clock.
+struct FlashTime {
+    uint32_t erases = 0;          // erase operations (one may cover several sectors)
+    uint32_t sectorsErased = 0;
+    uint64_t eraseMicros = 0;
+    uint64_t bytesProgrammed = 0;
+    uint64_t programMicros = 0;
+};
+
 class ChipMemory {
 public:
     enum class Contents { Blank, OldFirmware };
     using ErrorSink = std::function<void(const std::string &)>;
+    using BusySink = std::function<void(int64_t micros)>;
 
     ChipMemory(const ChipModel &model, Contents initial, ErrorSink errors);
 
@@ -41,6 +51,10 @@ public:
                         uint32_t *contents);
     uint32_t compare(uint32_t address1, uint32_t address2, uint32_t length, uint32_t *mismatch);
 
+    // Told how long each erase or copy keeps the flash (and the chip) busy.
+    void setBusySink(BusySink sink) { busy_ = std::move(sink); }
+    const FlashTime &flashTime() const { return time_; }
+
     // The boot ROM's valid-user-code test on the memory it would boot from.
     bool userCodeValid() const;
     void setBootBank(uint32_t bank) { bootBank_ = bank; }
@@ -51,10 +65,13 @@ private:
         std::vector<uint8_t> bytes;
     };
     uint32_t checkSectors(uint32_t first, uint32_t last, uint32_t bank, FlashBank **out);
+    void spend(int64_t micros);
     const uint8_t *find(uint32_t address, uint32_t length) const;
 
     ChipModel model_;
     ErrorSink errors_;
+    BusySink busy_;
+    FlashTime time_;
     std::vector<RamBlock> ram_;
     std::vector<std::unique_ptr<FlashBank>> banks_;
     std::vector<uint8_t> external_;

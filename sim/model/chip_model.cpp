@@ -26,6 +26,8 @@ ChipModel arm7Base(const char *name, CoreKind core, uint32_t partId)
     s.copyAlign = 256;
     s.vectorsRemapped = true;
     s.checksumSlot = 0x14;
+    s.eraseMicros = 400000;  // LPC214x/LPC23xx: sector or whole chip in 400 ms, 256 bytes in 1 ms
+    s.programUnitMicros = 1000;
     return s;
 }
 
@@ -57,6 +59,7 @@ ChipModel lpc2103()
     s.ram = {{0x40000000, 8 * K}};
     s.bootMajor = 2;
     s.bootMinor = 11;
+    s.eraseMicros = 100000;  // LPC2101/02/03: sector or whole chip in 100 ms
     return s;
 }
 
@@ -66,6 +69,8 @@ ChipModel lpc2220()
     s.ram = {{0x40000000, 64 * K}};
     s.externalFlash = true;
     s.sstDeviceId = 0xD7;  // SST39VF040, 512 KiB
+    s.eraseMicros = 0;     // no on-chip flash; the SST39VF's own timing is the emulated core's
+    s.programUnitMicros = 0;
     s.bootMajor = 1;
     s.bootMinor = 70;
     return s;
@@ -89,6 +94,9 @@ ChipModel lpc4357()
     s.ispWorkspaceHigh = 0x10080200;
     s.copySizes = {512, 1024, 4096};
     s.copyAlign = 512;
+    s.eraseMicros = 100000;  // LPC18xx/43xx: 100 ms per erase, 1 ms per 512-byte page
+    s.programUnitBytes = 512;
+    s.programUnitMicros = 1000;
     s.bootMajor = 11;
     s.bootMinor = 2;
     s.hasSerialCommand = true;
@@ -109,6 +117,8 @@ ChipModel lpc1768()
     s.ispWorkspaceHigh = 0x10000200;
     s.copySizes = {256, 512, 1024, 4096};
     s.copyAlign = 256;
+    s.eraseMicros = 100000;  // LPC17xx: 100 ms per erase, 1 ms per 256 bytes
+    s.programUnitMicros = 1000;
     s.bootMajor = 4;
     s.bootMinor = 3;
     s.hasSerialCommand = true;

@@ -43,6 +43,11 @@ struct ChipModel {
     bool externalFlash = false;     // SST39VF on EMC bank 0 at 0x80000000
     uint8_t sstDeviceId = 0;
     bool newBoot = false;           // answers with the new boot instead of the NXP ROM
+    // Flash timing (data sheets): one erase operation, whatever number of consecutive sectors it
+    // covers, and the programming of one unit; a copy takes one unit time per started unit.
+    uint32_t eraseMicros = 0;
+    uint32_t programUnitBytes = 256;
+    uint32_t programUnitMicros = 0;
 };
 
 // The names accepted by --chip, in the order --help lists them.

@@ -1,26 +1,68 @@
 #include "sim/model/chip_uart.h"
 
+#include <algorithm>
+
+#include "sim/model/line_speed.h"
+
 namespace lpcsim {
 
 void ChipUart::put(const std::string &bytes, bool alone)
 {
     std::string out;
+    std::vector<int64_t> due;
+    const int64_t step = timed_ ? characterMicros(baud_ > 0 ? baud_ : fallbackBaud_) : 0;
     for (char c : bytes) {
         if (silent())
             break;
         ++sent_;
+        // A lost byte still took its time on the wire.
+        txFree_ = std::max(chipNow_, txFree_) + step;
         if (sent_ == faults_.dropTx)
             continue;
         out += sent_ == faults_.corruptTx ? static_cast<char>(c ^ 0xFF) : c;
+        due.push_back(txFree_);
     }
     if (out.empty())
         return;
     if (alone || !answerOpen_ || pending_.empty() || pending_.back().alone || pending_.back().baud != baud_) {
-        pending_.push_back({out, alone, baud_});
+        pending_.push_back({out, alone, baud_, due});
         answerOpen_ = !alone;
     } else {
         pending_.back().bytes += out;
+        pending_.back().due.insert(pending_.back().due.end(), due.begin(), due.end());
     }
+}
+
+void ChipUart::setClock(int64_t now, double fallbackBaud, bool timed)
+{
+    timed_ = timed;
+    fallbackBaud_ = fallbackBaud;
+    chipNow_ = timed ? std::max(chipNow_, now) : now;
+}
+
+void ChipUart::busy(int64_t micros)
+{
+    if (timed_)
+        chipNow_ += micros;
+}
+
+void ChipUart::discard()
+{
+    pending_.clear();
+    answerOpen_ = false;
+    txFree_ = chipNow_;
+}
+
+std::vector<Datagram> ChipUart::takeFinished()
+{
+    if (!answerOpen_ || pending_.empty() || pending_.back().alone)
+        return take();
+    Datagram open = std::move(pending_.back());
+    pending_.pop_back();
+    std::vector<Datagram> out;
+    out.swap(pending_);
+    pending_.push_back(std::move(open));
+    return out;
 }
 
 void ChipUart::send(const std::string &bytes) { put(bytes, false); }

@@ -9,6 +9,12 @@ namespace lpcsim {
 
 constexpr double kUartTolerance = 0.03;
 
+// One 8N1 character is ten bit times.
+inline int64_t characterMicros(double baud)
+{
+    return baud > 0 ? static_cast<int64_t>(10.0 * 1e6 / baud + 0.5) : 0;
+}
+
 inline bool speedsMatch(double a, double b)
 {
     if (a <= 0 || b <= 0)

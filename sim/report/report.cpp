@@ -67,6 +67,15 @@ bool writeReport(const std::string &path, const std::string &model, const Report
     cJSON_AddBoolToObject(r, "userCodeValid", valid);
     cJSON_AddBoolToObject(r, "userCodeChecked", report.userCodeChecked);
 
+    // On the chip's clock, whether or not the line was paced.
+    const FlashTime &t = memory.flashTime();
+    cJSON *flashTime = cJSON_AddObjectToObject(r, "flashTime");
+    cJSON_AddNumberToObject(flashTime, "erases", t.erases);
+    cJSON_AddNumberToObject(flashTime, "sectorsErased", t.sectorsErased);
+    cJSON_AddNumberToObject(flashTime, "eraseMs", static_cast<double>(t.eraseMicros) / 1000.0);
+    cJSON_AddNumberToObject(flashTime, "bytesProgrammed", static_cast<double>(t.bytesProgrammed));
+    cJSON_AddNumberToObject(flashTime, "programMs", static_cast<double>(t.programMicros) / 1000.0);
+
     cJSON *areas = cJSON_AddArrayToObject(r, "flash");
     auto addArea = [&](const std::string &name, uint32_t base, const uint8_t *data, uint32_t size) {
         const std::string file = dumpPath(path, name);

@@ -27,7 +27,7 @@ void dialogueFaults()
         {{"--fault", "drop=1"}, {{"?", "ynchronized\r\n"}}},
         {{"--fault", "corrupt=2"}, {{"?", std::string("S\x86nchronized\r\n")}}},
         {{"--fault", "drop-in=1"}, {{"?", ""}, {"?", kSync}}},
-        {{"--fault", "corrupt-in=2"}, {{"?", kSync}, {"Synchronized\r\n", ""}}},  // 'S' arrives as 0xAC
+        {{"--fault", "corrupt-in=2"}, {{"?", kSync}, {"Synchronized\r\n", "\xACynchronized\r\n"}}},  // 'S' arrives as 0xAC
         {{"--fault", "silent-after=5"}, {{"?", "Synch"}, {"Synchronized\r\n", ""}, {"?", ""}}},
         {{"--fault", "silent-after=0"}, {{"?", ""}}},
         {{"--fault", "no-sync"}, {{"?", ""}, {"?", ""}}},

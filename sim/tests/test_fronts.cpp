@@ -81,16 +81,17 @@ void ptyDialogueAndReport()
         CHECK_EQ(exchange(port, line, "0\r\n"), line + "0\r\n");
     }
 
-    // At a speed 3x the chip's, the chip hears garbage and never completes a line.
+    // At a speed 3x the chip's, the chip hears garbage and never completes a line (it only
+    // echoes what it heard).
     port.setSpeed(B115200);
-    CHECK_EQ(exchange(port, "J\r\n", ""), "");
+    CHECK(exchange(port, "J\r\n", "").find("0\r\n") == std::string::npos);
     port.setSpeed(B38400);
     const std::string recovered = exchange(port, "\r\nJ\r\n", "J\r\n0\r\n67305253\r\n");
     CHECK(recovered.find("J\r\n0\r\n67305253\r\n") != std::string::npos);
     // A frame the chip's 8N1 UART does not expect (the pty keeps the stop bits; it forces
     // 8 data bits and no parity on every slave).
     port.setSpeed(B38400, true);
-    CHECK_EQ(exchange(port, "J\r\n", ""), "");
+    CHECK(exchange(port, "J\r\n", "").find("0\r\n") == std::string::npos);
     port.setSpeed(B38400);
 
     sim.signal(SIGUSR1);  // report on request, while running
@@ -134,6 +135,29 @@ void pacing()
     const int64_t elapsed = nowMs() - start;
     CHECK(elapsed >= 115);
     CHECK(elapsed < 2000);
+}
+
+// A paced line costs what the chip costs: the whole-chip erase of an LPC2148 takes 400 ms.
+void pacedEraseTakesItsTime()
+{
+    const std::string dir = tempDir();
+    const std::string link = dir + "/ttyLPC", report = dir + "/erase.json";
+    SimProcess sim({"--chip", "lpc2148", "--pty", link, "--pace", "--report", report});
+    SerialPort port(link);
+    port.setSpeed(B115200);
+    CHECK_EQ(exchange(port, "?", "\n"), "Synchronized\r\n");
+    CHECK_EQ(exchange(port, "Synchronized\r\n", "OK\r\n"), "Synchronized\r\nOK\r\n");
+    CHECK_EQ(exchange(port, "12000\r\n", "OK\r\n"), "12000\r\nOK\r\n");
+    CHECK_EQ(exchange(port, "U 23130\r\n", "0\r\n"), "U 23130\r\n0\r\n");
+    CHECK_EQ(exchange(port, "P 0 26\r\n", "0\r\n"), "P 0 26\r\n0\r\n");
+    const int64_t start = nowMs();
+    CHECK_EQ(exchange(port, "E 0 26\r\n", "0\r\n"), "E 0 26\r\n0\r\n");
+    CHECK(nowMs() - start >= 400);
+    CHECK_EQ(sim.stop(), 0);
+    Json root = parseJson(report);
+    const cJSON *time = root ? cJSON_GetObjectItemCaseSensitive(root.get(), "flashTime") : nullptr;
+    const cJSON *eraseMs = cJSON_GetObjectItemCaseSensitive(time, "eraseMs");
+    CHECK(cJSON_IsNumber(eraseMs) && eraseMs->valuedouble == 400.0);
 }
 
 void udpDatagrams()
@@ -312,6 +336,7 @@ int main()
 {
     ptyDialogueAndReport();
     pacing();
+    pacedEraseTakesItsTime();
     udpDatagrams();
     newBootOverUdpEndsAfterRestart();
     resetOnOpen();

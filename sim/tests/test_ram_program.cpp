@@ -93,6 +93,9 @@ void downloadThroughLoader(const std::vector<uint8_t> &program)
     CHECK(h.chip->mode() == Chip::Mode::UserProgram);
     CHECK(std::memcmp(h.chip->memory().bank(0)->data(), image.data(), image.size()) == 0);
     CHECK_EQ(h.chip->memory().bank(0)->data()[10000], 0xFF);
+    // IAP copies of the three 4 KiB blocks cost the chip what ISP copies cost: 1 ms per 256 bytes.
+    CHECK_EQ(h.chip->memory().flashTime().bytesProgrammed, 3u * 4096);
+    CHECK_EQ(h.chip->memory().flashTime().programMicros, 3u * 16 * 1000);
     CHECK_EQ(h.report.errors().size(), 0u);
     bool logged = false;
     for (const auto &c : h.report.commands())

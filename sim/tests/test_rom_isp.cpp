@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/isp/uu_codec.h"
+#include "sim/model/line_speed.h"
 #include "sim/tests/check.h"
 #include "sim/tests/chip_harness.h"
 
@@ -37,15 +38,15 @@ void handshake()
     {
         Harness h({"--chip", "lpc2148"});
         CHECK_EQ(h.send(std::string("\x00\x55?", 3)), "Synchronized\r\n");  // bytes before "?" are not answered
-        CHECK_EQ(h.send("Synchronized\n"), "Synchronized\r\nOK\r\n");  // LF alone ends a line
+        CHECK_EQ(h.send("Synchronized\n"), "Synchronized\nOK\r\n");  // LF alone ends a line; echo as sent
         CHECK_EQ(h.send("12000\r\n"), "12000\r\nOK\r\n");
-        CHECK_EQ(h.send("\r\n\r\nJ\r\n"), "J\r\n0\r\n67305253\r\n");  // empty lines are ignored
+        CHECK_EQ(h.send("\r\n\r\nJ\r\n"), "\r\n\r\nJ\r\n0\r\n67305253\r\n");  // empty lines: echoed, not answered
     }
     {
         Harness h({"--chip", "lpc2148"});
         CHECK_EQ(h.send("?"), "Synchronized\r\n");
         CHECK_EQ(h.send("?"), "Synchronized\r\n");  // a repeated probe is measured again
-        CHECK_EQ(h.send("Synchronised\r\n"), "");  // not the handshake text: back to autobaud
+        CHECK_EQ(h.send("Synchronised\r\n"), "Synchronised\r\n");  // not the handshake text: back to autobaud
         CHECK_EQ(h.send("12000\r\n"), "");
         CHECK(h.synchronise());
     }
@@ -64,10 +65,11 @@ void handshake()
         CHECK(h.synchronise());
         CHECK_EQ(h.chip->uart().baud(), 38400.0);
         h.hostBaud = 115200;
-        CHECK_EQ(h.send("J\r\n"), "");  // garbled bytes never form a line
+        // Garbled bytes never form a line; the chip echoes what it heard.
+        CHECK_EQ(h.send("J\r\n"), std::string({char(lpcsim::garble('J')), char(lpcsim::garble('\r')), char(lpcsim::garble('\n'))}));
         h.hostBaud = 38400 * 1.02;  // within a UART's tolerance
         const std::string garbage = h.command("");  // ends the garbled line: invalid command
-        CHECK(garbage.size() > 3 && garbage.compare(garbage.size() - 3, 3, "1\r\n") == 0);
+        CHECK_EQ(garbage, "1\r\n");
         CHECK_EQ(h.command("J"), "0\r\n67305253\r\n");
     }
 }
