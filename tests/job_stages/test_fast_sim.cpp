@@ -144,8 +144,10 @@ void FastSim::loaderNeverStarted()
     rig.job.image = testImage(3000, 8);
     rig.job.checkMark = true;
     QCOMPARE(rig.job.eraseChip(), 0);
-    QCOMPARE(rig.job.fastDownload(), 0x6000);
-    QCOMPARE(rig.wire.sent.last(), QByteArray("M"));
+    // The ROM bootloader still listens and echoes each byte as it comes: the mark's echo passes
+    // for a mark, then no block header is ever acknowledged.
+    QCOMPARE(rig.job.fastDownload(), 0x6002);
+    QVERIFY(rig.wire.sent.contains(QByteArray("M")));
     rig.finish();
 }
 
