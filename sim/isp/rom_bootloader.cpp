@@ -67,6 +67,31 @@ uint8_t bootVectorByte(uint32_t address)
     return static_cast<uint8_t>(word >> (8 * (address % 4)));
 }
 
+struct ReservedRam {
+    uint32_t low, high;  // high exclusive
+    const char *what;
+};
+
+// RAM the ROM bootloader itself uses while ISP runs: its variables, and on the families whose
+// manuals say so (LPC21xx/22xx/23xx UM10139/UM10211, LPC17xx UM10360) its stack at the top of
+// the on-chip RAM less 32 bytes, at most 256 bytes deep, and the top 32 bytes for the flash
+// commands.
+std::vector<ReservedRam> reservedRam(const ChipModel &model, ChipMemory &memory)
+{
+    std::vector<ReservedRam> out;
+    if (model.ispWorkspaceHigh > model.ispWorkspaceLow)
+        out.push_back({model.ispWorkspaceLow, model.ispWorkspaceHigh, "variables"});
+    const bool stackAtTop = model.core == CoreKind::Arm7Lpc21xx || model.core == CoreKind::Arm7Lpc23xx
+                            || model.core == CoreKind::CortexM3Lpc17xx;
+    const auto ram = memory.ramRegions();
+    if (stackAtTop && !ram.empty()) {
+        const uint32_t top = ram[0].base + ram[0].size;
+        out.push_back({top - 32 - 256, top - 32, "stack"});
+        out.push_back({top - 32, top, "flash commands"});
+    }
+    return out;
+}
+
 }  // namespace
 
 RomBootloader::RomBootloader(ChipMemory &memory, ChipUart &uart, FaultPlan &faults, Report &report,
@@ -375,9 +400,12 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
             return COUNT_ERROR;
         if (!memory_.isRam(address, length))
             return ADDR_NOT_MAPPED;
-        if (address < model_.ispWorkspaceHigh && address + length > model_.ispWorkspaceLow)
-            report_.error("'" + line + "' overwrites the RAM the ISP firmware uses ("
-                          + hex(model_.ispWorkspaceLow) + ".." + hex(model_.ispWorkspaceHigh - 1) + ")");
+        // The ROM does not check: the write lands and its own state is gone (reported).
+        for (const auto &r : reservedRam(model_, memory_)) {
+            if (address < r.high && static_cast<uint64_t>(address) + length > r.low)
+                report_.error("'" + line + "' overwrites the RAM the ISP firmware uses for its " + r.what
+                              + " (" + hex(r.low) + ".." + hex(r.high - 1) + ")");
+        }
         dataAddress_ = address;
         dataRemaining_ = length;
         return CMD_SUCCESS;

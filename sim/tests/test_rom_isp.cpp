@@ -348,6 +348,44 @@ void readPhase()
 
 }  // namespace
 
+// W over the RAM the ROM uses while ISP runs: the ROM does not check, the data land, and the
+// report names what was overwritten.
+void writeOverReservedRam()
+{
+    struct Case {
+        std::string model;
+        uint32_t address, length;
+        std::string overwritten;  // empty: nothing of the ROM's
+    };
+    const std::vector<Case> cases = {
+        {"lpc2148", 0x40000120, 16, "variables"},
+        {"lpc2148", 0x40000200, 16, ""},
+        {"lpc2148", 0x40007EC0, 32, ""},  // ends just below the ISP stack
+        {"lpc2148", 0x40007EDC, 8, "stack"},
+        {"lpc2148", 0x40007FF0, 16, "flash commands"},
+        {"lpc2378", 0x40007F00, 4, "stack"},
+        {"lpc1768", 0x10000100, 32, "variables"},
+        {"lpc1768", 0x10007FE0, 32, "flash commands"},
+        {"lpc1768", 0x2007C000, 32, ""},  // AHB RAM: not the ROM's
+        {"lpc4357", 0x10080100, 16, "variables"},
+        {"lpc4357", 0x10000000, 16, ""},
+    };
+    for (const auto &c : cases) {
+        Harness h({"--chip", c.model});
+        CHECK(h.synchronise());
+        const std::string context = c.model + " W " + std::to_string(c.address);
+        CHECK_EQ_AT(h.command("W " + std::to_string(c.address) + " " + std::to_string(c.length)), "0\r\n", context);
+        std::vector<uint8_t> data(c.length, 0xA5);
+        CHECK_EQ_AT(simtest::writeData(h, data).back(), "OK\r\n", context);
+        uint8_t stored = 0;
+        CHECK(h.chip->memory().read(c.address + c.length - 1, 1, &stored) && stored == 0xA5);
+        const auto &errors = h.report.errors();
+        CHECK_EQ_AT(errors.size(), c.overwritten.empty() ? 0u : 1u, context);
+        if (!c.overwritten.empty() && !errors.empty())
+            CHECK_EQ_AT(errors[0].find("for its " + c.overwritten) != std::string::npos, true, context + ": " + errors[0]);
+    }
+}
+
 int main()
 {
     handshake();
@@ -356,5 +394,6 @@ int main()
     returnCodesOtherModels();
     writePhaseAndFlash();
     readPhase();
+    writeOverReservedRam();
     return simtest::result("sim ROM ISP");
 }
