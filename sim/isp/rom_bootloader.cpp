@@ -116,6 +116,11 @@ void RomBootloader::reset()
 
 void RomBootloader::receive(uint8_t byte)
 {
+    // Binary data of W: every byte is data (no echo, no line ends, no flow control characters).
+    if (state_ == State::WriteData && model_.binaryData) {
+        binaryDataByte(byte);
+        return;
+    }
     if (byte == kXon || byte == kXoff)
         return;
     if (byte == kEsc) {
@@ -317,6 +322,10 @@ void RomBootloader::command(const std::string &line)
         blockResends_ = 0;
         break;
     case 'R':
+        if (model_.binaryData) {
+            sendReadBinary();
+            break;
+        }
         state_ = State::ReadData;
         blockResends_ = 0;
         sendReadBlock();
@@ -488,6 +497,14 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
             return ADDR_NOT_MAPPED;
         return CMD_SUCCESS;
     }
+    case 'X':
+        if (model_.pageBytes == 0)
+            return INVALID_COMMAND;
+        if (!count(2))
+            return PARAM_ERROR;
+        if (!unlocked_)
+            return CMD_LOCKED;
+        return memory_.erasePages(args[0], args[1]);
     case 'S':
         if (!model_.bankArgument)
             return INVALID_COMMAND;
@@ -500,6 +517,28 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
     default:
         return INVALID_COMMAND;
     }
+}
+
+void RomBootloader::binaryDataByte(uint8_t byte)
+{
+    block_.push_back(byte);
+    if (block_.size() < dataRemaining_)
+        return;
+    memory_.writeRam(dataAddress_, block_.data(), static_cast<uint32_t>(block_.size()));
+    report_.event("W data at " + hex(dataAddress_) + ": " + std::to_string(block_.size()) + " bytes (binary)");
+    block_.clear();
+    dataRemaining_ = 0;
+    state_ = State::Command;
+}
+
+// R on the LPC8xx: the bytes follow the return code as they are, no lines, no checksum.
+void RomBootloader::sendReadBinary()
+{
+    std::vector<uint8_t> bytes(dataRemaining_);
+    readForHost(dataAddress_, dataRemaining_, bytes.data());
+    uart_.send(std::string(bytes.begin(), bytes.end()));
+    uart_.endAnswer();
+    dataRemaining_ = 0;
 }
 
 void RomBootloader::writeDataLine(const std::string &line)

@@ -1,6 +1,7 @@
 // The NXP ROM bootloader's ISP dialogue: autobaud on "?", the "Synchronized" handshake, the
-// crystal line, then the command set (U A W R P C E G J K M I N B S) with NXP's return codes,
-// echo, and the UU-encoded data phases of W and R with their block checksums.
+// crystal line, then the command set (U A W R P C E G J K M I N B S, X on the LPC8xx) with NXP's
+// return codes, echo, and the data phases of W and R: UU-encoded with block checksums, or plain
+// bytes on the LPC8xx.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,8 @@ private:
     void reply(const std::string &answer);
     uint32_t execute(char letter, const std::vector<uint32_t> &args, const std::string &line,
                      std::string *results);
+    void binaryDataByte(uint8_t byte);
+    void sendReadBinary();
     void writeDataLine(const std::string &line);
     void writeChecksum(const std::string &line);
     void readAnswer(const std::string &line);

@@ -166,6 +166,25 @@ uint32_t ChipMemory::erase(uint32_t first, uint32_t last, uint32_t bankIndex)
     return CMD_SUCCESS;
 }
 
+uint32_t ChipMemory::erasePages(uint32_t first, uint32_t last)
+{
+    FlashBank *b = bank(0);
+    const uint32_t page = model_.pageBytes;
+    if (!b || page == 0)
+        return INVALID_COMMAND;
+    if (first > last || last >= b->size() / page)
+        return INVALID_SECTOR;
+    if (!b->prepared(b->sectorOf(first * page), b->sectorOf((last + 1) * page - 1)))
+        return SECTOR_NOT_PREPARED_FOR_WRITE_OPERATION;
+    b->eraseRange(first * page, (last - first + 1) * page);
+    for (auto &each : banks_)
+        each->unprepareAll();
+    ++time_.erases;
+    time_.eraseMicros += model_.eraseMicros;
+    spend(model_.eraseMicros);
+    return CMD_SUCCESS;
+}
+
 uint32_t ChipMemory::copyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, uint32_t length)
 {
     if (banks_.empty())

@@ -46,6 +46,8 @@ public:
 
     uint32_t prepare(uint32_t first, uint32_t last, uint32_t bank);
     uint32_t erase(uint32_t first, uint32_t last, uint32_t bank);
+    // Page erase (LPC8xx "X" / IAP 59): the sectors holding the pages must be prepared.
+    uint32_t erasePages(uint32_t first, uint32_t last);
     uint32_t copyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, uint32_t length);
     uint32_t blankCheck(uint32_t first, uint32_t last, uint32_t bank, uint32_t *offset,
                         uint32_t *contents);

@@ -56,9 +56,14 @@ void FlashBank::unprepareAll()
 void FlashBank::erase(uint32_t first, uint32_t last)
 {
     const uint32_t begin = starts_[first];
-    const uint32_t end = starts_[last] + layout_.sectorSizes[last];
-    std::fill(bytes_.begin() + begin, bytes_.begin() + end, 0xFF);
-    std::fill(lineWritten_.begin() + begin / kEccLine, lineWritten_.begin() + end / kEccLine, false);
+    eraseRange(begin, starts_[last] + layout_.sectorSizes[last] - begin);
+}
+
+void FlashBank::eraseRange(uint32_t offset, uint32_t length)
+{
+    const uint32_t end = offset + length;
+    std::fill(bytes_.begin() + offset, bytes_.begin() + end, 0xFF);
+    std::fill(lineWritten_.begin() + offset / kEccLine, lineWritten_.begin() + end / kEccLine, false);
 }
 
 bool FlashBank::program(uint32_t offset, const uint8_t *data, uint32_t length)

@@ -30,6 +30,8 @@ public:
     bool prepared(uint32_t first, uint32_t last) const;
     void unprepareAll();
     void erase(uint32_t first, uint32_t last);
+    // Erases [offset, offset + length) of the bank (whole pages).
+    void eraseRange(uint32_t offset, uint32_t length);
     // Programs bytes at a bank offset: flash = flash AND data. Returns false when a 16-byte line
     // that already holds programmed data is programmed again (ECC flash forbids it).
     bool program(uint32_t offset, const uint8_t *data, uint32_t length);

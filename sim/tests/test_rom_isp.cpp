@@ -1,6 +1,7 @@
 // The ROM bootloader's ISP dialogue, spoken directly: handshake, echo, return codes and address
 // checks of every command, the flash rules (prepare, erase, copy, write only clears bits) and the
 // UU data phases of W and R.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -386,6 +387,44 @@ void writeOverReservedRam()
     }
 }
 
+// The LPC8xx data phases: W takes plain bytes (CR, LF, ESC, XON are data too) and echoes none of
+// them; R answers with the bytes themselves; X erases 64-byte pages of prepared sectors.
+void binaryDataAndPageErase()
+{
+    // The LPC8xx ROM's habits on an LPC1768's memory map (16 sectors of 4 KiB first).
+    Harness h({"--chip", "lpc1768", "--flash", "old"});
+    h.options.chipModel.binaryData = true;
+    h.options.chipModel.pageBytes = 64;
+    h.options.chipModel.copySizes = {64, 128, 256, 512, 1024};
+    h.options.chipModel.copyAlign = 64;
+    h.chip = std::make_unique<Chip>(h.options.chipModel, h.options.chip, h.options.faults, h.report);
+    CHECK(h.synchronise());
+    const std::string data("\r\n\x1B\x11\x13?\x00\xFFOK\r\nRESEND!!", 20);
+    CHECK_EQ(h.send("W 268436224 20\r\n"), "W 268436224 20\r\n0\r\n");
+    CHECK_EQ(h.send(data), "");
+    uint8_t stored[20] = {};
+    CHECK(h.chip->memory().read(0x10000300, 20, stored) && std::string(stored, stored + 20) == data);
+    CHECK_EQ(h.command("R 268436224 20"), "0\r\n" + data);
+    CHECK_EQ(h.command("J"), "0\r\n637615927\r\n");  // back in command mode after both phases
+
+    // Page erase: only the pages named, and only in prepared sectors.
+    CHECK_EQ(h.command("U 23130"), "0\r\n");
+    CHECK_EQ(h.command("X 1 1"), "9\r\n");
+    CHECK_EQ(h.command("P 0 0"), "0\r\n");
+    CHECK_EQ(h.command("X 1 2"), "0\r\n");
+    const uint8_t *flash = h.chip->memory().bank(0)->data();
+    CHECK(std::all_of(flash + 64, flash + 192, [](uint8_t b) { return b == 0xFF; }));
+    CHECK(!std::all_of(flash, flash + 64, [](uint8_t b) { return b == 0xFF; }));
+    CHECK(!std::all_of(flash + 192, flash + 256, [](uint8_t b) { return b == 0xFF; }));
+    CHECK_EQ(h.command("P 0 15"), "0\r\n");
+    CHECK_EQ(h.command("X 0 8192"), "7\r\n");  // 512 KiB: pages 0..8191
+    CHECK_EQ(h.command("C 64 268436224 64"), "0\r\n");  // 64-byte copies into an erased page
+
+    Harness arm7({"--chip", "lpc2148"});
+    CHECK(arm7.synchronise());
+    CHECK_EQ(arm7.command("X 0 0"), "1\r\n");
+}
+
 int main()
 {
     handshake();
@@ -395,5 +434,6 @@ int main()
     writePhaseAndFlash();
     readPhase();
     writeOverReservedRam();
+    binaryDataAndPageErase();
     return simtest::result("sim ROM ISP");
 }
