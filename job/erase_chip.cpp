@@ -21,6 +21,18 @@ constexpr int NEW_BOOT_PAGE_BYTES = 2048;
 constexpr int ERASE_BANK = 0;   // eraseType: the argument is a bank number
 constexpr int ERASE_PAGES = 1;  // eraseType: the argument is a count of 2 KiB pages
 
+// The flash start of the bank the image is written to, and the bytes of sectors 0..last.
+void recordRomErase(ISP_thread &job, int lastSector)
+{
+    const bool banked = GetPartFamily(job.partIndex) == FAMILY_LPC43XX;
+    const uint64_t start = banked ? (job.imageBase & 0xFF000000u) : 0;
+    uint64_t bytes = 0;
+    const int32_t *sizes = lpcPartTable[job.partIndex].sectorSizes;
+    for (int sector = 0; sizes && sector <= lastSector; ++sector)
+        bytes += uint64_t(sizes[sector]);
+    job.erasedFlash.push_back({start, start + bytes});
+}
+
 // Unlock, prepare and erase every sector of the on-chip flash. The LPC43xx commands name the
 // bank: A (0) for images at 0x1A000000, B (1) for 0x1B000000.
 int eraseWithRomBootloader(ISP_thread &job)
@@ -43,6 +55,7 @@ int eraseWithRomBootloader(ISP_thread &job)
         if (!job.sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
             return letter == 'P' ? ERR_ISP_PREPARE : ERR_ISP_ERASE;
     }
+    recordRomErase(job, lastSector);
     return JOB_OK;
 }
 
@@ -78,6 +91,8 @@ int eraseWithNewBoot(ISP_thread &job)
     snprintf(command, sizeof command, "E\r\n%04d\r\n", argument);
     if (!exchangeText(job, command, 3, NEW_BOOT_ERASE_TIMEOUT_MS))
         return ERR_NEWBOOT_ERASE;
+    // Whole pages, or the whole bank: either way at least the image's own range is blank.
+    job.erasedFlash.push_back({job.imageBase, uint64_t(job.imageBase) + uint64_t(job.image.size())});
     if (!job.fastCmd)
         return JOB_OK;
     for (int attempt = 0; attempt < FAST_SWITCH_ATTEMPTS; ++attempt) {
@@ -92,5 +107,6 @@ int eraseWithNewBoot(ISP_thread &job)
 
 int ISP_thread::eraseChip()
 {
+    erasedFlash.clear();
     return newBoot ? eraseWithNewBoot(*this) : eraseWithRomBootloader(*this);
 }

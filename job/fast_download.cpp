@@ -3,6 +3,7 @@
 // Blocks go from the end of the image towards offset 0, so the vector table is written last
 // and an interrupted download leaves no valid-looking program behind.
 #include <array>
+#include <QDebug>
 #include <cstring>
 
 #include "job/clock.h"
@@ -78,13 +79,38 @@ char bankCommand(const ISP_thread &job)
     return 0;
 }
 
+int blockDataBytes(const ISP_thread &job, int offset, bool wholeBlocks)
+{
+    return wholeBlocks ? BLOCK_BYTES : qMin(BLOCK_BYTES, job.image.size() - offset);
+}
+
+// A block of nothing but erased-flash bytes that lands in flash this job's erase left blank
+// would write nothing. The block at offset 0 is always sent: it holds the vector table, and
+// it is the one that completes the program for the boot ROM.
+bool blockAlreadyInFlash(const ISP_thread &job, int offset, bool wholeBlocks)
+{
+    if (offset == 0)
+        return false;
+    const int imageBytes = qMin(BLOCK_BYTES, job.image.size() - offset);
+    const char *bytes = job.image.constData() + offset;
+    for (int i = 0; i < imageBytes; ++i)
+        if (bytes[i] != PAD_BYTE)
+            return false;
+    const uint64_t start = uint64_t(job.imageBase) + uint64_t(offset);
+    const uint64_t end = start + uint64_t(blockDataBytes(job, offset, wholeBlocks));
+    for (const ISP_thread::FlashSpan &span : job.erasedFlash)
+        if (span.start <= start && end <= span.end)
+            return true;
+    return false;
+}
+
 // One block: the header until it is taken (out of range, refused and silence are retried),
 // then the data with their CRC-16, which are never sent twice.
 int sendImageBlock(ISP_thread &job, int offset, bool wholeBlocks)
 {
     char block[BLOCK_BYTES + 2];
     const int imageBytes = qMin(BLOCK_BYTES, job.image.size() - offset);
-    const int dataBytes = wholeBlocks ? BLOCK_BYTES : imageBytes;
+    const int dataBytes = blockDataBytes(job, offset, wholeBlocks);
     memset(block, PAD_BYTE, sizeof block);
     memcpy(block, job.image.constData() + offset, size_t(imageBytes));
     const uint16_t crc = ISP_thread::crc16(reinterpret_cast<const uint8_t *>(block), uint16_t(dataBytes));
@@ -145,13 +171,20 @@ int ISP_thread::fastDownload()
     // block short.
     const bool wholeBlocks = GetPartFlashKiB(partIndex) != 0;
     const int length = image.size();
+    int blankBlocks = 0;
     // The first block holds the last image byte: no block without image bytes is sent.
     for (int offset = length > 0 ? (length - 1) / BLOCK_BYTES * BLOCK_BYTES : -1; offset >= 0;
          offset -= BLOCK_BYTES) {
         emit ChangePercent(int(qint64(length - offset) * 100 / length));
+        if (blockAlreadyInFlash(*this, offset, wholeBlocks)) {
+            ++blankBlocks;
+            continue;
+        }
         if (const int rc = sendImageBlock(*this, offset, wholeBlocks))
             return rc;
     }
+    if (blankBlocks > 0)
+        qDebug() << "fast download: blank blocks not sent:" << blankBlocks;
 
     sendBlock(&FAST_END, 1);
     emit ChangePercent(100);

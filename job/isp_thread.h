@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "job/device_entry.h"
 
@@ -110,6 +111,13 @@ public:
     QByteArray image;
     uint32_t imageBase = 0;
     QString whoAreYouReply;
+    // Flash the erase stage of this job left blank, as absolute address ranges; the fast
+    // download sends no all-0xFF block into them. Cleared when the erase stage starts.
+    struct FlashSpan {
+        uint64_t start;
+        uint64_t end;  // one past the last byte
+    };
+    std::vector<FlashSpan> erasedFlash;
     DeviceTable deviceTable;
     QString deviceDatabasePath = QStringLiteral("./corvane.json");
     // The code the last job ended with (0 on success), set before its ending's signals; the

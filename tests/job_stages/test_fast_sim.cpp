@@ -55,6 +55,8 @@ class FastSim : public QObject {
 private slots:
     void download_data();
     void download();
+    void blankBlocks_data();
+    void blankBlocks();
     void loaderNeverStarted();
     void bankRefusedByArmLoader();
 };
@@ -133,6 +135,54 @@ void FastSim::download()
     QCOMPARE(flash.mid(c.writtenFrom, image.size() - c.writtenFrom), image.mid(c.writtenFrom));
     // Behind the image the blocks carry erased flash, and nothing else was touched.
     QCOMPARE(flash.mid(image.size()).count(char(0xFF)), flash.size() - image.size());
+}
+
+using Offsets = QList<int>;
+Q_DECLARE_METATYPE(Offsets)
+
+void FastSim::blankBlocks_data()
+{
+    QTest::addColumn<Offsets>("blank");          // 4 KiB blocks of the image that are all 0xFF
+    QTest::addColumn<qint64>("erasedEnd");        // -1: as the erase stage recorded it
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("blank blocks inside the erased flash are skipped")
+        << Offsets{4096, 12288} << qint64(-1)
+        << QStringList{block(16384, 4098), block(8192, 4098), block(0, 4098), "fast end"};
+    QTest::newRow("a blank vector block is still sent")
+        << Offsets{0, 8192} << qint64(-1)
+        << QStringList{block(16384, 4098), block(12288, 4098), block(4096, 4098), block(0, 4098), "fast end"};
+    // An erase that covered only the first 8 KiB (as for an image above a boot loader): the
+    // blank block above it lands on flash this job did not erase.
+    QTest::newRow("blank block outside the erased flash is sent")
+        << Offsets{4096, 12288} << qint64(8192)
+        << QStringList{block(16384, 4098), block(12288, 4098), block(8192, 4098), block(0, 4098), "fast end"};
+}
+
+// The chip starts with old firmware, so a block that was skipped without an erase would show
+// as old bytes in the dump.
+void FastSim::blankBlocks()
+{
+    QFETCH(Offsets, blank);
+    QFETCH(qint64, erasedEnd);
+    QFETCH(QStringList, events);
+    SimRig rig;
+    QVERIFY(rig.start("lpc2148"));
+    QByteArray image = testImage(18000, 11);
+    for (int offset : blank)
+        image.replace(offset, 4096, QByteArray(4096, char(0xFF)));
+    rig.job.image = image;
+    QCOMPARE(rig.job.eraseChip(), 0);
+    if (erasedEnd >= 0)
+        rig.job.erasedFlash = {{0, uint64_t(erasedEnd)}};
+    QCOMPARE(rig.job.downloadLoader(), 0);
+    QSignalSpy percent(&rig.job, &ISP_thread::ChangePercent);
+    QCOMPARE(rig.job.fastDownload(), 0);
+    const QJsonObject report = rig.finish();
+    QCOMPARE(fastEvents(report), QStringList{"fast mark"} + events);  // detection asked for the mark
+    QCOMPARE(percent.size(), 6);  // skipped blocks count as done: 5 blocks and the end
+    QCOMPARE(percent.last().at(0).toInt(), 100);
+    const QByteArray flash = SimChip::flashDump(report, "flash");
+    QCOMPARE(flash.left(image.size()), image);
 }
 
 // A loader that did not start leaves the ROM bootloader silent to FAST_MARK: the cleared reply
