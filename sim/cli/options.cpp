@@ -293,7 +293,11 @@ std::string helpText()
         "0x00-0x3F to R, M and I (so I on sector 0 reports not blank); C/IAP 51 sizes are\n"
         "256/512/1024/4096 (LPC43xx: 512/1024/4096, 512-byte boundary); the test mark lives in the\n"
         "boot ROM at 0x7FFFFFEC; the lpc2220 boots from its external flash when its vector\n"
-        "checksum is valid. What the emulated core assumes (state at G, timing, PLL, IAP, SST39VF)\n"
+        "checksum is valid; W over the RAM the ISP firmware uses (variables; on ARM7/LPC17xx the\n"
+        "stack and the top 32 bytes of RAM) is answered 0 and reported; models whose ROM uses\n"
+        "binary data (LPC8xx) take W's bytes unechoed, send R's bytes with no checksum, and know X\n"
+        "(page erase). Flash erase/program times are listed in sim/README.md (Flash timing).\n"
+        "What the emulated core assumes (state at G, timing, PLL, IAP, SST39VF)\n"
         "is listed in sim/README.md under \"Emulated core\".\n";
     return text;
 }
