@@ -133,6 +133,21 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
                 return false;
             }
             eraseType = v[0] - '0';
+        } else if (a == "--crystal-khz") {
+            int khz = 0;
+            if (!value(&v) || !parseCount(v, 50000, &khz) || khz < 1000) {
+                *error = "--crystal-khz expects the board's crystal in kHz, 1000..50000";
+                return false;
+            }
+            o->chip.crystalHz = static_cast<uint32_t>(khz) * 1000;
+        } else if (a == "--isp-uart") {
+            if (!value(&v) || (v != "0" && v != "3")) {
+                *error = "--isp-uart expects 0 (USART0 on P2_0/P2_1) or 3 (USART3 on P2_3/P2_4)";
+                return false;
+            }
+            o->chip.ispUart = static_cast<unsigned>(v[0] - '0');
+        } else if (a == "--go-from-reset") {
+            o->chip.resetStateAtGo = true;
         } else if (a == "--fault") {
             if (!value(&v))
                 return false;
@@ -272,6 +287,13 @@ std::string helpText()
         "  --startup-zeros N     N zero bytes precede the first answer to \"?\"\n"
         "  --flash blank|old     initial flash: erased, or old firmware (default old)\n"
         "  --sst-id HEX          lpc2220's external flash: D4, D5, D6 or D7 (64..512 KiB)\n"
+        "  --crystal-khz KHZ     the board's crystal (default 12000); the number the host sends\n"
+        "                        after \"Synchronized\" does not change it\n"
+        "  --isp-uart 0|3        lpc4357/lpc1857: the USART the boot pins chose for ISP, USART0 on\n"
+        "                        P2_0/P2_1 (default) or USART3 on P2_3/P2_4; a RAM program that\n"
+        "                        answers on the other one is not heard\n"
+        "  --go-from-reset       \"G\" starts with every register at its reset value instead of the\n"
+        "                        state the boot ROM leaves (see sim/README.md)\n"
         "\n"
         "new boot options (--chip newboot):\n"
         "  --device-type HEX     device type in the WhoAreYou answer (default 4000A000)\n"

@@ -76,7 +76,8 @@ bool Lpc2xxxMachine::build(std::string *error)
     Lpc2xxxScb::Listener listener;
     listener.clocksChanged = [this] { clocksChanged(); };
     listener.memoryMapChanged = [this](uint32_t) { composeLowPage(); };
-    scb = std::make_unique<Lpc2xxxScb>(*this, lpc23, chipBus.crystalHz(), listener);
+    scb = std::make_unique<Lpc2xxxScb>(*this, lpc23 ? Lpc2xxxScb::Kind::Lpc23xx : Lpc2xxxScb::Kind::Lpc21xx,
+                                       chipBus.crystalHz(), listener);
     pins = std::make_unique<Lpc2xxxPins>(lpc23);
 
     UartWiring wiring;

@@ -101,6 +101,7 @@ ChipModel lpc4357()
     s.bootMinor = 2;
     s.hasSerialCommand = true;
     s.checksumSlot = 0x1C;
+    s.maxCoreClockHz = 204000000;
     return s;
 }
 
@@ -123,6 +124,7 @@ ChipModel lpc1768()
     s.bootMinor = 3;
     s.hasSerialCommand = true;
     s.checksumSlot = 0x1C;
+    s.maxCoreClockHz = 100000000;
     return s;
 }
 
