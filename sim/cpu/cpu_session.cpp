@@ -20,8 +20,6 @@ bool CpuSession::start(uint32_t address, bool thumb, std::string *error)
     std::string reason;
     // A fresh engine per start: nothing translated from earlier code survives a new download.
     impl->machine = Machine::create(impl->bus, &reason);
-    if (!impl->machine && reason.empty())
-        reason = "this core kind has no emulated machine";
     if (impl->machine && impl->machine->start(address, thumb, &reason)) {
         impl->fault.clear();
         return true;

@@ -65,7 +65,7 @@ protected:
         pins->write(0, 0x50);
         uart0->preset(divisorsFor(Lpc2xxxScb::kIspCclkHz / 4.0, setup.ispBaud));
     }
-    Uart *uart() override { return uart0.get(); }
+    SerialPeripheral *uart() override { return uart0.get(); }
 
 private:
     std::unique_ptr<Lpc2xxxScb> scb;

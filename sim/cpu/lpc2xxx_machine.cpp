@@ -35,7 +35,7 @@ protected:
     void blockStarting(uint32_t address, uint32_t size) override;
     void beforeIap(uint32_t command) override;
     void afterFlashChange() override;
-    Uart *uart() override { return uart0.get(); }
+    SerialPeripheral *uart() override { return uart0.get(); }
 
 private:
     std::vector<uint8_t> bootBlockContents() const;

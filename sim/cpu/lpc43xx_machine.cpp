@@ -51,7 +51,7 @@ protected:
     }
     std::string coreClockProblem() const override { return cgu->coreClockProblem(); }
     void romStateAtGo(const CoreSetup &setup) override;
-    Uart *uart() override { return ispUart == 3 ? usart3.get() : usart0.get(); }
+    SerialPeripheral *uart() override { return ispUart == 3 ? usart3.get() : usart0.get(); }
 
 private:
     std::unique_ptr<Uart> makeUsart(unsigned number);
@@ -113,7 +113,7 @@ void Lpc43xxMachine::romStateAtGo(const CoreSetup &setup)
     // The ROM runs ISP on the 12 MHz IRC (the CGU's reset state) and leaves its USART's pins
     // routed and its divisors at the speed the host synchronised at.
     scu->routeUsart(ispUart);
-    Uart *port = uart();
+    Uart *port = ispUart == 3 ? usart3.get() : usart0.get();
     port->preset(divisorsFor(cgu->baseClockHz(ispUart == 3 ? Lpc43xxCgu::BASE_USART3_CLK
                                                          : Lpc43xxCgu::BASE_USART0_CLK),
                              setup.ispBaud));

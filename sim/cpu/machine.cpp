@@ -302,7 +302,7 @@ void Machine::clocksChanged()
         reportedCclk = cclk;
         chipBus.coreClockChanged(cclk);
     }
-    if (Uart *u = uart())
+    if (SerialPeripheral *u = uart())
         u->updateLineSpeed();
 }
 

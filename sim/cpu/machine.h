@@ -56,7 +56,7 @@ protected:
     virtual void blockStarting(uint32_t address, uint32_t size) { (void)address, (void)size; }
     virtual void beforeIap(uint32_t command) { (void)command; }
     virtual void afterFlashChange() {}
-    virtual Uart *uart() = 0;
+    virtual SerialPeripheral *uart() = 0;  // the port wired to the host
 
     bool mapPeripheralSpace(uint32_t base, uint64_t size, std::string *error);
     // The IAP entry is recognised from the block hook: unicorn 2.0.1 stops keeping the PC in

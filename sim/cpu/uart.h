@@ -34,7 +34,13 @@ struct UartDivisors {
 // The setting closest to baud, as a boot ROM's autobaud would leave it.
 UartDivisors divisorsFor(double pclkHz, double baud);
 
-class Uart : public Peripheral {
+// A UART whose line speed follows the clocks: the machine tells it when they change.
+class SerialPeripheral : public Peripheral {
+public:
+    virtual void updateLineSpeed() = 0;
+};
+
+class Uart : public SerialPeripheral {
 public:
     Uart(CoreServices &core, UartWiring wiring);
 
@@ -42,7 +48,7 @@ public:
     bool write(uint32_t offset, uint32_t value) override;
 
     // The clocks or divisors changed: tell the bus when the line speed is now different.
-    void updateLineSpeed();
+    void updateLineSpeed() override;
     double lineSpeed() const;
     // The state the boot ROM leaves: 8N1 at these divisors, FIFOs on.
     void preset(const UartDivisors &divisors);

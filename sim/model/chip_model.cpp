@@ -128,6 +128,93 @@ ChipModel lpc1768()
     return s;
 }
 
+// LPC11xx/LPC13xx: flash at 0 in 4 KiB sectors, RAM at 0x10000000, ISP variables at
+// 0x1000017C-0x1000025B (UM10398, UM10375).
+ChipModel lpc11xxBase(const char *name, CoreKind core, uint32_t partId, uint32_t flashKiB, uint32_t ramKiB)
+{
+    ChipModel s;
+    s.name = name;
+    s.core = core;
+    s.cortexM = true;
+    s.partId = partId;
+    s.banks = {{"flash", 0x00000000, sectors({{flashKiB / 4, 4 * K}})}};
+    s.ram = {{0x10000000, ramKiB * K}};
+    s.ispWorkspaceLow = 0x1000017C;
+    s.ispWorkspaceHigh = 0x1000025C;
+    s.copySizes = {256, 512, 1024, 4096};
+    s.copyAlign = 256;
+    s.checksumSlot = 0x1C;
+    return s;
+}
+
+ChipModel lpc1343()
+{
+    ChipModel s = lpc11xxBase("lpc1343", CoreKind::CortexM3Lpc13xx, 0x3D00002B, 32, 8);
+    s.bootMajor = 5;
+    s.bootMinor = 2;
+    s.maxCoreClockHz = 72000000;
+    return s;
+}
+
+ChipModel lpc1114()
+{
+    // LPC1114FBD48/302 (an LPC1100XL part).
+    ChipModel s = lpc11xxBase("lpc1114", CoreKind::CortexM0Lpc11xx, 0x2540102B, 32, 8);
+    s.bootMajor = 7;
+    s.bootMinor = 1;
+    s.hasSerialCommand = true;
+    s.maxCoreClockHz = 50000000;
+    return s;
+}
+
+ChipModel lpc1110()
+{
+    // LPC1110FD20: 4 KiB of flash in one sector and 1 KiB of RAM, most of it the ROM's.
+    ChipModel s = lpc11xxBase("lpc1110", CoreKind::CortexM0Lpc11xx, 0x0A07102B, 4, 1);
+    s.copySizes = {256, 512, 1024};
+    s.bootMajor = 7;
+    s.bootMinor = 1;
+    s.maxCoreClockHz = 50000000;
+    return s;
+}
+
+ChipModel lpc812()
+{
+    // LPC812M101JDH20: 16 KiB in 1 KiB sectors of 64-byte pages, 4 KiB RAM; the ISP stack
+    // grows down from 0x10000270 (at most 540 bytes).
+    ChipModel s;
+    s.name = "lpc812";
+    s.core = CoreKind::CortexM0Lpc8xx;
+    s.cortexM = true;
+    s.partId = 0x00008122;
+    s.banks = {{"flash", 0x00000000, sectors({{16, 1 * K}})}};
+    s.ram = {{0x10000000, 4 * K}};
+    s.ispWorkspaceLow = 0x10000054;
+    s.ispWorkspaceHigh = 0x10000270;
+    s.copySizes = {64, 128, 256, 512, 1024};
+    s.copyAlign = 64;
+    s.bootMajor = 13;
+    s.bootMinor = 4;
+    s.hasSerialCommand = true;
+    s.checksumSlot = 0x1C;
+    s.maxCoreClockHz = 30000000;
+    return s;
+}
+
+ChipModel lpc1857()
+{
+    // Flash banks, RAM and ROM as the LPC4357, on a Cortex-M3 at up to 180 MHz.
+    ChipModel s = lpc4357();
+    s.name = "lpc1857";
+    s.core = CoreKind::CortexM3Lpc18xx;
+    s.partId = 0xF001D830;
+    s.flashConfig = 0x00;  // 2 x 512 KiB
+    s.bootMajor = 12;
+    s.bootMinor = 3;
+    s.maxCoreClockHz = 180000000;
+    return s;
+}
+
 // LPC2148 hardware with a part ID that no catalogue holds.
 ChipModel unknownPart()
 {
@@ -158,7 +245,8 @@ ChipModel newBootChip()
 
 std::vector<std::string> chipModelNames()
 {
-    return {"lpc2148", "lpc2378", "lpc2103", "lpc2220", "lpc4357", "lpc1768", "unknown", "newboot"};
+    return {"lpc2148", "lpc2378", "lpc2103", "lpc2220", "lpc4357", "lpc1768", "lpc1343",
+            "lpc1114", "lpc1110", "lpc812",  "lpc1857", "unknown", "newboot"};
 }
 
 bool findChipModel(const std::string &name, ChipModel *model)
@@ -167,6 +255,8 @@ bool findChipModel(const std::string &name, ChipModel *model)
     static const std::pair<const char *, Maker> makers[] = {
         {"lpc2148", lpc2148}, {"lpc2378", lpc2378}, {"lpc2103", lpc2103},
         {"lpc2220", lpc2220}, {"lpc4357", lpc4357}, {"lpc1768", lpc1768},
+        {"lpc1343", lpc1343}, {"lpc1114", lpc1114}, {"lpc1110", lpc1110},
+        {"lpc812", lpc812},   {"lpc1857", lpc1857},
         {"unknown", unknownPart}, {"newboot", newBootChip},
     };
     for (const auto &m : makers) {

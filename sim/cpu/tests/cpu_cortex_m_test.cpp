@@ -36,6 +36,7 @@ Family familyOf(const TestChip &chip)
 {
     switch (chip.core) {
     case lpcsim::CoreKind::CortexM3Lpc18xx: return {0x10000300, 0x10002000, 0x1A000000};
+    case lpcsim::CoreKind::CortexM0Lpc8xx: return {0x10000300, 0x10000C00, 0x00000000};
     default: return {0x10000300, 0x10001000, 0x00000000};
     }
 }
@@ -89,6 +90,12 @@ TestChip with(TestChip chip, uint32_t crystalHz, bool resetState = false)
     return chip;
 }
 
+TestChip ispUart(TestChip chip, unsigned usart)
+{
+    chip.setup.ispUart = usart;
+    return chip;
+}
+
 }  // namespace
 
 int main()
@@ -97,7 +104,8 @@ int main()
         std::printf("arm-none-eabi-gcc missing: target programs not built\n");
         return 77;
     }
-    const TestChip m17 = TestChip::lpc1768();
+    const TestChip m17 = TestChip::lpc1768(), m13 = TestChip::lpc1343(), m11 = TestChip::lpc1114();
+    const TestChip m8 = TestChip::lpc812(), m18 = TestChip::lpc1857();
     const uint32_t x12 = 12000000;
     const Case cases[] = {
         {"lpc17xx_probe", m17, RunState::Restarted, Speed::Right, 100000, "boot ROM's reset handler"},
@@ -111,6 +119,35 @@ int main()
         {"lpc17xx_probe_no_lock_wait", m17, RunState::Restarted, Speed::Wrong, 100000, "reset handler"},
         {"lpc17xx_probe_no_flashcfg", m17, RunState::Faulted, Speed::Right, 0, "IAP 56 reads the flash with FLASHCFG"},
         {"lpc17xx_probe_cclk_div2", m17, RunState::Faulted, Speed::NotSent, 0, "CCLKCFG 1 with PLL0 connected"},
+        {"lpc13xx_probe", m13, RunState::Restarted, Speed::Right, 72000, "AIRCR"},
+        {"lpc13xx_probe", with(m13, 13000000), RunState::Faulted, Speed::NotSent, 0, "above the part's maximum"},
+        {"lpc11xx_probe", m11, RunState::Restarted, Speed::Right, 48000, "AIRCR"},
+        {"lpc11xx_probe", with(m11, x12, true), RunState::Restarted, Speed::Right, 48000, "AIRCR"},
+        // 10 MHz instead of 12: the PLL gives 40 MHz, the UART 96154 baud.
+        {"lpc11xx_probe", with(m11, 10000000), RunState::Restarted, Speed::Wrong, 48000, "AIRCR"},
+        {"lpc11xx_probe_rom_clocks", m11, RunState::Restarted, Speed::Right, 12000, "AIRCR"},
+        {"lpc11xx_probe_rom_clocks", with(m11, x12, true), RunState::Faulted, Speed::NotSent, 0,
+         "register clock is off"},
+        {"lpc11xx_probe_no_main_uen", m11, RunState::Restarted, Speed::Wrong, 48000, "AIRCR"},
+        {"lpc11xx_probe_no_uart_clock", m11, RunState::Faulted, Speed::NotSent, 0, "register clock is off"},
+        // The ROM routes the UART pins itself; from reset values they are GPIO.
+        {"lpc11xx_probe_no_iocon", m11, RunState::Restarted, Speed::Right, 48000, "AIRCR"},
+        {"lpc11xx_probe_no_iocon", with(m11, x12, true), RunState::WaitingForInput, Speed::NotSent, 0, "transmit pin not selected"},
+        {"lpc11xx_probe_pll_m_too_high", m11, RunState::Faulted, Speed::NotSent, 0, "above the part's maximum"},
+        {"lpc8xx_probe", m8, RunState::Restarted, Speed::Right, 24000, "AIRCR"},
+        {"lpc8xx_probe_rom_clocks", m8, RunState::Restarted, Speed::Right, 12000, "AIRCR"},
+        {"lpc8xx_probe_rom_clocks", with(m8, x12, true), RunState::Faulted, Speed::NotSent, 0,
+         "register clock is off"},
+        {"lpc8xx_probe_no_swm", m8, RunState::Restarted, Speed::Right, 24000, "AIRCR"},
+        {"lpc8xx_probe_no_swm", with(m8, x12, true), RunState::WaitingForInput, Speed::NotSent, 0, "U0_TXD not assigned"},
+        {"lpc8xx_probe_no_enable", m8, RunState::WaitingForInput, Speed::NotSent, 0, "not enabled"},
+        {"lpc8xx_probe_flash_1clk", m8, RunState::Faulted, Speed::Right, 0, "IAP 56 reads the flash with FLASHCFG"},
+        {"lpc18xx_probe", m18, RunState::Restarted, Speed::Right, 12000, "AIRCR"},
+        {"lpc18xx_probe", with(m18, 10000000), RunState::Restarted, Speed::Wrong, 12000, "AIRCR"},
+        // The loader answers on USART3 while the boot pins chose USART0: the host hears nothing.
+        {"lpc18xx_probe_usart3", m18, RunState::WaitingForInput, Speed::NotSent, 0, "not the port the host is on"},
+        {"lpc18xx_probe_usart3", ispUart(m18, 3), RunState::Restarted, Speed::Right, 12000, "AIRCR"},
+        {"lpc18xx_probe_no_iap_init", m18, RunState::Faulted, Speed::Right, 0, "IAP 50 called before IAP 49"},
     };
     for (const Case &c : cases)
         run(c);
