@@ -262,6 +262,13 @@ std::string helpText()
         "  lpc4357   Cortex-M4, banks A 0x1A000000 and B 0x1B000000 (15 sectors: 8x8K + 7x64K each),\n"
         "            ID 0xA001C830 + flash configuration word 0, boot 11.2; P/E/I take a bank number\n"
         "  lpc1768   Cortex-M3, 512 KiB in 30 sectors, ID 0x26013F37, boot 4.3\n"
+        "  lpc1343   Cortex-M3 (LPC13xx), 32 KiB in 8 sectors, 8 KiB RAM, ID 0x3D00002B, boot 5.2\n"
+        "  lpc1114   Cortex-M0 (LPC1114/302), 32 KiB in 8 sectors, 8 KiB RAM, ID 0x2540102B, boot 7.1\n"
+        "  lpc1110   Cortex-M0, 4 KiB in 1 sector, only 1 KiB RAM, ID 0x0A07102B, boot 7.1\n"
+        "  lpc812    Cortex-M0+, 16 KiB in 16 sectors of 1 KiB (64-byte pages), 4 KiB RAM,\n"
+        "            ID 0x00008122, boot 13.4\n"
+        "  lpc1857   Cortex-M3 (LPC18xx), banks A/B as lpc4357, ID 0xF001D830 + flash\n"
+        "            configuration word 0, boot 12.3; P/E/I take a bank number\n"
         "  unknown   LPC2148 hardware with part ID 0x1F0FF725, which no catalogue holds\n"
         "  newboot   a chip with the new boot; banks A/B of 512 KiB (2 KiB pages)\n"
         "\n"
@@ -315,8 +322,13 @@ std::string helpText()
         "0x00-0x3F to R, M and I (so I on sector 0 reports not blank); C/IAP 51 sizes are\n"
         "256/512/1024/4096 (LPC43xx: 512/1024/4096, 512-byte boundary); the test mark lives in the\n"
         "boot ROM at 0x7FFFFFEC; the lpc2220 boots from its external flash when its vector\n"
-        "checksum is valid. What the emulated core assumes (state at G, timing, PLL, IAP, SST39VF)\n"
-        "is listed in sim/README.md under \"Emulated core\".\n";
+        "checksum is valid. \"G\" starts from the state the boot ROM leaves: LPC17xx on the IRC\n"
+        "through PLL0 at 14.75 MHz with UART0 set up, LPC11xx/13xx/8xx on the 12 MHz IRC with the\n"
+        "ISP UART set up, LPC18xx/43xx on the IRC with the ISP USART set up, LPC2xxx at reset\n"
+        "values; the host's speed is the UART's. A forbidden CCLKCFG, a core clock above the\n"
+        "part's maximum, flash read with too few wait states, and LPC18xx/43xx IAP flash commands\n"
+        "before IAP 49 stop the program as faults. The rest of what the emulated core assumes\n"
+        "(timing, PLL, IAP, SST39VF) is listed in sim/README.md under \"Emulated core\".\n";
     return text;
 }
 
