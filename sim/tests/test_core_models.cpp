@@ -2,11 +2,12 @@
 // targets/*_probe.c) with W and starts it with G from the state it leaves; the program answers
 // at the host's speed, writes flash through IAP and restarts the chip. The board's crystal and
 // the USART its boot pins chose decide whether the host hears a program built for other ones.
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "sim/tests/check.h"
 #include "sim/tests/chip_harness.h"
-#include "sim/tests/sim_process.h"
 
 using namespace simtest;
 
@@ -29,8 +30,9 @@ void run(const Case &c)
     Harness h(args);
     h.hostBaud = 115200;
     const std::string context = std::string(c.model) + " " + c.program + (c.options.empty() ? "" : " " + c.options[0]);
-    const std::string bytes = readFile(std::string(LPCSIM_TARGET_DIR) + "/" + c.program + ".bin");
-    std::vector<uint8_t> program(bytes.begin(), bytes.end());
+    std::ifstream file(std::string(LPCSIM_TARGET_DIR) + "/" + c.program + ".bin", std::ios::binary);
+    std::vector<uint8_t> program{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    CHECK_EQ_AT(program.empty(), false, context);
     program.resize((program.size() + 3) & ~size_t(3), 0);
     CHECK_EQ_AT(h.synchronise(), true, context);
     CHECK_EQ_AT(h.command("U 23130"), std::string("0\r\n"), context);
