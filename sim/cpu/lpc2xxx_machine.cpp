@@ -29,6 +29,8 @@ protected:
     bool build(std::string *error) override;
     uint32_t coreClockHz() const override { return scb->cclkHz(); }
     std::string coreClockProblem() const override { return scb->clockProblem(); }
+    std::string clockRuleProblem() const override { return scb->ruleProblem(); }
+    std::string flashTimingProblem() const override { return scb->flashProblem(); }
     bool checkStart(uint32_t address, bool thumb, std::string *error) const override;
     uint32_t initialStack(uint32_t startAddress) const override;
     uint32_t iapStackBytes() const override { return 128; }

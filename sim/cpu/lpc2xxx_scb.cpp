@@ -42,6 +42,9 @@ void Lpc2xxxScb::setIspState()
 
 std::string Lpc2xxxScb::ruleProblem() const
 {
+    // UM10211 CCLKCFG: only 0 and odd values may be used.
+    if (lpc23 && !lpc17 && cclkcfg != 0 && (cclkcfg & 1) == 0)
+        return "CCLKCFG " + std::to_string(cclkcfg) + " (only 0 and odd values may be used)";
     // UM10360 CCLKCFG: dividing PLL0's output by 1 or 2 is not allowed while PLL0 is
     // connected, since the CPU clock would always exceed its maximum.
     if (lpc17 && pllConnectedNow && cclkcfg < 2)
@@ -51,8 +54,17 @@ std::string Lpc2xxxScb::ruleProblem() const
 
 std::string Lpc2xxxScb::flashProblem() const
 {
-    if (!lpc17)
-        return {};
+    if (!lpc17) {
+        // MAMTIM: flash fetches take MAMTIM CPU clocks, one per 20 MHz (UM10139, UM10211).
+        const uint32_t cclk = cclkHz();
+        const uint32_t needed = std::max<uint32_t>((cclk + 19999999) / 20000000, 1);
+        if (mamtim == 0)
+            return "MAMTIM 0 (a reserved value)";
+        if (mamtim >= needed)
+            return {};
+        return "MAMTIM " + std::to_string(mamtim) + " at " + mhz(cclk) + ": it needs " + std::to_string(needed) +
+               " CPU clocks";
+    }
     const uint32_t flashtim = (flashcfg >> 12) & 0xF;
     if (flashtim > 5)
         return "FLASHCFG FLASHTIM " + std::to_string(flashtim) + " (a reserved value)";
@@ -250,6 +262,7 @@ bool Lpc2xxxScb::write(uint32_t offset, uint32_t value)
         if (mamcr != 0)
             core.note("MAMTIM changed while the MAM is on (MAMCR=" + std::to_string(mamcr) + ")");
         mamtim = value & 7;
+        changed();
         return true;
     case MEMMAP:
         memmap = value & 3;

@@ -39,6 +39,7 @@ ChipModel lpc2148()
     s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}};
     s.bootMajor = 2;
     s.bootMinor = 12;
+    s.maxCoreClockHz = 60000000;
     return s;
 }
 
@@ -49,6 +50,7 @@ ChipModel lpc2378()
     s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}, {0x7FE00000, 16 * K}};
     s.bootMajor = 8;
     s.bootMinor = 2;
+    s.maxCoreClockHz = 72000000;
     return s;
 }
 
@@ -60,6 +62,7 @@ ChipModel lpc2103()
     s.bootMajor = 2;
     s.bootMinor = 11;
     s.eraseMicros = 100000;  // LPC2101/02/03: sector or whole chip in 100 ms
+    s.maxCoreClockHz = 70000000;
     return s;
 }
 
@@ -73,6 +76,7 @@ ChipModel lpc2220()
     s.programUnitMicros = 0;
     s.bootMajor = 1;
     s.bootMinor = 70;
+    s.maxCoreClockHz = 75000000;
     return s;
 }
 
@@ -144,6 +148,8 @@ ChipModel lpc11xxBase(const char *name, CoreKind core, uint32_t partId, uint32_t
     s.copySizes = {256, 512, 1024, 4096};
     s.copyAlign = 256;
     s.checksumSlot = 0x1C;
+    s.eraseMicros = 100000;  // LPC11xx/LPC13xx: 100 ms per erase, 1 ms per 256 bytes
+    s.programUnitMicros = 1000;
     return s;
 }
 
@@ -198,6 +204,9 @@ ChipModel lpc812()
     s.hasSerialCommand = true;
     s.checksumSlot = 0x1C;
     s.maxCoreClockHz = 30000000;
+    s.eraseMicros = 100000;  // LPC81x: 100 ms per erase, 1 ms per 64-byte page
+    s.programUnitBytes = 64;
+    s.programUnitMicros = 1000;
     return s;
 }
 
