@@ -197,6 +197,8 @@ ChipModel lpc812()
     s.ram = {{0x10000000, 4 * K}};
     s.ispWorkspaceLow = 0x10000054;
     s.ispWorkspaceHigh = 0x10000270;
+    s.binaryData = true;
+    s.pageBytes = 64;
     s.copySizes = {64, 128, 256, 512, 1024};
     s.copyAlign = 64;
     s.bootMajor = 13;
