@@ -133,6 +133,21 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
                 return false;
             }
             eraseType = v[0] - '0';
+        } else if (a == "--crystal-khz") {
+            int khz = 0;
+            if (!value(&v) || !parseCount(v, 50000, &khz) || khz < 1000) {
+                *error = "--crystal-khz expects the board's crystal in kHz, 1000..50000";
+                return false;
+            }
+            o->chip.crystalHz = static_cast<uint32_t>(khz) * 1000;
+        } else if (a == "--isp-uart") {
+            if (!value(&v) || (v != "0" && v != "3")) {
+                *error = "--isp-uart expects 0 (USART0 on P2_0/P2_1) or 3 (USART3 on P2_3/P2_4)";
+                return false;
+            }
+            o->chip.ispUart = static_cast<unsigned>(v[0] - '0');
+        } else if (a == "--go-from-reset") {
+            o->chip.resetStateAtGo = true;
         } else if (a == "--fault") {
             if (!value(&v))
                 return false;
@@ -247,6 +262,13 @@ std::string helpText()
         "  lpc4357   Cortex-M4, banks A 0x1A000000 and B 0x1B000000 (15 sectors: 8x8K + 7x64K each),\n"
         "            ID 0xA001C830 + flash configuration word 0, boot 11.2; P/E/I take a bank number\n"
         "  lpc1768   Cortex-M3, 512 KiB in 30 sectors, ID 0x26013F37, boot 4.3\n"
+        "  lpc1343   Cortex-M3 (LPC13xx), 32 KiB in 8 sectors, 8 KiB RAM, ID 0x3D00002B, boot 5.2\n"
+        "  lpc1114   Cortex-M0 (LPC1114/302), 32 KiB in 8 sectors, 8 KiB RAM, ID 0x2540102B, boot 7.1\n"
+        "  lpc1110   Cortex-M0, 4 KiB in 1 sector, only 1 KiB RAM, ID 0x0A07102B, boot 7.1\n"
+        "  lpc812    Cortex-M0+, 16 KiB in 16 sectors of 1 KiB (64-byte pages), 4 KiB RAM,\n"
+        "            ID 0x00008122, boot 13.4\n"
+        "  lpc1857   Cortex-M3 (LPC18xx), banks A/B as lpc4357, ID 0xF001D830 + flash\n"
+        "            configuration word 0, boot 12.3; P/E/I take a bank number\n"
         "  unknown   LPC2148 hardware with part ID 0x1F0FF725, which no catalogue holds\n"
         "  newboot   a chip with the new boot; banks A/B of 512 KiB (2 KiB pages)\n"
         "\n"
@@ -272,6 +294,13 @@ std::string helpText()
         "  --startup-zeros N     N zero bytes precede the first answer to \"?\"\n"
         "  --flash blank|old     initial flash: erased, or old firmware (default old)\n"
         "  --sst-id HEX          lpc2220's external flash: D4, D5, D6 or D7 (64..512 KiB)\n"
+        "  --crystal-khz KHZ     the board's crystal (default 12000); the number the host sends\n"
+        "                        after \"Synchronized\" does not change it\n"
+        "  --isp-uart 0|3        lpc4357/lpc1857: the USART the boot pins chose for ISP, USART0 on\n"
+        "                        P2_0/P2_1 (default) or USART3 on P2_3/P2_4; a RAM program that\n"
+        "                        answers on the other one is not heard\n"
+        "  --go-from-reset       \"G\" starts with every register at its reset value instead of the\n"
+        "                        state the boot ROM leaves (see sim/README.md)\n"
         "\n"
         "new boot options (--chip newboot):\n"
         "  --device-type HEX     device type in the WhoAreYou answer (default 4000A000)\n"
@@ -297,8 +326,13 @@ std::string helpText()
         "stack and the top 32 bytes of RAM) is answered 0 and reported; models whose ROM uses\n"
         "binary data (LPC8xx) take W's bytes unechoed, send R's bytes with no checksum, and know X\n"
         "(page erase). Flash erase/program times are listed in sim/README.md (Flash timing).\n"
-        "What the emulated core assumes (state at G, timing, PLL, IAP, SST39VF)\n"
-        "is listed in sim/README.md under \"Emulated core\".\n";
+        "\"G\" starts from the state the boot ROM leaves: LPC17xx on the IRC\n"
+        "through PLL0 at 14.75 MHz with UART0 set up, LPC11xx/13xx/8xx on the 12 MHz IRC with the\n"
+        "ISP UART set up, LPC18xx/43xx on the IRC with the ISP USART set up, LPC2xxx at reset\n"
+        "values; the host's speed is the UART's. A forbidden CCLKCFG, a core clock above the\n"
+        "part's maximum, flash read with too few wait states, and LPC18xx/43xx IAP flash commands\n"
+        "before IAP 49 stop the program as faults. The rest of what the emulated core assumes\n"
+        "(timing, PLL, IAP, SST39VF) is listed in sim/README.md under \"Emulated core\".\n";
     return text;
 }
 

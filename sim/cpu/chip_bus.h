@@ -11,8 +11,35 @@ namespace lpcsim {
 enum class CoreKind {
     Arm7Lpc21xx,      // LPC21xx/22xx: PLLCFG MSEL[4:0]/PSEL[6:5], PLOCK bit 10, VPBDIV, UART0 on P0.0/P0.1
     Arm7Lpc23xx,      // LPC23xx/24xx: PLLCFG MSEL[14:0]/NSEL[23:16], PLOCK bit 26, PCLKSEL, UART0 on P0.2/P0.3
-    CortexM4Lpc43xx,  // LPC43xx: USART3 on P2_3/P2_4, IAP through the pointer at 0x10400100
-    CortexM3Lpc17xx,  // LPC17xx: no loader exists for it; modelled so a stray G is reported sanely
+    CortexM4Lpc43xx,  // LPC43xx: USART0 or USART3 as the boot pins say, IAP through the pointer at 0x10400100
+    CortexM3Lpc17xx,  // LPC17xx: PLL0, FLASHCFG, UART0 on P0.2/P0.3, IAP at 0x1FFF1FF1
+    CortexM3Lpc13xx,  // LPC13xx: SYSCON, IOCON, UART at 0x40008000, IAP at 0x1FFF1FF1
+    CortexM0Lpc11xx,  // LPC11xx: as LPC13xx on a Cortex-M0
+    CortexM0Lpc8xx,   // LPC8xx: SYSCON, switch matrix, USART0 with BRG and FRG (Cortex-M0+ run as M0)
+    CortexM3Lpc18xx,  // LPC18xx: as LPC43xx on a Cortex-M3
+};
+
+inline bool isCortexM(CoreKind kind)
+{
+    return kind != CoreKind::Arm7Lpc21xx && kind != CoreKind::Arm7Lpc23xx;
+}
+
+// LPC18xx/43xx: flash banks, IAP through the ROM's pointer, IAP 49 before any flash command.
+inline bool hasBankedIap(CoreKind kind)
+{
+    return kind == CoreKind::CortexM4Lpc43xx || kind == CoreKind::CortexM3Lpc18xx;
+}
+
+// What the board and the boot ROM decide about the core's start, beyond the memory map.
+struct CoreSetup {
+    // The line speed the ROM's UART runs at when "G" jumps (the host's autobaud speed, or "B").
+    double ispBaud = 115200;
+    // true: every register at its reset value at "G"; false: as the boot ROM leaves them.
+    bool resetState = false;
+    // LPC18xx/43xx: the USART the boot pins chose for ISP, 0 (P2_0/P2_1) or 3 (P2_3/P2_4).
+    unsigned ispUart = 0;
+    // Highest core clock the part allows; 0: not checked.
+    uint32_t maxCoreClockHz = 0;
 };
 
 // A block of memory owned by the chip model; the storage stays valid and at the same place
@@ -30,7 +57,8 @@ public:
     virtual CoreKind core() const = 0;
     virtual uint32_t partId() const = 0;        // IAP 54 result word 1
     virtual uint32_t flashConfig() const = 0;   // IAP 54 result word 2 on LPC43xx (0 elsewhere)
-    virtual uint32_t crystalHz() const = 0;     // the board's crystal, 12 MHz
+    virtual uint32_t crystalHz() const = 0;     // the board's crystal (12 MHz unless the board says otherwise)
+    virtual CoreSetup coreSetup() const { return {}; }
     virtual const uint8_t *testMark() const = 0;  // the 4 boot ROM bytes at 0x7FFFFFEC (LPC2xxx)
     // IAP 55 result word 1 (byte 1 major, byte 0 minor) and IAP 58 result words 1..4; chip
     // models that answer ISP K and N override these so both paths agree.
@@ -64,7 +92,7 @@ public:
     virtual MemoryRegion externalFlash() = 0;
     virtual uint8_t externalFlashDeviceId() const = 0;
 
-    // The UART the loader talks on (UART0 on LPC2xxx, USART3 on LPC43xx).
+    // The UART wired to the host (UART0 on LPC2xxx/17xx, the ISP USART on LPC18xx/43xx).
     virtual bool uartReceive(uint8_t *byte) = 0;  // false: nothing waiting
     virtual void uartTransmit(uint8_t byte) = 0;
     virtual void uartLineSpeed(double baud) = 0;  // the speed the divisors and clocks now give

@@ -8,7 +8,7 @@ namespace {
 
 bool bankParameter(CoreKind kind)
 {
-    return kind == CoreKind::CortexM4Lpc43xx;
+    return hasBankedIap(kind);
 }
 
 // The ROM compares memory as the core sees it, so on LPC2xxx the 64 bytes at address 0

@@ -29,13 +29,15 @@ protected:
     bool build(std::string *error) override;
     uint32_t coreClockHz() const override { return scb->cclkHz(); }
     std::string coreClockProblem() const override { return scb->clockProblem(); }
+    std::string clockRuleProblem() const override { return scb->ruleProblem(); }
+    std::string flashTimingProblem() const override { return scb->flashProblem(); }
     bool checkStart(uint32_t address, bool thumb, std::string *error) const override;
     uint32_t initialStack(uint32_t startAddress) const override;
     uint32_t iapStackBytes() const override { return 128; }
     void blockStarting(uint32_t address, uint32_t size) override;
     void beforeIap(uint32_t command) override;
     void afterFlashChange() override;
-    Uart *uart() override { return uart0.get(); }
+    SerialPeripheral *uart() override { return uart0.get(); }
 
 private:
     std::vector<uint8_t> bootBlockContents() const;
@@ -76,7 +78,8 @@ bool Lpc2xxxMachine::build(std::string *error)
     Lpc2xxxScb::Listener listener;
     listener.clocksChanged = [this] { clocksChanged(); };
     listener.memoryMapChanged = [this](uint32_t) { composeLowPage(); };
-    scb = std::make_unique<Lpc2xxxScb>(*this, lpc23, chipBus.crystalHz(), listener);
+    scb = std::make_unique<Lpc2xxxScb>(*this, lpc23 ? Lpc2xxxScb::Kind::Lpc23xx : Lpc2xxxScb::Kind::Lpc21xx,
+                                       chipBus.crystalHz(), listener);
     pins = std::make_unique<Lpc2xxxPins>(lpc23);
 
     UartWiring wiring;

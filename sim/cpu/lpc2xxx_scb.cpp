@@ -1,5 +1,6 @@
 #include "sim/cpu/lpc2xxx_scb.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lpcsim {
@@ -20,10 +21,60 @@ std::string mhz(double hz)
 }
 }  // namespace
 
-Lpc2xxxScb::Lpc2xxxScb(CoreServices &core, bool lpc23xx, uint32_t crystalHz, Listener listener)
-    : core(core), lpc23(lpc23xx), crystal(crystalHz), listener(std::move(listener)),
-      pconp(lpc23xx ? 0x042887DE : 0x001817BE)
+Lpc2xxxScb::Lpc2xxxScb(CoreServices &core, Kind kind, uint32_t crystalHz, Listener listener)
+    : core(core), lpc23(kind != Kind::Lpc21xx), lpc17(kind == Kind::Lpc17xx), crystal(crystalHz),
+      listener(std::move(listener)), pconp(lpc23 ? 0x042887DE : 0x001817BE)
 {
+}
+
+void Lpc2xxxScb::setIspState()
+{
+    if (!lpc17)
+        return;
+    clksrcsel = 0;
+    pllcfgShadow = pllcfgActive = 58;  // MSEL 58 (M 59), NSEL 0 (N 1)
+    pllconShadow = 3;
+    pllEnabled = 1;
+    pllConnectedNow = true;
+    lockAtPs = 0;
+    cclkcfg = 31;
+}
+
+std::string Lpc2xxxScb::ruleProblem() const
+{
+    // UM10211 CCLKCFG: only 0 and odd values may be used.
+    if (lpc23 && !lpc17 && cclkcfg != 0 && (cclkcfg & 1) == 0)
+        return "CCLKCFG " + std::to_string(cclkcfg) + " (only 0 and odd values may be used)";
+    // UM10360 CCLKCFG: dividing PLL0's output by 1 or 2 is not allowed while PLL0 is
+    // connected, since the CPU clock would always exceed its maximum.
+    if (lpc17 && pllConnectedNow && cclkcfg < 2)
+        return "CCLKCFG " + std::to_string(cclkcfg) + " with PLL0 connected (CCLKSEL 0 and 1 are not allowed then)";
+    return {};
+}
+
+std::string Lpc2xxxScb::flashProblem() const
+{
+    if (!lpc17) {
+        // MAMTIM: flash fetches take MAMTIM CPU clocks, one per 20 MHz (UM10139, UM10211).
+        const uint32_t cclk = cclkHz();
+        const uint32_t needed = std::max<uint32_t>((cclk + 19999999) / 20000000, 1);
+        if (mamtim == 0)
+            return "MAMTIM 0 (a reserved value)";
+        if (mamtim >= needed)
+            return {};
+        return "MAMTIM " + std::to_string(mamtim) + " at " + mhz(cclk) + ": it needs " + std::to_string(needed) +
+               " CPU clocks";
+    }
+    const uint32_t flashtim = (flashcfg >> 12) & 0xF;
+    if (flashtim > 5)
+        return "FLASHCFG FLASHTIM " + std::to_string(flashtim) + " (a reserved value)";
+    // 1 CPU clock up to 20 MHz, one more for every further 20 MHz; 6 clocks are always safe.
+    const uint32_t cclk = cclkHz();
+    const uint32_t needed = cclk <= 100000000 ? (cclk + 19999999) / 20000000 : 6;
+    if (flashtim + 1 >= std::max<uint32_t>(needed, 1))
+        return {};
+    return "FLASHCFG FLASHTIM " + std::to_string(flashtim) + " (" + std::to_string(flashtim + 1) +
+           " CPU clocks) at " + mhz(cclk) + ": it needs " + std::to_string(needed) + " clocks";
 }
 
 bool Lpc2xxxScb::oscillatorRunning() const
@@ -157,6 +208,12 @@ void Lpc2xxxScb::changed()
 
 bool Lpc2xxxScb::read(uint32_t offset, uint32_t *value)
 {
+    if (lpc17 && (offset == FLASHCFG || offset == MAMTIM || offset == MEMMAP)) {
+        if (offset != FLASHCFG)
+            return false;
+        *value = flashcfg;
+        return true;
+    }
     switch (offset) {
     case MAMCR: *value = mamcr; return true;
     case MAMTIM: *value = mamtim; return true;
@@ -189,6 +246,14 @@ bool Lpc2xxxScb::write(uint32_t offset, uint32_t value)
 {
     if (offset != PLLFEED)
         feedStarted = false;
+    if (lpc17 && (offset == FLASHCFG || offset == MAMTIM || offset == MEMMAP)) {
+        if (offset != FLASHCFG)
+            return false;
+        flashcfg = (value & 0xF000) | (flashcfg & 0x0FFF);  // only FLASHTIM is the program's to change
+        core.note("FLASHCFG " + hex32(flashcfg));
+        changed();
+        return true;
+    }
     switch (offset) {
     case MAMCR:
         mamcr = value & 3;
@@ -197,6 +262,7 @@ bool Lpc2xxxScb::write(uint32_t offset, uint32_t value)
         if (mamcr != 0)
             core.note("MAMTIM changed while the MAM is on (MAMCR=" + std::to_string(mamcr) + ")");
         mamtim = value & 7;
+        changed();
         return true;
     case MEMMAP:
         memmap = value & 3;

@@ -1,6 +1,8 @@
 // LPC21xx/22xx and LPC23xx/24xx system control block at 0xE01FC000: memory accelerator,
 // memory map, PLL with its feed sequence and lock time, peripheral clock dividers, power
-// control, and (LPC23xx) the clock source, CPU clock divider and main oscillator.
+// control, and (LPC23xx) the clock source, CPU clock divider and main oscillator. The LPC17xx
+// block at 0x400FC000 is the LPC23xx one with the flash accelerator (FLASHCFG) in place of
+// the MAM and no MEMMAP.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -18,7 +20,8 @@ public:
         std::function<void()> clocksChanged;
         std::function<void(uint32_t)> memoryMapChanged;
     };
-    Lpc2xxxScb(CoreServices &core, bool lpc23xx, uint32_t crystalHz, Listener listener);
+    enum class Kind { Lpc21xx, Lpc23xx, Lpc17xx };
+    Lpc2xxxScb(CoreServices &core, Kind kind, uint32_t crystalHz, Listener listener);
 
     bool read(uint32_t offset, uint32_t *value) override;
     bool write(uint32_t offset, uint32_t value) override;
@@ -30,10 +33,18 @@ public:
     bool pllConnected() const { return pllConnectedNow; }
     // Why the core has no clock, empty when it has one.
     std::string clockProblem() const;
+    // A CCLKCFG value the user manual forbids for the present PLL state, empty when none.
+    std::string ruleProblem() const;
+    // LPC17xx: FLASHCFG gives the flash too few CPU clocks for the core clock (empty: fine).
+    std::string flashProblem() const;
+    // LPC17xx: the boot ROM's clocks when it jumps to a "G" address: the 4 MHz IRC through
+    // PLL0 (M 59, N 1: Fcco 472 MHz), CCLKCFG 31, so the core runs at 14.75 MHz.
+    void setIspState();
+    static constexpr uint32_t kIspCclkHz = 14750000;
 
 private:
     enum Reg : uint32_t {
-        MAMCR = 0x000, MAMTIM = 0x004, MEMMAP = 0x040, PLLCON = 0x080, PLLCFG = 0x084,
+        MAMCR = 0x000, FLASHCFG = 0x000, MAMTIM = 0x004, MEMMAP = 0x040, PLLCON = 0x080, PLLCFG = 0x084,
         PLLSTAT = 0x088, PLLFEED = 0x08C, PCON = 0x0C0, PCONP = 0x0C4, VPBDIV = 0x100,
         CCLKCFG = 0x104, CLKSRCSEL = 0x10C, SCS = 0x1A0, PCLKSEL0 = 0x1A8, PCLKSEL1 = 0x1AC,
     };
@@ -48,11 +59,13 @@ private:
     void changed();
 
     CoreServices &core;
-    const bool lpc23;
+    const bool lpc23;  // the LPC23xx clock block (LPC23xx/24xx and LPC17xx)
+    const bool lpc17;
     const uint32_t crystal;
     Listener listener;
 
     uint32_t mamcr = 0, mamtim = 7, memmap = 0;
+    uint32_t flashcfg = 0x303A;  // FLASHTIM 3: 4 CPU clocks
     uint32_t pllconShadow = 0, pllcfgShadow = 0;
     uint32_t pllEnabled = 0, pllcfgActive = 0;
     bool pllConnectedNow = false;

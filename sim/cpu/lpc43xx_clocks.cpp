@@ -149,8 +149,10 @@ bool Lpc43xxCgu::write(uint32_t offset, uint32_t value)
     default:
         if ((offset >= IDIVA && offset <= IDIVE) || isBaseClock(offset)) {
             regs.set(offset, value);
-            if (offset == BASE_M4_CLK || offset == BASE_USART3_CLK)
-                core.note(std::string(offset == BASE_M4_CLK ? "BASE_M4_CLK " : "BASE_USART3_CLK ") +
+            if (offset == BASE_M4_CLK || offset == BASE_USART0_CLK || offset == BASE_USART3_CLK)
+                core.note(std::string(offset == BASE_M4_CLK       ? "BASE_M4_CLK "
+                                      : offset == BASE_USART0_CLK ? "BASE_USART0_CLK "
+                                                                  : "BASE_USART3_CLK ") +
                           hex32(value) + " (" + mhz(baseClockHz(offset)) + ")");
             break;
         }

@@ -14,6 +14,7 @@ public:
     static constexpr uint32_t kBase = 0x40050000;
     static constexpr uint32_t kSize = 0x1000;
     static constexpr uint32_t BASE_M4_CLK = 0x6C;
+    static constexpr uint32_t BASE_USART0_CLK = 0x9C;
     static constexpr uint32_t BASE_USART3_CLK = 0xA8;
 
     Lpc43xxCgu(CoreServices &core, uint32_t crystalHz, std::function<void()> clocksChanged);

@@ -11,13 +11,22 @@ public:
     static constexpr uint32_t kBase = 0x40086000;
     static constexpr uint32_t kSize = 0x1000;
 
-    // SFSPp_n = base + p*0x80 + n*4; USART3 is function 2 on P2_3 (TXD) and P2_4 (RXD), and
-    // RXD also needs the input buffer (EZI, bit 6).
-    bool usart3TxRouted() const { return (regs.get(sfsp(2, 3)) & 7) == 2; }
-    bool usart3RxRouted() const
+    // SFSPp_n = base + p*0x80 + n*4. USART0 is function 1 on P2_0 (TXD) and P2_1 (RXD), USART3
+    // function 2 on P2_3 (TXD) and P2_4 (RXD); RXD also needs the input buffer (EZI, bit 6).
+    bool usartTxRouted(unsigned usart) const
     {
-        const uint32_t v = regs.get(sfsp(2, 4));
-        return (v & 7) == 2 && (v & 0x40);
+        return (regs.get(sfsp(2, usart == 3 ? 3 : 0)) & 7) == (usart == 3 ? 2u : 1u);
+    }
+    bool usartRxRouted(unsigned usart) const
+    {
+        const uint32_t v = regs.get(sfsp(2, usart == 3 ? 4 : 1));
+        return (v & 7) == (usart == 3 ? 2u : 1u) && (v & 0x40);
+    }
+    void routeUsart(unsigned usart)
+    {
+        const uint32_t function = usart == 3 ? 2 : 1;
+        regs.set(sfsp(2, usart == 3 ? 3 : 0), function);
+        regs.set(sfsp(2, usart == 3 ? 4 : 1), function | 0x40);
     }
 
     bool read(uint32_t offset, uint32_t *value) override

@@ -42,8 +42,15 @@ std::unique_ptr<Machine> Machine::create(ChipBus &bus, std::string *error)
     case CoreKind::Arm7Lpc23xx:
         return makeLpc2xxxMachine(bus, std::move(engine));
     case CoreKind::CortexM4Lpc43xx:
+    case CoreKind::CortexM3Lpc18xx:
+        return makeLpc43xxMachine(bus, std::move(engine));
     case CoreKind::CortexM3Lpc17xx:
-        return makeCortexMMachine(bus, std::move(engine));
+        return makeLpc17xxMachine(bus, std::move(engine));
+    case CoreKind::CortexM3Lpc13xx:
+    case CoreKind::CortexM0Lpc11xx:
+        return makeLpc11xxMachine(bus, std::move(engine));
+    case CoreKind::CortexM0Lpc8xx:
+        return makeLpc8xxMachine(bus, std::move(engine));
     }
     *error = "unknown core kind";
     return nullptr;
@@ -184,6 +191,8 @@ bool Machine::onBadAccess(uc_engine *, uc_mem_type type, uint64_t address, int s
     }
     m->badAccess = std::string(what) + " address " + hex32(uint32_t(address)) + " (" + std::to_string(size) +
                    " bytes)";
+    if (!m->memory.flashReadable() && m->memory.flashAt(uint32_t(address)))
+        m->badAccess = "flash read at " + hex32(uint32_t(address)) + " with " + m->flashTimingProblem();
     return false;
 }
 
@@ -204,6 +213,26 @@ bool Machine::scratchIapStack()
     }
     std::vector<uint8_t> junk(bytes, 0xA5);
     engine->write(sp - bytes, junk.data(), bytes);
+    return true;
+}
+
+bool Machine::iapAllowed(uint32_t command)
+{
+    if (command == IAP_INIT)
+        iapInitialised = true;
+    const bool flashCommand = command >= IAP_PREPARE && command <= IAP_BLANK_CHECK;
+    if (hasBankedIap(chipBus.core()) && flashCommand && !iapInitialised) {
+        stop(RunState::Faulted, "IAP " + std::to_string(command) + " called before IAP 49 (init)" + where());
+        return false;
+    }
+    // The ROM reads the flash through the same interface as the core for these two.
+    if (command == IAP_BLANK_CHECK || command == IAP_COMPARE) {
+        const std::string problem = flashTimingProblem();
+        if (!problem.empty()) {
+            stop(RunState::Faulted, "IAP " + std::to_string(command) + " reads the flash with " + problem + where());
+            return false;
+        }
+    }
     return true;
 }
 
@@ -228,6 +257,8 @@ void Machine::callIap()
     if (!scratchIapStack())
         return;
     progress();
+    if (!iapAllowed(tables.command[0]))
+        return;
     if (tables.command[0] == IAP_REINVOKE_ISP) {
         restart("IAP 57 (reinvoke ISP)");
         return;
@@ -256,12 +287,22 @@ void Machine::clocksChanged()
         stop(RunState::Faulted, "core clock stopped: " + coreClockProblem() + where());
         return;
     }
+    std::string rule = clockRuleProblem();
+    const uint32_t maxHz = chipBus.coreSetup().maxCoreClockHz;
+    if (rule.empty() && maxHz != 0 && cclk > maxHz)
+        rule = "core clock " + std::to_string(cclk) + " Hz is above the part's maximum of " + std::to_string(maxHz) +
+               " Hz";
+    if (!rule.empty()) {
+        stop(RunState::Faulted, rule + where());
+        return;
+    }
+    memory.setFlashReadable(flashTimingProblem().empty());
     simClock.cclkHz = cclk;
     if (cclk != reportedCclk) {
         reportedCclk = cclk;
         chipBus.coreClockChanged(cclk);
     }
-    if (Uart *u = uart())
+    if (SerialPeripheral *u = uart())
         u->updateLineSpeed();
 }
 
@@ -286,6 +327,9 @@ bool Machine::start(uint32_t address, bool startThumb, std::string *error)
     pc = address & ~1u;
     thumb = startThumb;
     started = true;
+    const CoreSetup setup = chipBus.coreSetup();
+    if (!setup.resetState)
+        romStateAtGo(setup);
     clocksChanged();
     if (stopping && stopState == RunState::Faulted) {
         *error = stopText;

@@ -43,6 +43,12 @@ protected:
     virtual bool build(std::string *error) = 0;
     virtual uint32_t coreClockHz() const = 0;
     virtual std::string coreClockProblem() const = 0;
+    // A clock setting the user manual forbids (e.g. a CCLKCFG value), empty when none.
+    virtual std::string clockRuleProblem() const { return {}; }
+    // Why the flash cannot be read at the present clock (wait states too few), empty when it can.
+    virtual std::string flashTimingProblem() const { return {}; }
+    // Sets the registers as the boot ROM leaves them when it jumps to a "G" address.
+    virtual void romStateAtGo(const CoreSetup &setup) { (void)setup; }
     virtual bool checkStart(uint32_t address, bool thumb, std::string *error) const = 0;
     virtual uint32_t initialStack(uint32_t startAddress) const = 0;
     virtual uint32_t iapStackBytes() const = 0;
@@ -50,7 +56,7 @@ protected:
     virtual void blockStarting(uint32_t address, uint32_t size) { (void)address, (void)size; }
     virtual void beforeIap(uint32_t command) { (void)command; }
     virtual void afterFlashChange() {}
-    virtual Uart *uart() = 0;
+    virtual SerialPeripheral *uart() = 0;  // the port wired to the host
 
     bool mapPeripheralSpace(uint32_t base, uint64_t size, std::string *error);
     // The IAP entry is recognised from the block hook: unicorn 2.0.1 stops keeping the PC in
@@ -73,6 +79,7 @@ protected:
 private:
     bool installCommonHooks(std::string *error);
     void callIap();
+    bool iapAllowed(uint32_t command);
     bool scratchIapStack();
     std::string describeEngineError(uc_err err) const;
     static void onBlock(uc_engine *uc, uint64_t address, uint32_t size, void *user);
@@ -101,6 +108,7 @@ private:
     uint32_t iapEntry = 0;
     uint32_t reportedCclk = 0;
     bool blockIsThumb = false;
+    bool iapInitialised = false;
 };
 
 }  // namespace lpcsim

@@ -7,6 +7,9 @@
 namespace lpcsim {
 
 std::unique_ptr<Machine> makeLpc2xxxMachine(ChipBus &bus, std::unique_ptr<Engine> engine);
-std::unique_ptr<Machine> makeCortexMMachine(ChipBus &bus, std::unique_ptr<Engine> engine);
+std::unique_ptr<Machine> makeLpc43xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine);
+std::unique_ptr<Machine> makeLpc17xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine);
+std::unique_ptr<Machine> makeLpc11xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine);
+std::unique_ptr<Machine> makeLpc8xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine);
 
 }  // namespace lpcsim

@@ -150,4 +150,14 @@ void MemoryLayout::forgetFlashCode()
             engine.forgetCode(a.mapBase, a.mapSize);
 }
 
+void MemoryLayout::setFlashReadable(bool readable)
+{
+    if (readable == flashReadRights)
+        return;
+    flashReadRights = readable;
+    for (const Area &a : areas)
+        if (a.flash)
+            uc_mem_protect(engine.handle(), a.mapBase, a.mapSize, readable ? UC_PROT_READ | UC_PROT_EXEC : UC_PROT_NONE);
+}
+
 }  // namespace lpcsim

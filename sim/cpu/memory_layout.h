@@ -35,6 +35,10 @@ public:
     void storageFromEngine();  // before the chip model reads RAM
     void flashToEngine();      // after the chip model changed flash
     void forgetFlashCode();
+    // Takes read and fetch rights from the flash (and gives them back): an access then stops
+    // the core with an invalid-access error, which the machine explains.
+    void setFlashReadable(bool readable);
+    bool flashReadable() const { return flashReadRights; }
 
 private:
     struct Area {
@@ -52,6 +56,7 @@ private:
     std::vector<MemoryRegion> ram, flash;
     std::vector<std::vector<uint8_t>> romStorage;
     std::vector<std::pair<uint32_t, uint32_t>> mapped;
+    bool flashReadRights = true;
 };
 
 }  // namespace lpcsim

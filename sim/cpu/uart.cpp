@@ -5,6 +5,37 @@
 
 namespace lpcsim {
 
+double UartDivisors::baud(double pclkHz) const
+{
+    const unsigned mulVal = fdr >> 4, divAddVal = fdr & 0xF;
+    const double fraction = mulVal && divAddVal ? 1 + double(divAddVal) / mulVal : 1;
+    return pclkHz / (16.0 * (latch ? latch : 1) * fraction);
+}
+
+UartDivisors divisorsFor(double pclkHz, double baud)
+{
+    UartDivisors best;
+    double bestError = 1e30;
+    for (unsigned mulVal = 1; mulVal <= 15; ++mulVal) {
+        for (unsigned divAddVal = 0; divAddVal < mulVal; ++divAddVal) {
+            const double fraction = 1 + double(divAddVal) / mulVal;
+            const long latch = std::lround(pclkHz / (16.0 * baud * fraction));
+            // With a fractional part the latch must be at least 3 (NXP user manuals).
+            if (latch < (divAddVal ? 3 : 1) || latch > 0xFFFF)
+                continue;
+            UartDivisors d;
+            d.latch = uint16_t(latch);
+            d.fdr = uint8_t(mulVal << 4 | divAddVal);
+            const double error = std::fabs(d.baud(pclkHz) - baud);
+            if (error < bestError - 1e-9) {
+                bestError = error;
+                best = d;
+            }
+        }
+    }
+    return best;
+}
+
 Uart::Uart(CoreServices &core, UartWiring wiring)
     : core(core), wiring(std::move(wiring)), ter(this->wiring.terResetValue)
 {
@@ -26,8 +57,19 @@ double Uart::lineSpeed() const
     return pclk / (oversampling * divisor * fraction);
 }
 
+void Uart::preset(const UartDivisors &divisors)
+{
+    dll = uint8_t(divisors.latch & 0xFF);
+    dlm = uint8_t(divisors.latch >> 8);
+    fdr = divisors.fdr;
+    lcr = 0x03;
+    fcr = 0x07;
+}
+
 void Uart::updateLineSpeed()
 {
+    if (!wiring.connected)
+        return;
     const double speed = lineSpeed();
     if (std::fabs(speed - reportedSpeed) < 1e-6)
         return;
@@ -48,7 +90,7 @@ bool Uart::fillReceiver()
     if (!rxFifo.empty())
         return true;
     uint8_t byte;
-    if (!core.bus().uartReceive(&byte))
+    if (!wiring.connected || !core.bus().uartReceive(&byte))
         return false;
     if (!wiring.rxRouted()) {
         // The byte reaches a pin that is not connected to the UART: it is lost.
@@ -87,6 +129,14 @@ void Uart::transmit(uint8_t byte)
         if (!notedTxUnrouted) {
             notedTxUnrouted = true;
             core.note(wiring.name + " transmit pin not selected: bytes do not leave the chip");
+        }
+        return;
+    }
+    if (!wiring.connected) {
+        if (!notedTxUnrouted) {
+            notedTxUnrouted = true;
+            core.note(wiring.name + " is not the port the host is on (the boot pins chose the other USART): "
+                                    "bytes sent there are lost");
         }
         return;
     }

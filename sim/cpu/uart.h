@@ -20,9 +20,27 @@ struct UartWiring {
     uint32_t terOffset = 0x30;           // TER with TXEN: bit 7 at 0x30 (LPC2xxx), bit 0 at 0x5C (LPC43xx)
     uint32_t terEnableBit = 0x80;
     uint32_t terResetValue = 0x80;
+    // false: the UART's pins lead nowhere the host listens (a USART the boot pins did not
+    // choose): what it sends is lost and nothing arrives.
+    bool connected = true;
 };
 
-class Uart : public Peripheral {
+// Divisor latch and fractional divider values for a line speed (16x oversampling).
+struct UartDivisors {
+    uint16_t latch = 1;
+    uint8_t fdr = 0x10;  // MULVAL << 4 | DIVADDVAL
+    double baud(double pclkHz) const;
+};
+// The setting closest to baud, as a boot ROM's autobaud would leave it.
+UartDivisors divisorsFor(double pclkHz, double baud);
+
+// A UART whose line speed follows the clocks: the machine tells it when they change.
+class SerialPeripheral : public Peripheral {
+public:
+    virtual void updateLineSpeed() = 0;
+};
+
+class Uart : public SerialPeripheral {
 public:
     Uart(CoreServices &core, UartWiring wiring);
 
@@ -30,8 +48,10 @@ public:
     bool write(uint32_t offset, uint32_t value) override;
 
     // The clocks or divisors changed: tell the bus when the line speed is now different.
-    void updateLineSpeed();
+    void updateLineSpeed() override;
     double lineSpeed() const;
+    // The state the boot ROM leaves: 8N1 at these divisors, FIFOs on.
+    void preset(const UartDivisors &divisors);
 
 private:
     enum Reg : uint32_t {

@@ -57,6 +57,17 @@ std::vector<MemoryRegion> Chip::flash()
     return regions;
 }
 
+CoreSetup Chip::coreSetup() const
+{
+    CoreSetup setup;
+    if (uart_.baud() > 0)
+        setup.ispBaud = uart_.baud();
+    setup.resetState = options_.resetStateAtGo;
+    setup.ispUart = options_.ispUart;
+    setup.maxCoreClockHz = model_.maxCoreClockHz;
+    return setup;
+}
+
 void Chip::receive(uint8_t byte, double senderBaud)
 {
     if (!uart_.receiveFilter(&byte))

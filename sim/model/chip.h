@@ -26,7 +26,9 @@ struct ChipOptions {
     NewBootOptions newBoot;
     ChipMemory::Contents initialFlash = ChipMemory::Contents::OldFirmware;
     uint8_t testMark[4] = {0x5A, 0x5A, 0x5A, 0x5A};
-    uint32_t crystalHz = 12000000;
+    uint32_t crystalHz = 12000000;  // the board's crystal, whatever the host says it is
+    bool resetStateAtGo = false;    // "G" starts with every register at its reset value
+    unsigned ispUart = 0;           // LPC18xx/43xx: the USART the boot pins chose (0 or 3)
 };
 
 class Chip : public ChipBus {
@@ -60,6 +62,7 @@ public:
     uint32_t partId() const override { return options_.rom.partId; }
     uint32_t flashConfig() const override { return model_.flashConfig; }
     uint32_t crystalHz() const override { return options_.crystalHz; }
+    CoreSetup coreSetup() const override;
     const uint8_t *testMark() const override { return options_.testMark; }
     uint32_t bootCodeVersion() const override
     {

@@ -39,6 +39,7 @@ ChipModel lpc2148()
     s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}};
     s.bootMajor = 2;
     s.bootMinor = 12;
+    s.maxCoreClockHz = 60000000;
     return s;
 }
 
@@ -49,6 +50,7 @@ ChipModel lpc2378()
     s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}, {0x7FE00000, 16 * K}};
     s.bootMajor = 8;
     s.bootMinor = 2;
+    s.maxCoreClockHz = 72000000;
     return s;
 }
 
@@ -60,6 +62,7 @@ ChipModel lpc2103()
     s.bootMajor = 2;
     s.bootMinor = 11;
     s.eraseMicros = 100000;  // LPC2101/02/03: sector or whole chip in 100 ms
+    s.maxCoreClockHz = 70000000;
     return s;
 }
 
@@ -73,6 +76,7 @@ ChipModel lpc2220()
     s.programUnitMicros = 0;
     s.bootMajor = 1;
     s.bootMinor = 70;
+    s.maxCoreClockHz = 75000000;
     return s;
 }
 
@@ -101,6 +105,7 @@ ChipModel lpc4357()
     s.bootMinor = 2;
     s.hasSerialCommand = true;
     s.checksumSlot = 0x1C;
+    s.maxCoreClockHz = 204000000;
     return s;
 }
 
@@ -123,6 +128,101 @@ ChipModel lpc1768()
     s.bootMinor = 3;
     s.hasSerialCommand = true;
     s.checksumSlot = 0x1C;
+    s.maxCoreClockHz = 100000000;
+    return s;
+}
+
+// LPC11xx/LPC13xx: flash at 0 in 4 KiB sectors, RAM at 0x10000000, ISP variables at
+// 0x1000017C-0x1000025B (UM10398, UM10375).
+ChipModel lpc11xxBase(const char *name, CoreKind core, uint32_t partId, uint32_t flashKiB, uint32_t ramKiB)
+{
+    ChipModel s;
+    s.name = name;
+    s.core = core;
+    s.cortexM = true;
+    s.partId = partId;
+    s.banks = {{"flash", 0x00000000, sectors({{flashKiB / 4, 4 * K}})}};
+    s.ram = {{0x10000000, ramKiB * K}};
+    s.ispWorkspaceLow = 0x1000017C;
+    s.ispWorkspaceHigh = 0x1000025C;
+    s.copySizes = {256, 512, 1024, 4096};
+    s.copyAlign = 256;
+    s.checksumSlot = 0x1C;
+    s.eraseMicros = 100000;  // LPC11xx/LPC13xx: 100 ms per erase, 1 ms per 256 bytes
+    s.programUnitMicros = 1000;
+    return s;
+}
+
+ChipModel lpc1343()
+{
+    ChipModel s = lpc11xxBase("lpc1343", CoreKind::CortexM3Lpc13xx, 0x3D00002B, 32, 8);
+    s.bootMajor = 5;
+    s.bootMinor = 2;
+    s.maxCoreClockHz = 72000000;
+    return s;
+}
+
+ChipModel lpc1114()
+{
+    // LPC1114FBD48/302 (an LPC1100XL part).
+    ChipModel s = lpc11xxBase("lpc1114", CoreKind::CortexM0Lpc11xx, 0x2540102B, 32, 8);
+    s.bootMajor = 7;
+    s.bootMinor = 1;
+    s.hasSerialCommand = true;
+    s.maxCoreClockHz = 50000000;
+    return s;
+}
+
+ChipModel lpc1110()
+{
+    // LPC1110FD20: 4 KiB of flash in one sector and 1 KiB of RAM, most of it the ROM's.
+    ChipModel s = lpc11xxBase("lpc1110", CoreKind::CortexM0Lpc11xx, 0x0A07102B, 4, 1);
+    s.copySizes = {256, 512, 1024};
+    s.bootMajor = 7;
+    s.bootMinor = 1;
+    s.maxCoreClockHz = 50000000;
+    return s;
+}
+
+ChipModel lpc812()
+{
+    // LPC812M101JDH20: 16 KiB in 1 KiB sectors of 64-byte pages, 4 KiB RAM; the ISP stack
+    // grows down from 0x10000270 (at most 540 bytes).
+    ChipModel s;
+    s.name = "lpc812";
+    s.core = CoreKind::CortexM0Lpc8xx;
+    s.cortexM = true;
+    s.partId = 0x00008122;
+    s.banks = {{"flash", 0x00000000, sectors({{16, 1 * K}})}};
+    s.ram = {{0x10000000, 4 * K}};
+    s.ispWorkspaceLow = 0x10000054;
+    s.ispWorkspaceHigh = 0x10000270;
+    s.binaryData = true;
+    s.pageBytes = 64;
+    s.copySizes = {64, 128, 256, 512, 1024};
+    s.copyAlign = 64;
+    s.bootMajor = 13;
+    s.bootMinor = 4;
+    s.hasSerialCommand = true;
+    s.checksumSlot = 0x1C;
+    s.maxCoreClockHz = 30000000;
+    s.eraseMicros = 100000;  // LPC81x: 100 ms per erase, 1 ms per 64-byte page
+    s.programUnitBytes = 64;
+    s.programUnitMicros = 1000;
+    return s;
+}
+
+ChipModel lpc1857()
+{
+    // Flash banks, RAM and ROM as the LPC4357, on a Cortex-M3 at up to 180 MHz.
+    ChipModel s = lpc4357();
+    s.name = "lpc1857";
+    s.core = CoreKind::CortexM3Lpc18xx;
+    s.partId = 0xF001D830;
+    s.flashConfig = 0x00;  // 2 x 512 KiB
+    s.bootMajor = 12;
+    s.bootMinor = 3;
+    s.maxCoreClockHz = 180000000;
     return s;
 }
 
@@ -156,7 +256,8 @@ ChipModel newBootChip()
 
 std::vector<std::string> chipModelNames()
 {
-    return {"lpc2148", "lpc2378", "lpc2103", "lpc2220", "lpc4357", "lpc1768", "unknown", "newboot"};
+    return {"lpc2148", "lpc2378", "lpc2103", "lpc2220", "lpc4357", "lpc1768", "lpc1343",
+            "lpc1114", "lpc1110", "lpc812",  "lpc1857", "unknown", "newboot"};
 }
 
 bool findChipModel(const std::string &name, ChipModel *model)
@@ -165,6 +266,8 @@ bool findChipModel(const std::string &name, ChipModel *model)
     static const std::pair<const char *, Maker> makers[] = {
         {"lpc2148", lpc2148}, {"lpc2378", lpc2378}, {"lpc2103", lpc2103},
         {"lpc2220", lpc2220}, {"lpc4357", lpc4357}, {"lpc1768", lpc1768},
+        {"lpc1343", lpc1343}, {"lpc1114", lpc1114}, {"lpc1110", lpc1110},
+        {"lpc812", lpc812},   {"lpc1857", lpc1857},
         {"unknown", unknownPart}, {"newboot", newBootChip},
     };
     for (const auto &m : makers) {

@@ -50,6 +50,7 @@ struct ChipModel {
     uint32_t eraseMicros = 0;
     uint32_t programUnitBytes = 256;
     uint32_t programUnitMicros = 0;
+    uint32_t maxCoreClockHz = 0;    // the data sheet's highest core clock; 0: not checked
 };
 
 // The names accepted by --chip, in the order --help lists them.

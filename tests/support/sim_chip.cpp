@@ -97,6 +97,15 @@ SimChip::~SimChip()
     removeNamespace();
 }
 
+QStringList SimChip::boardArgs(const QString &model)
+{
+    // The LPC43xx RAM loader answers on USART3, so the test board's boot pins choose USART3
+    // for ISP (the simulated chip's default is USART0).
+    if (model == QLatin1String("lpc4357"))
+        return {QStringLiteral("--isp-uart"), QStringLiteral("3")};
+    return {};
+}
+
 bool SimChip::startSerial(const QString &model, const QStringList &extraArgs)
 {
     killProcess();
@@ -111,7 +120,7 @@ bool SimChip::startSerial(const QString &model, const QStringList &extraArgs)
     reportPath = dir->filePath(QStringLiteral("report.json"));
     QStringList args{QStringLiteral("--chip"), model, QStringLiteral("--pty"), linkPath,
                      QStringLiteral("--report"), reportPath};
-    return launch({}, args + extraArgs);
+    return launch({}, args + boardArgs(model) + extraArgs);
 }
 
 bool SimChip::startNet(const QString &model, const QStringList &extraArgs)
@@ -129,6 +138,7 @@ bool SimChip::startNet(const QString &model, const QStringList &extraArgs)
         return false;
     QStringList args{QStringLiteral("--chip"), model, QStringLiteral("--udp"),
                      simAddress + QStringLiteral(":%1").arg(udpPort), QStringLiteral("--report"), reportPath};
+    args += boardArgs(model);
     return launch({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
                    namespaceName},
                   args + extraArgs);

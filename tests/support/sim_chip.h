@@ -54,6 +54,7 @@ public:
     QString error() const;
 
 private:
+    static QStringList boardArgs(const QString &model);
     bool launch(const QStringList &prefix, const QStringList &args);
     bool makeNamespace();
     void removeNamespace();

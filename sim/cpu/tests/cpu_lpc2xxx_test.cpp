@@ -95,6 +95,8 @@ void lpc214xVariantsFailAsTheChipWould()
         // The divisor writes land in THR and IER: a stray 0x20 goes out, the divisor stays 1.
         {"lpc214x_probe_no_dlab", RunState::Restarted, 60e6 / 16, nullptr, nullptr, true},
         {"lpc214x_probe_keep_memmap", RunState::Faulted, 0, "MEMMAP=1", nullptr, true},
+        // IAP 56 reads the flash with too few MAM fetch cycles for 60 MHz.
+        {"lpc214x_probe_mamtim_2", RunState::Faulted, 0, "reads the flash with MAMTIM 2", nullptr, true},
     };
     for (const Variant &v : variants) {
         context() = v.image;
@@ -137,6 +139,11 @@ void lpc23xxPllFromTheMainOscillator()
     TestBus early(TestChip::lpc2378());
     CHECK_EQ(runImage(early, "lpc23xx_pll_no_osc_wait", {}, &fault), RunState::Faulted);
     CHECK_CONTAINS(fault, "main oscillator");
+
+    context() = "lpc23xx_pll_even_cclkcfg";
+    TestBus even(TestChip::lpc2378());
+    CHECK_EQ(runImage(even, "lpc23xx_pll_even_cclkcfg", {}, &fault), RunState::Faulted);
+    CHECK_CONTAINS(fault, "CCLKCFG 4");
 }
 
 void sst39vfOnTheExternalBus()

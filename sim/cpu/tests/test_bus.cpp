@@ -55,6 +55,7 @@ TestChip TestChip::lpc4357()
     c.ram = {{0x10000000, 32 * K}, {0x10080000, 40 * K}, {0x20000000, 64 * K}};
     c.flash = {{0x1A000000, 512 * K}, {0x1B000000, 512 * K}};
     c.sectorSize = 8 * K;
+    c.setup.ispUart = 3;
     return c;
 }
 
@@ -65,6 +66,51 @@ TestChip TestChip::lpc1768()
     c.partId = 0x26013F37;
     c.ram = {{0x10000000, 32 * K}, {0x2007C000, 32 * K}};
     c.flash = {{0x00000000, 512 * K}};
+    c.setup.maxCoreClockHz = 100000000;
+    return c;
+}
+
+TestChip TestChip::lpc1343()
+{
+    TestChip c;
+    c.core = CoreKind::CortexM3Lpc13xx;
+    c.partId = 0x3D00002B;
+    c.ram = {{0x10000000, 8 * K}};
+    c.flash = {{0x00000000, 32 * K}};
+    c.setup.maxCoreClockHz = 72000000;
+    return c;
+}
+
+TestChip TestChip::lpc1114()
+{
+    TestChip c;
+    c.core = CoreKind::CortexM0Lpc11xx;
+    c.partId = 0x2540102B;
+    c.ram = {{0x10000000, 8 * K}};
+    c.flash = {{0x00000000, 32 * K}};
+    c.setup.maxCoreClockHz = 50000000;
+    return c;
+}
+
+TestChip TestChip::lpc812()
+{
+    TestChip c;
+    c.core = CoreKind::CortexM0Lpc8xx;
+    c.partId = 0x00008122;
+    c.ram = {{0x10000000, 4 * K}};
+    c.flash = {{0x00000000, 16 * K}};
+    c.sectorSize = 1 * K;
+    c.setup.maxCoreClockHz = 30000000;
+    return c;
+}
+
+TestChip TestChip::lpc1857()
+{
+    TestChip c = lpc4357();
+    c.core = CoreKind::CortexM3Lpc18xx;
+    c.partId = 0xF001D830;
+    c.setup.ispUart = 0;
+    c.setup.maxCoreClockHz = 180000000;
     return c;
 }
 

@@ -23,12 +23,18 @@ struct TestChip {
     uint8_t externalFlashId = 0xD5;
     // RAM sizes not a multiple of the engine's page, so the core must map copies of them.
     bool oddSizedRam = false;
+    uint32_t crystalHz = 12000000;
+    lpcsim::CoreSetup setup;
 
     static TestChip lpc2148();
     static TestChip lpc2378();
     static TestChip lpc2210();
     static TestChip lpc4357();
     static TestChip lpc1768();
+    static TestChip lpc1343();
+    static TestChip lpc1114();
+    static TestChip lpc812();
+    static TestChip lpc1857();
 };
 
 class TestBus : public lpcsim::ChipBus {
@@ -49,7 +55,8 @@ public:
     lpcsim::CoreKind core() const override { return chip.core; }
     uint32_t partId() const override { return chip.partId; }
     uint32_t flashConfig() const override { return chip.flashConfig; }
-    uint32_t crystalHz() const override { return 12000000; }
+    uint32_t crystalHz() const override { return chip.crystalHz; }
+    lpcsim::CoreSetup coreSetup() const override { return chip.setup; }
     const uint8_t *testMark() const override { return mark; }
     std::vector<lpcsim::MemoryRegion> ram() override { return ramRegions; }
     std::vector<lpcsim::MemoryRegion> flash() override { return flashRegions; }

@@ -3,7 +3,7 @@
 // flash through IAP 50/51/56, compares the vectors under both memory maps, reads the test
 // mark, restores the registers it changed and returns (the start code jumps to 0).
 // Variants leave out one step a real chip needs: NO_FEED, BAD_FEED, NO_LOCK_WAIT,
-// NO_PINSEL, NO_DLAB, KEEP_MEMMAP.
+// NO_PINSEL, NO_DLAB, KEEP_MEMMAP, MAMTIM_2 (2 fetch cycles at 60 MHz).
 #include "lpc2xxx_regs.h"
 
 static void feed(void)
@@ -39,7 +39,11 @@ void main(void)
     PLLCON = 3;
     feed();
     MAMCR = 0;
+#ifdef MAMTIM_2
+    MAMTIM = 2;
+#else
     MAMTIM = 4;
+#endif
     MAMCR = 2;
     VPBDIV = 1;
 

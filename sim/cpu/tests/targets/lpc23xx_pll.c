@@ -1,6 +1,7 @@
 // LPC23xx-style clock set-up: main oscillator on, PLL0 from it with M=12, N=1 (Fcco 288 MHz),
 // CCLK = Fcco/4 = 72 MHz, UART0 clock = CCLK, divisor 39 (115384.6 baud), pins P0.2/P0.3.
-// NO_OSC_WAIT selects the oscillator before it reports running.
+// NO_OSC_WAIT selects the oscillator before it reports running; EVEN_CCLKCFG divides by 5
+// (CCLKCFG 4, a value UM10211 forbids).
 #include "lpc2xxx_regs.h"
 
 static void feed(void)
@@ -21,7 +22,11 @@ void main(void)
     feed();
     PLLCON = 1;
     feed();
+#ifdef EVEN_CCLKCFG
+    CCLKCFG = 4;
+#else
     CCLKCFG = 3;
+#endif
     while (!(PLLSTAT & (1u << 26)))
         ;
     PLLCON = 3;

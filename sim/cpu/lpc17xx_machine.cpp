@@ -1,0 +1,83 @@
+// LPC17xx (Cortex-M3): flash at 0, RAM at 0x10000000 and 0x2007C000, boot ROM at 0x1FFF0000
+// with IAP at 0x1FFF1FF1, the system control block at 0x400FC000 (PLL0, CCLKCFG, PCLKSEL,
+// FLASHCFG), the pin connect block at 0x4002C000 and UART0 at 0x4000C000 on P0.2/P0.3.
+#include "sim/cpu/cortex_m_machine.h"
+#include "sim/cpu/lpc2xxx_pins.h"
+#include "sim/cpu/lpc2xxx_scb.h"
+#include "sim/cpu/machines.h"
+
+namespace lpcsim {
+
+namespace {
+
+constexpr uint32_t kScb = 0x400FC000;
+constexpr uint32_t kPins = 0x4002C000;
+constexpr uint32_t kUart0 = 0x4000C000;
+
+CortexMRom lpc17xxRom()
+{
+    CortexMRom rom;
+    rom.base = 0x1FFF0000;
+    rom.size = 0x2000;
+    rom.iapEntry = 0x1FFF1FF0;
+    rom.ispRam = 0x10000000;
+    return rom;
+}
+
+class Lpc17xxMachine : public CortexMMachine {
+public:
+    Lpc17xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
+        : CortexMMachine(bus, std::move(engine), lpc17xxRom(), 0x412FC230)  // Cortex-M3 r2p0
+    {
+    }
+
+protected:
+    bool buildPeripherals(std::string *) override
+    {
+        Lpc2xxxScb::Listener listener;
+        listener.clocksChanged = [this] { clocksChanged(); };
+        scb = std::make_unique<Lpc2xxxScb>(*this, Lpc2xxxScb::Kind::Lpc17xx, chipBus.crystalHz(), listener);
+        pins = std::make_unique<Lpc2xxxPins>(true);
+        UartWiring wiring;
+        wiring.name = "UART0";
+        wiring.pclkHz = [this] { return scb->uart0Powered() ? double(scb->uart0PclkHz()) : 0.0; };
+        wiring.txRouted = [this] { return pins->uart0TxRouted(); };
+        wiring.rxRouted = [this] { return pins->uart0RxRouted(); };
+        uart0 = std::make_unique<Uart>(*this, wiring);
+        peripherals.add(kScb, Lpc2xxxScb::kSize, *scb);
+        peripherals.add(kPins, Lpc2xxxPins::kSize, *pins);
+        peripherals.add(kUart0, 0x4000, *uart0);
+        return true;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> registerWindows() const override
+    {
+        return {{0x40000000, 0x20000000}, {0x2009C000, 0x4000}};  // APB/AHB peripherals, GPIO
+    }
+    uint32_t coreClockHz() const override { return scb->cclkHz(); }
+    std::string coreClockProblem() const override { return scb->clockProblem(); }
+    std::string clockRuleProblem() const override { return scb->ruleProblem(); }
+    std::string flashTimingProblem() const override { return scb->flashProblem(); }
+    void romStateAtGo(const CoreSetup &setup) override
+    {
+        // The ROM runs ISP from the IRC through PLL0 and leaves UART0 on P0.2/P0.3 at the
+        // host's speed (PCLK = CCLK/4, the PCLKSEL0 reset value).
+        scb->setIspState();
+        pins->write(0, 0x50);
+        uart0->preset(divisorsFor(Lpc2xxxScb::kIspCclkHz / 4.0, setup.ispBaud));
+    }
+    SerialPeripheral *uart() override { return uart0.get(); }
+
+private:
+    std::unique_ptr<Lpc2xxxScb> scb;
+    std::unique_ptr<Lpc2xxxPins> pins;
+    std::unique_ptr<Uart> uart0;
+};
+
+}  // namespace
+
+std::unique_ptr<Machine> makeLpc17xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
+{
+    return std::make_unique<Lpc17xxMachine>(bus, std::move(engine));
+}
+
+}  // namespace lpcsim
