@@ -8,7 +8,9 @@ class LivePlot {
 public:
     static constexpr double WINDOW_SECONDS = 8.0;    // visible key range
     static constexpr double MIN_POINT_GAP = 0.02;    // seconds between two points, at least
-    static constexpr int TIMER_INTERVAL_MS = 25;     // how often the window asks for a point
+    // How often the window asks for a point: 20 frames a second still scroll smoothly, and
+    // each frame is a full redraw, so the idle window's load follows this directly.
+    static constexpr int TIMER_INTERVAL_MS = 50;
 
     explicit LivePlot(QCustomPlot *plot);  // adds graph 0 and sets up both axes
 

@@ -72,7 +72,7 @@
     <name>ISP_thread</name>
     <message>
         <source>正在烧录的UID与旧ID不一致，是否确认烧录？</source>
-        <translation>The UID to be programmed differs from the chip's old ID. Program it anyway?</translation>
+        <translation>The UID to be programmed differs from the chip&apos;s old ID. Program it anyway?</translation>
     </message>
     <message>
         <source>旧ID: </source>

@@ -10,6 +10,7 @@ class LivePlotTest : public QObject {
 private slots:
     void pointsAndWindow();
     void memoryStaysBounded();
+    void tickLabelsAreMinutesAndSeconds();
 };
 
 void LivePlotTest::pointsAndWindow()
@@ -59,6 +60,27 @@ void LivePlotTest::memoryStaysBounded()
     QVERIFY(graph->data()->constBegin()->key <= key - LivePlot::WINDOW_SECONDS);
     const QCPRange values = chart.yAxis->range();
     QVERIFY(values.lower >= -2.0 && values.upper <= 2.0);  // sine plus noise of at most one
+}
+
+// The key axis reads seconds as a UTC clock's minutes and seconds, negative keys (the first
+// eight seconds) and keys past an hour included.
+void LivePlotTest::tickLabelsAreMinutesAndSeconds()
+{
+    for (const double key : {0.05, 12.5, 3725.0}) {
+        QCustomPlot chart;
+        chart.resize(400, 200);
+        LivePlot plot(&chart);
+        QVERIFY(plot.advance(key));
+        const QVector<double> ticks = chart.xAxis->tickVector();
+        const QVector<QString> labels = chart.xAxis->tickVectorLabels();
+        QVERIFY(ticks.size() >= 3);
+        QCOMPARE(labels.size(), ticks.size());
+        for (int i = 0; i < ticks.size(); ++i) {
+            const QString clock = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(ticks[i] * 1000)), Qt::UTC)
+                                      .toString(QStringLiteral("mm:ss"));
+            QCOMPARE(labels[i], clock);
+        }
+    }
 }
 
 QTEST_MAIN(LivePlotTest)
