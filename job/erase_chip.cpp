@@ -66,7 +66,7 @@ int newBootEraseArgument(const ISP_thread &job, const DeviceEntry &device)
     if (device.eraseType == ERASE_PAGES)
         return (job.image.size() + NEW_BOOT_PAGE_BYTES - 1) / NEW_BOOT_PAGE_BYTES;
     if (device.eraseType == ERASE_BANK)
-        return device.bankHeadText.isEmpty() || (job.imageBase >> 24) == device.bankHead ? 0 : 1;
+        return device.bankFor(job.imageBase);
     return -1;
 }
 

@@ -72,7 +72,7 @@ char bankCommand(const ISP_thread &job)
 {
     if (job.selectBank) {
         const DeviceEntry &entry = job.deviceTable.at(job.deviceType);
-        return (job.imageBase >> 24) == entry.bankHead ? FAST_BANK_A : FAST_BANK_B;
+        return entry.bankFor(job.imageBase) == 0 ? FAST_BANK_A : FAST_BANK_B;
     }
     if (!job.newBoot && GetPartFamily(job.partIndex) == FAMILY_LPC43XX)
         return (job.imageBase >> 24) == 0x1A ? FAST_BANK_A : FAST_BANK_B;

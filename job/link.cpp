@@ -47,8 +47,12 @@ int receive(ISP_thread &job, char *buffer, int capacity, int *received, int coun
                 got = n;
                 break;
             }
-            if (count <= 0 || tickReached(clock.ticks(), deadline))
+            if (count <= 0)
                 break;
+            const uint32_t now = clock.ticks();
+            if (tickReached(now, deadline))
+                break;
+            link->waitForInput(int(deadline - now));
         }
     } else {
         for (;;) {

@@ -1,9 +1,18 @@
 #include "job/serial_link.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
 
 namespace {
-// How long drain() waits for written bytes to leave Qt's buffer for the driver.
+// How long drain() and a line or speed change wait for written bytes to leave Qt's buffer,
+// and then the driver's queue: far longer than 4 KiB take at 9600 baud, short enough that a
+// stuck adapter cannot hold the job.
 constexpr int kDrainWriteWaitMs = 1000;
 }
 
@@ -39,18 +48,22 @@ bool SerialLink::isOpen() const { return port->isOpen() && !broken; }
 void SerialLink::setDtr(bool on)
 {
     // A pty has no modem lines and refuses the ioctl; the chip behind it needs none.
+    waitUntilSent();
     if (isOpen() && !port->setDataTerminalReady(on))
         port->clearError();
 }
 
 void SerialLink::setRts(bool on)
 {
+    waitUntilSent();
     if (isOpen() && !port->setRequestToSend(on))
         port->clearError();
 }
 
 void SerialLink::setSpeed(int baud)
 {
+    // Bytes still in the UART would go out at the new speed, garbled.
+    waitUntilSent();
     if (!port->setBaudRate(baud))
         port->clearError();
 }
@@ -59,12 +72,32 @@ void SerialLink::drain()
 {
     if (!isOpen())
         return;
-    for (int waited = 0; port->bytesToWrite() > 0 && waited < kDrainWriteWaitMs; waited += 10)
-        if (!port->waitForBytesWritten(10))
-            noteFailure();
+    waitUntilSent();
     if (!port->clear(QSerialPort::Input))
         noteFailure();
     port->readAll();
+}
+
+// Waits until what was written has left the UART: out of Qt's buffer, out of the driver's
+// queue, then tcdrain for the last bytes in the hardware. The queue is watched with a bound
+// first, because tcdrain itself would wait for ever on an adapter that has stopped sending.
+void SerialLink::waitUntilSent()
+{
+    if (!isOpen())
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (port->bytesToWrite() > 0 && waited.elapsed() < kDrainWriteWaitMs)
+        if (!port->waitForBytesWritten(10))
+            noteFailure();
+#ifdef Q_OS_UNIX
+    const int fd = int(port->handle());
+    int queued = 0;
+    while (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && waited.elapsed() < kDrainWriteWaitMs)
+        QThread::msleep(1);
+    if (queued <= 0)
+        tcdrain(fd);
+#endif
 }
 
 void SerialLink::write(const char *data, int length)

@@ -27,6 +27,7 @@ public:
 private:
     bool isOpen() const;
     void noteFailure();
+    void waitUntilSent();
 
     std::unique_ptr<QSerialPort> port;
     bool broken = false;

@@ -1,6 +1,6 @@
 // The job's link operations. The serial side runs over a pty whose master end the test
-// writes and closes; the UDP side over a peer the test scripts inside a network namespace;
-// deadlines with a clock that returns scripted ticks.
+// writes and closes; the UDP side on loopback (the peers in a network namespace of their own
+// are test_udp_link's); deadlines with a clock that returns scripted ticks.
 #include <QElapsedTimer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -13,7 +13,8 @@
 #include "job/isp_thread.h"
 #include "job/link.h"
 #include "job/port_names.h"
-#include "tests/support/sim_chip.h"
+#include "job/udp_link.h"
+#include "tests/support/test_ports.h"
 
 namespace {
 
@@ -50,17 +51,6 @@ public:
     uint32_t now = 0;
 };
 
-// The real clock, noting every pause.
-class RecordingClock : public JobClock {
-public:
-    void sleep(int ms) override
-    {
-        sleeps << ms;
-        JobClock::sleep(ms);
-    }
-    QVector<int> sleeps;
-};
-
 // The master side of a pseudo-terminal: the far end of the job's serial port.
 class PtyPeer {
 public:
@@ -92,16 +82,13 @@ QStringList releaseSequence()
     return {"DTR 1", "RTS 0", "wait 10", "drain", "wait 10", "DTR 0", "wait 10"};
 }
 
-const quint16 kTestPort = quint16(30000 + getpid() % 20000);
 
 }  // namespace
 
 class JobLinkTest : public QObject {
     Q_OBJECT
 
-    SimChip net;
-    bool haveNet = false;
-    std::unique_ptr<QUdpSocket> peer;
+    quint16 testPort = 0;
 
     void openSerial(ISP_thread &isp, const PtyPeer &pty, QStringList *trace)
     {
@@ -112,55 +99,15 @@ class JobLinkTest : public QObject {
         QCOMPARE(isp.openLink(), 0);
     }
 
-    // The host's UDP link towards the scripted peer, and the peer itself.
-    void openUdp(ISP_thread &isp)
-    {
-        if (!haveNet)
-            QSKIP("network namespaces are not available here");
-        isp.useNet = true;
-        isp.netAddress = net.address();
-        isp.netPort = kTestPort;
-        QCOMPARE(isp.openLink(), 0);
-        peer.reset(new QUdpSocket);
-        bool bound = false;
-        QVERIFY(net.runInNamespace([&] { bound = peer->bind(QHostAddress(net.address()), kTestPort); }));
-        QVERIFY2(bound, qPrintable(peer->errorString()));
-    }
-
-    void peerSend(const QByteArray &datagram, QUdpSocket *from = nullptr)
-    {
-        (from ? from : peer.get())->writeDatagram(datagram, QHostAddress(net.hostAddress()), kTestPort);
-        QThread::msleep(20);  // let the veth pair deliver it before the host looks
-    }
-
-    QList<QByteArray> peerReceived()
-    {
-        QList<QByteArray> datagrams;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 200) {
-            while (peer->hasPendingDatagrams()) {
-                QByteArray d(int(peer->pendingDatagramSize()), 0);
-                peer->readDatagram(d.data(), d.size());
-                datagrams << d;
-            }
-            peer->waitForReadyRead(20);
-        }
-        return datagrams;
-    }
-
 private slots:
     void initTestCase()
     {
         qInstallMessageHandler(recordWarnings);
-        haveNet = net.startNetwork();
-        if (!haveNet)
-            qInfo("no network namespace: %s", qPrintable(net.error()));
+        testPort = freeTestUdpPort();
     }
 
     void cleanup()
     {
-        peer.reset();
         QVERIFY2(qtWarnings.isEmpty(), qPrintable(qtWarnings.join('\n')));
     }
 
@@ -323,7 +270,7 @@ private slots:
         isp.linkClock = clock;
         isp.useNet = true;
         isp.netAddress = "127.0.0.1";
-        isp.netPort = kTestPort;
+        isp.netPort = testPort;
         QCOMPARE(isp.openLink(), 0);
         char buffer[128];
         int received = -1;
@@ -336,133 +283,73 @@ private slots:
     void udpBindFailure()
     {
         QUdpSocket holder;
-        QVERIFY(holder.bind(QHostAddress::AnyIPv4, kTestPort));
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, testPort));
         ISP_thread isp;
         isp.useNet = true;
         isp.netAddress = "127.0.0.1";
-        isp.netPort = kTestPort;
+        isp.netPort = testPort;
         QCOMPARE(isp.openLink(), int(ERR_LINK_OPEN_NET));
         QCOMPARE(isp.closeLink(), 0);
     }
 
-    // One datagram is the whole reply, whatever it holds, when it comes in time.
-    void udpReply_data()
+
+    // The link connects its socket to the programmer, so the system drops everyone else's
+    // datagrams: a flood from another address or from another port never fills the socket's
+    // queue, and the programmer's answer behind it still arrives. On loopback the host takes
+    // its own local port so that the peer (127.0.0.2) can hold the programmer's.
+    void udpStrangerFloodDoesNotPushOutTheAnswer()
     {
-        QTest::addColumn<QByteArray>("datagram");
-        QTest::addColumn<bool>("lines");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<int>("capacity");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("more lines than awaited")
-            << QByteArray("J\r\n0\r\n196353\r\n") << true << 2 << 127 << 0 << QByteArray("J\r\n0\r\n196353\r\n");
-        QTest::newRow("fewer lines than awaited") << QByteArray("K\r\n") << true << 4 << 127 << 0 << QByteArray("K\r\n");
-        QTest::newRow("fewer bytes than awaited") << QByteArray("\x4f", 1) << false << 5 << 127 << 0 << QByteArray("\x4f");
-        QTest::newRow("empty datagram") << QByteArray() << true << 1 << 127 << 0 << QByteArray();
-        QTest::newRow("exactly the capacity overflows")
-            << QByteArray("Synchronized\r\n") << true << 1 << 14 << int(ERR_LINK_OVERFLOW)
-            << QByteArray("Synchronized\r\n");
-        QTest::newRow("longer than the capacity is cut")
-            << QByteArray(300, 'a') << true << 1 << 127 << int(ERR_LINK_OVERFLOW) << QByteArray(127, 'a');
-    }
-    void udpReply()
-    {
-        QFETCH(QByteArray, datagram);
-        QFETCH(bool, lines);
-        QFETCH(int, count);
-        QFETCH(int, capacity);
-        QFETCH(int, result);
-        QFETCH(QByteArray, reply);
+        const quint16 peerPort = freeTestUdpPort();
         ISP_thread isp;
-        openUdp(isp);
-        peerSend(datagram);
+        isp.useNet = true;
+        isp.link.reset(new UdpLink("127.0.0.2", peerPort, testPort));
+        QString why;
+        QVERIFY2(isp.link->open(&why), qPrintable(why));
+        QUdpSocket peer, otherAddress, otherPort;
+        QVERIFY(peer.bind(QHostAddress("127.0.0.2"), peerPort));
+        QVERIFY(otherAddress.bind(QHostAddress("127.0.0.3"), peerPort));
+        QVERIFY(otherPort.bind(QHostAddress("127.0.0.2"), quint16(peerPort + 1)));
+        // Far more than a socket's queue holds (a few hundred datagrams by default), each the
+        // size of the answer, so the answer finds no room left behind them.
+        const QByteArray junk(14, 'J');
+        for (int i = 0; i < 3000; ++i) {
+            otherAddress.writeDatagram(junk, QHostAddress::LocalHost, testPort);
+            otherPort.writeDatagram(junk, QHostAddress::LocalHost, testPort);
+        }
+        peer.writeDatagram("Synchronized\r\n", QHostAddress::LocalHost, testPort);
         char buffer[128];
         int received = -1;
-        const int r = lines ? isp.receiveLines(buffer, capacity, &received, count, 500)
-                            : isp.receiveBytes(buffer, capacity, &received, count, 500);
-        QCOMPARE(r, result);
-        QCOMPARE(QByteArray(buffer, received), reply);
-        QCOMPARE(buffer[received], '\0');
-        isp.closeLink();
+        QCOMPARE(isp.receiveLines(buffer, 127, &received, 1, 2000), 0);
+        QCOMPARE(QByteArray(buffer), QByteArray("Synchronized\r\n"));
+        QCOMPARE(isp.receiveLines(buffer, 127, &received, 1, 50), int(ERR_LINK_TIMEOUT));
+        isp.link->close();
     }
 
-    void udpSendBlockInPieces()
+    // Waiting for an answer sleeps on the socket until the deadline: a silent peer costs a
+    // handful of reads, not a spinning loop of them.
+    void udpWaitDoesNotSpin()
     {
-        ISP_thread isp;
-        auto clock = std::make_shared<RecordingClock>();
-        isp.linkClock = clock;
-        QList<int> tracedPieces;
-        isp.wireTrace = [&](bool out, const char *, int length) {
-            if (out)
-                tracedPieces << length;
+        class CountingLink : public UdpLink {
+        public:
+            using UdpLink::UdpLink;
+            int read(char *buffer, int capacity) override
+            {
+                ++reads;
+                return UdpLink::read(buffer, capacity);
+            }
+            int reads = 0;
         };
-        openUdp(isp);
-        QByteArray block(2500, 0);
-        for (int i = 0; i < block.size(); ++i)
-            block[i] = char(i * 7);
-        QCOMPARE(isp.sendBlock(block.constData(), block.size()), 0);
-        const QList<QByteArray> got = peerReceived();
-        QCOMPARE(got.size(), 3);
-        QCOMPARE(got[0].size(), 1024);
-        QCOMPARE(got[1].size(), 1024);
-        QCOMPARE(got[2].size(), 452);
-        QCOMPARE(got[0] + got[1] + got[2], block);
-        QCOMPARE(clock->sleeps, (QVector<int>{10, 10}));
-        QCOMPARE(tracedPieces, (QList<int>{1024, 1024, 452}));
-        isp.closeLink();
-    }
-
-    // drainInput throws away one waiting datagram of the programmer; datagrams from any other
-    // address or port are never taken, not even as the one to throw away.
-    void udpStaleAndStrangerDatagrams()
-    {
         ISP_thread isp;
-        isp.linkClock = std::make_shared<SteppingClock>();
-        openUdp(isp);
-        QUdpSocket strangerOutside;  // another machine on the host's side
-        QVERIFY(strangerOutside.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        QUdpSocket strangerPort;  // the programmer's address, another port
-        QVERIFY(net.runInNamespace([&] { strangerPort.bind(QHostAddress(net.address()), quint16(kTestPort + 1)); }));
-        strangerOutside.writeDatagram("stranger 1\r\n", QHostAddress::LocalHost, kTestPort);
-        peerSend("stale 1\r\n");
-        peerSend("stranger 2\r\n", &strangerPort);
-        peerSend("stale 2\r\n");
-        strangerOutside.writeDatagram("stranger 3\r\n", QHostAddress::LocalHost, kTestPort);
-        QThread::msleep(20);
-
-        QCOMPARE(isp.drainInput(), 0);
+        isp.useNet = true;
+        auto *link = new CountingLink("127.0.0.2", testPort);
+        isp.link.reset(link);
+        QString why;
+        QVERIFY2(link->open(&why), qPrintable(why));
         char buffer[128];
         int received = -1;
-        QCOMPARE(isp.receiveLines(buffer, 127, &received, 1, 200), 0);
-        QCOMPARE(QByteArray(buffer), QByteArray("stale 2\r\n"));
-        QCOMPARE(isp.receiveLines(buffer, 127, &received, 1, 100), int(ERR_LINK_TIMEOUT));
-        QCOMPARE(received, 0);
-        isp.closeLink();
-    }
-
-    void ispCommandReply_data()
-    {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("echo and 0") << QByteArray("U 23130\r\n0\r\n") << true;
-        QTest::newRow("echo and another code") << QByteArray("U 23130\r\n19\r\n") << false;
-        QTest::newRow("no echo") << QByteArray("0\r\n") << false;
-        QTest::newRow("text after the code") << QByteArray("U 23130\r\n0\r\nX") << false;
-        QTest::newRow("code without line end") << QByteArray("U 23130\r\n0") << false;
-    }
-    void ispCommandReply()
-    {
-        QFETCH(QByteArray, reply);
-        QFETCH(bool, accepted);
-        ISP_thread isp;
-        openUdp(isp);
-        peerSend(reply);
-        char buffer[128];
-        QCOMPARE(isp.sendIspCommand("U 23130\r\n", buffer, sizeof buffer, 300), accepted);
-        QCOMPARE(QByteArray(buffer), reply);
-        // One datagram per command, exactly the command's bytes.
-        QCOMPARE(peerReceived(), (QList<QByteArray>{"U 23130\r\n"}));
-        isp.closeLink();
+        QCOMPARE(isp.receiveLines(buffer, 127, &received, 1, 300), int(ERR_LINK_TIMEOUT));
+        QVERIFY2(link->reads < 10, qPrintable(QString::number(link->reads)));
+        link->close();
     }
 };
 

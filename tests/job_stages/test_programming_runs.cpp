@@ -27,6 +27,7 @@ struct RunCase {
     int eraseType;
     int code;              // 0, or the code of the refusal
     QString area;          // flash dump holding the image
+    QString bankHead = "1A";  // the device's "bank_head"; empty: none
 };
 
 }  // namespace
@@ -69,6 +70,11 @@ void ProgrammingRuns::run_data()
         << RunCase{"newboot", {"--erase-type", "0", "--require-fast"}, true, bankB, 7000, 0,
                    {{"new_boot", true}, {"fast_cmd", true}, {"select_bank", true}, {"check_mark", true}},
                    0, 0, "bankB"};
+    // Without "bank_head" the erase and the bank command both take the first bank.
+    QTest::newRow("new boot, bank selected without bank_head")
+        << RunCase{"newboot", {"--erase-type", "0"}, false, bankA, 5000, 0,
+                   {{"new_boot", true}, {"fast_cmd", false}, {"select_bank", true}, {"check_mark", false}},
+                   0, 0, "bankA", ""};
     QTest::newRow("new boot, bank A selected")
         << RunCase{"newboot", {"--erase-type", "0"}, false, bankA, 5000, 0,
                    {{"new_boot", true}, {"fast_cmd", false}, {"select_bank", true}, {"check_mark", false}},
@@ -89,7 +95,7 @@ void ProgrammingRuns::run()
     } else {
         image = newBootImage(c.imageSize, NEW_BOOT_TYPE, 3);
         expected = stampedForNewBoot(image, UID0, UID1, UID2);
-        QVERIFY(writeDeviceDatabase(databasePath, NEW_BOOT_TYPE, c.eraseType, "1A", c.database));
+        QVERIFY(writeDeviceDatabase(databasePath, NEW_BOOT_TYPE, c.eraseType, c.bankHead, c.database));
     }
     QVERIFY(writeHexFile(hexPath, c.base, image));
 
