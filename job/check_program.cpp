@@ -65,6 +65,8 @@ int checkRomImage(ISP_thread &job)
     const int slot = GetFamilyTraits(GetPartFamily(job.partIndex)).vectorChecksumSlot;
     if (slot == 0)
         return ERR_CHECK_INTERNAL;
+    if (programPathForPart(job.partIndex) == ProgramPath::None)
+        return JOB_OK;  // refused next with 0x4000, whatever the image
     const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
     if (!place.inside)
         return ERR_CHECK_OUTSIDE_FLASH;

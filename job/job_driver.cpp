@@ -150,13 +150,12 @@ int ISP_thread::continueAfterAnswer()
 
 int ISP_thread::checkStage(bool compareUid)
 {
-    // A chip that no path can program is refused before its flash is erased, like an image
-    // that does not fit it.
-    int code = checkLoaderSupport();
-    if (code == 0)
-        code = checkProgram(compareUid);
+    int code = checkProgram(compareUid);
     if (code == ERR_CHECK_QUESTION)
         return code;
+    // Refuse a chip that no path can program before its flash is erased.
+    if (code == 0)
+        code = checkLoaderSupport();
     if (code != 0)
         emit FindMessage(tr("检测程序...错误"));
     return code;
