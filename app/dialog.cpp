@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QSerialPort>
 
+#include "app/crystal_setting.h"
 #include "app/live_plot.h"
 #include "app/net_server.h"
 #include "app/serial_port_choice.h"
@@ -196,6 +197,7 @@ void Dialog::ClickProgram()
     ui->progressBar->setValue(0);
 
     const QString file = ui->lineEdit_FILE->text();
+    thread.crystalKHz = readCrystalKHz();  // read at each press: an edited file takes effect
     bool ready;
     if (ui->usenet->isChecked()) {
         ready = thread.setupNetJob(netServer, NET_SERVER_PORT, file);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QHostAddress>
 
+#include "job/isp_thread.h"
+
 namespace {
 
 const char *const kExamples =
@@ -92,6 +94,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("trace"),
         QStringLiteral("Print every byte sent and received and every DTR/RTS step, with a time stamp "
                        "in milliseconds, to stderr."));
+    const QCommandLineOption crystalOption(
+        QStringLiteral("crystal-khz"),
+        QStringLiteral("Crystal of the chip's board in kHz (default 12000), as setting.ini's CRYSTAL."),
+        QStringLiteral("kHz"));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
         QStringLiteral("Print the result as one JSON object on stdout instead of the summary line."));
@@ -110,7 +116,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("zh|en"));
     parser.addOptions({helpOption, versionOption, portOption, netOption, devicesOption,
                        confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption,
-                       langOption});
+                       langOption, crystalOption});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -156,6 +162,16 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         if (!QFileInfo(options.deviceDatabase).isFile())
             return usageError(QStringLiteral("device database '%1' is not a readable file")
                                   .arg(options.deviceDatabase));
+    }
+
+    if (parser.isSet(crystalOption)) {
+        bool number = false;
+        options.crystalKHz = parser.value(crystalOption).toInt(&number);
+        if (!number || options.crystalKHz < ISP_thread::MIN_CRYSTAL_KHZ
+            || options.crystalKHz > ISP_thread::MAX_CRYSTAL_KHZ)
+            return usageError(QStringLiteral("--crystal-khz takes a whole number of kHz from %1 to %2")
+                                  .arg(ISP_thread::MIN_CRYSTAL_KHZ)
+                                  .arg(ISP_thread::MAX_CRYSTAL_KHZ));
     }
 
     options.detectOnly = parser.isSet(detectOption);

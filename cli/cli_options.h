@@ -16,6 +16,7 @@ struct CliOptions {
     QString serialPort;   // as given: /dev/ttyUSB0, ttyUSB0, COM3 ...
     QString netAddress;   // dotted IPv4
     quint16 netPort = 48;
+    int crystalKHz = 12000;  // the chip board's crystal, named in the synchronisation line
     QString deviceDatabase = QStringLiteral("./corvane.json");
     bool confirmId = false;
     bool detectOnly = false;

@@ -82,6 +82,7 @@ void JobSession::installTrace()
 void JobSession::setUpJob(const QString &hexFile)
 {
     // The ROM bootloader dialogue always starts at 38400 baud, as the window starts it.
+    job.crystalKHz = options.crystalKHz;
     if (options.useNet)
         job.setupNetJob(options.netAddress, options.netPort, hexFile);
     else

@@ -167,6 +167,10 @@
         <translation>Check-internal error</translation>
     </message>
     <message>
+        <source>检查-程序地址超出芯片Flash范围</source>
+        <translation>Check-the program's addresses lie outside the chip's flash</translation>
+    </message>
+    <message>
         <source>快速下载-设备没有测试</source>
         <translation>Fast download-the device has not been tested</translation>
     </message>

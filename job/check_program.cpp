@@ -2,52 +2,20 @@
 // ROM bootloader: the vector checksum that the boot ROM tests before it starts user code.
 // New boot: the image header stamped with the final length and the chip's UID, then a CRC-32.
 #include "job/error_codes.h"
+#include "job/image_place.h"
 #include "job/image_words.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 
 #include "image/stm32_crc32.h"
+#include "parts/family_traits.h"
+#include "parts/flash_map.h"
 #include "parts/lpc_parts.h"
 
 namespace {
 
 constexpr int VECTOR_TABLE_BYTES = 32;  // eight exception vectors
-
-// Where the boot ROM expects the checksum word: ARM7 parts check the reserved vector at 0x14,
-// Cortex-M parts vector 7 at 0x1C (UM10237, UM10360, UM10503). 0: no rule for this family.
-int vectorChecksumSlot(int family)
-{
-    switch (family) {
-    case FAMILY_LPC2XXX:
-        return 0x14;
-    case FAMILY_LPC43XX:
-    case FAMILY_LPC17XX:
-    case FAMILY_LPC13XX:
-    case FAMILY_LPC11XX:
-        return 0x1C;
-    default:
-        return 0;
-    }
-}
-
-// The RAM loaders write block offsets from the start of the flash (or of the bank the erase
-// chose) and the checksum goes into the image's own vector slot, so the image has to begin
-// exactly there.
-bool baseIsFlashStart(int partIndex, uint32_t base)
-{
-    switch (GetPartFamily(partIndex)) {
-    case FAMILY_LPC43XX:
-        return base == 0x1A000000 || base == 0x1B000000;
-    case FAMILY_LPC2XXX:
-        // LPC2210/2220 have no flash of their own; their loader writes the NOR flash on
-        // external bank 0, which starts at 0x80000000.
-        if (GetPartFlashKiB(partIndex) == 0 && base == 0x80000000)
-            return true;
-        return base == 0;
-    default:
-        return base == 0;
-    }
-}
+constexpr uint32_t ALIGN_UNIT = 4096;   // the fast download's block, and the largest ROM copy
 
 void writeVectorChecksum(QByteArray &image, int slot)
 {
@@ -70,16 +38,42 @@ constexpr uint32_t ANY_BANKED_DEVICE = 0x80001000;
 constexpr uint32_t PLATFORM_MASK = 0xFFFFE000;  // bits 13 to 31
 constexpr uint32_t NO_OLD_ID = 31;
 
+// An image that does not start on a block boundary is extended downwards with erased flash to
+// the boundary (never below the start of its sector, which the erase clears with it), so the
+// blocks and copies of the download land on the boundaries the flash takes.
+void alignImageStart(ISP_thread &job, const ImagePlace &place)
+{
+    const uint32_t sectorStart = GetPartSectorOffset(job.partIndex, place.firstSector);
+    uint32_t alignedOffset = place.offset / ALIGN_UNIT * ALIGN_UNIT;
+    if (alignedOffset < sectorStart)
+        alignedOffset = sectorStart;
+    const uint32_t pad = place.offset - alignedOffset;
+    if (pad == 0)
+        return;
+    job.image.prepend(QByteArray(int(pad), char(0xFF)));
+    job.imageBase -= pad;
+}
+
+// The ROM bootloader's checks: a plain image, a family the stages know, and an image that lies
+// wholly in the part's flash (refused here, before anything is erased). Only an image at the
+// start of the flash (or bank) gets the vector checksum: elsewhere that word belongs to the code
+// at the flash start, which stays.
 int checkRomImage(ISP_thread &job)
 {
     if (NewBootHeader::present(job.image))
         return ERR_CHECK_NEEDS_NEW_BOOT;
-    const int slot = vectorChecksumSlot(GetPartFamily(job.partIndex));
+    const int slot = GetFamilyTraits(GetPartFamily(job.partIndex)).vectorChecksumSlot;
     if (slot == 0)
         return ERR_CHECK_INTERNAL;
-    if (!baseIsFlashStart(job.partIndex, job.imageBase))
-        return ERR_CHECK_PLATFORM;
-    writeVectorChecksum(job.image, slot);
+    if (programPathForPart(job.partIndex) == ProgramPath::None)
+        return JOB_OK;  // refused next with 0x4000, whatever the image
+    const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
+    if (!place.inside)
+        return ERR_CHECK_OUTSIDE_FLASH;
+    if (place.atFlashStart())
+        writeVectorChecksum(job.image, slot);
+    else
+        alignImageStart(job, place);
     return JOB_OK;
 }
 
@@ -143,5 +137,5 @@ int ISP_thread::checkLoaderSupport()
 {
     if (newBoot)
         return JOB_OK;
-    return loaderForPart(partIndex) ? JOB_OK : ERR_LOADER_UNSUPPORTED;
+    return programPathForPart(partIndex) == ProgramPath::None ? ERR_LOADER_UNSUPPORTED : JOB_OK;
 }

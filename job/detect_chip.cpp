@@ -5,6 +5,7 @@
 #include "job/isp_thread.h"
 #include "parts/lpc_parts.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -102,9 +103,13 @@ int ISP_thread::detectChip()
         exchange("Synchronized\r\n", 2);
         if (!replyIsExactly(reply, "Synchronized\r\nOK\r\n"))
             return ERR_DETECT_SYNC;
-        // The crystal frequency in kHz; the loaders and the UART timing assume 12 MHz.
-        exchange("12000\r\n", 2);
-        if (!replyIsExactly(reply, "12000\r\nOK\r\n"))
+        // The crystal frequency in kHz, which the LPC2xxx ROMs clock their UART from.
+        char crystal[24];
+        char accepted[32];
+        snprintf(crystal, sizeof crystal, "%d\r\n", crystalKHz);
+        snprintf(accepted, sizeof accepted, "%d\r\nOK\r\n", crystalKHz);
+        exchange(crystal, 2);
+        if (!replyIsExactly(reply, accepted))
             return ERR_DETECT_OSC;
         if (readBootVersion) {
             exchange("K\r\n", 4);

@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "job/error_codes.h"
+#include "job/image_place.h"
 #include "job/isp_reply.h"
 #include "job/isp_thread.h"
 
+#include "parts/family_traits.h"
+#include "parts/flash_map.h"
 #include "parts/lpc_parts.h"
 
 namespace {
@@ -21,20 +24,17 @@ constexpr int NEW_BOOT_PAGE_BYTES = 2048;
 constexpr int ERASE_BANK = 0;   // eraseType: the argument is a bank number
 constexpr int ERASE_PAGES = 1;  // eraseType: the argument is a count of 2 KiB pages
 
-// The flash start of the bank the image is written to, and the bytes of sectors 0..last.
-void recordRomErase(ISP_thread &job, int lastSector)
+// The flash addresses the erase left blank: sectors first..last of the image's bank.
+void recordRomErase(ISP_thread &job, const ImagePlace &place, int firstSector, int lastSector)
 {
-    const bool banked = GetPartFamily(job.partIndex) == FAMILY_LPC43XX;
-    const uint64_t start = banked ? (job.imageBase & 0xFF000000u) : 0;
-    uint64_t bytes = 0;
-    const int32_t *sizes = lpcPartTable[job.partIndex].sectorSizes;
-    for (int sector = 0; sizes && sector <= lastSector; ++sector)
-        bytes += uint64_t(sizes[sector]);
-    job.erasedFlash.push_back({start, start + bytes});
+    const uint64_t start = place.bankStart;
+    job.erasedFlash.push_back({start + GetPartSectorOffset(job.partIndex, firstSector),
+                               start + GetPartSectorOffset(job.partIndex, lastSector + 1)});
 }
 
-// Unlock, prepare and erase every sector of the on-chip flash. The LPC43xx commands name the
-// bank: A (0) for images at 0x1A000000, B (1) for 0x1B000000.
+// Unlock, prepare and erase the sectors: every sector of the flash (or of the image's bank on
+// the two-bank parts, whose commands name it) for an image at its start; otherwise only the
+// sectors the image covers, so that what lies below it (a bootloader) survives.
 int eraseWithRomBootloader(ISP_thread &job)
 {
     char reply[128];
@@ -44,18 +44,19 @@ int eraseWithRomBootloader(ISP_thread &job)
         return JOB_OK;  // external flash is erased by the RAM loader itself
     if (!job.sendIspCommand("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
         return ERR_ISP_UNLOCK;
-    const int lastSector = GetPartSectorCount(job.partIndex) - 1;
-    const bool banked = GetPartFamily(job.partIndex) == FAMILY_LPC43XX;
-    const int bank = (job.imageBase >> 24) == 0x1A ? 0 : 1;
+    const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
+    const int firstSector = place.atFlashStart() ? 0 : place.firstSector;
+    const int lastSector = place.atFlashStart() ? GetPartSectorCount(job.partIndex) - 1 : place.lastSector;
+    const bool banked = GetFamilyTraits(GetPartFamily(job.partIndex)).secondBankStart != 0;
     for (char letter : {'P', 'E'}) {
         if (banked)
-            snprintf(command, sizeof command, "%c %d %d %d\r\n", letter, 0, lastSector, bank);
+            snprintf(command, sizeof command, "%c %d %d %d\r\n", letter, firstSector, lastSector, place.bank);
         else
-            snprintf(command, sizeof command, "%c %d %d\r\n", letter, 0, lastSector);
+            snprintf(command, sizeof command, "%c %d %d\r\n", letter, firstSector, lastSector);
         if (!job.sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
             return letter == 'P' ? ERR_ISP_PREPARE : ERR_ISP_ERASE;
     }
-    recordRomErase(job, lastSector);
+    recordRomErase(job, place, firstSector, lastSector);
     return JOB_OK;
 }
 

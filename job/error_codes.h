@@ -31,6 +31,7 @@ enum JobError {
     ERR_CHECK_PLATFORM = 0x5002,
     ERR_CHECK_INTERNAL = 0x5003,
     ERR_CHECK_QUESTION = 0x5004,  // no text: the operator has been asked
+    ERR_CHECK_OUTSIDE_FLASH = 0x5005,  // the image does not lie wholly in the part's flash
 
     ERR_FAST_UNTESTED = 0x6000,
     ERR_FAST_BANK = 0x6001,

@@ -40,6 +40,7 @@ const ErrorMessage errorMessages[] = {
     {ERR_CHECK_NEEDS_ROM_BOOT, QT_TRANSLATE_NOOP("ISP_thread", "检查-这个程序需要V4.X及以下硬件版本，但操作器硬件是V5.X")},
     {ERR_CHECK_PLATFORM, QT_TRANSLATE_NOOP("ISP_thread", "检查-平台和程序类型不匹配，这个程序不能在此平台运行")},
     {ERR_CHECK_INTERNAL, QT_TRANSLATE_NOOP("ISP_thread", "检查-内部错误")},
+    {ERR_CHECK_OUTSIDE_FLASH, QT_TRANSLATE_NOOP("ISP_thread", "检查-程序地址超出芯片Flash范围")},
     // ERR_CHECK_QUESTION has no text: the operator has already been asked.
 
     {ERR_FAST_UNTESTED, QT_TRANSLATE_NOOP("ISP_thread", "快速下载-设备没有测试")},

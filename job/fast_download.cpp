@@ -8,8 +8,10 @@
 
 #include "job/clock.h"
 #include "job/error_codes.h"
+#include "job/image_place.h"
 #include "job/isp_thread.h"
 
+#include "parts/family_traits.h"
 #include "parts/lpc_parts.h"
 
 namespace {
@@ -66,16 +68,16 @@ bool testMarkBlank(ISP_thread &job)
 }
 
 // The bank command to send before the blocks, or 0 for none. The new boot's device entry names
-// its first bank. Through the ROM bootloader the Thumb loader starts on bank A while the erase
-// picked the bank from the image base (0x1A: bank A at 0x1A000000), so it is told the same.
-char bankCommand(const ISP_thread &job)
+// its first bank. Through the ROM bootloader a loader on a two-bank part starts on bank A while
+// the erase took the bank that holds the image, so it is told the same.
+char bankCommand(const ISP_thread &job, const ImagePlace &place)
 {
     if (job.selectBank) {
         const DeviceEntry &entry = job.deviceTable.at(job.deviceType);
         return entry.bankFor(job.imageBase) == 0 ? FAST_BANK_A : FAST_BANK_B;
     }
-    if (!job.newBoot && GetPartFamily(job.partIndex) == FAMILY_LPC43XX)
-        return (job.imageBase >> 24) == 0x1A ? FAST_BANK_A : FAST_BANK_B;
+    if (!job.newBoot && GetFamilyTraits(GetPartFamily(job.partIndex)).secondBankStart != 0)
+        return place.bank == 0 ? FAST_BANK_A : FAST_BANK_B;
     return 0;
 }
 
@@ -105,8 +107,9 @@ bool blockAlreadyInFlash(const ISP_thread &job, int offset, bool wholeBlocks)
 }
 
 // One block: the header until it is taken (out of range, refused and silence are retried),
-// then the data with their CRC-16, which are never sent twice.
-int sendImageBlock(ISP_thread &job, int offset, bool wholeBlocks)
+// then the data with their CRC-16, which are never sent twice. flashOffset: where the image
+// starts in the loader's flash or bank (the new boot counts from the image start).
+int sendImageBlock(ISP_thread &job, int offset, uint32_t flashOffset, bool wholeBlocks)
 {
     char block[BLOCK_BYTES + 2];
     const int imageBytes = qMin(BLOCK_BYTES, job.image.size() - offset);
@@ -117,7 +120,7 @@ int sendImageBlock(ISP_thread &job, int offset, bool wholeBlocks)
     block[dataBytes] = char(crc & 0xFF);
     block[dataBytes + 1] = char(crc >> 8);
 
-    const uint32_t at = uint32_t(offset);
+    const uint32_t at = flashOffset + uint32_t(offset);
     const uint16_t length = uint16_t(dataBytes + 2);
     const char header[HEADER_BYTES] = {FAST_BLOCK,         char(at & 0xFF),   char((at >> 8) & 0xFF),
                                        char((at >> 16) & 0xFF), char(at >> 24), char(length & 0xFF),
@@ -159,7 +162,9 @@ int ISP_thread::fastDownload()
     // Detection sets selectBank only from the device's own entry; without it no bank is known.
     if (selectBank && deviceTable.count(deviceType) == 0)
         return ERR_FAST_BANK;
-    if (const char bank = bankCommand(*this)) {
+    const ImagePlace place = placeOfImage(partIndex, imageBase, image);
+    const uint32_t flashOffset = newBoot ? 0 : place.offset;
+    if (const char bank = bankCommand(*this, place)) {
         char reply[128];
         drainInput();
         if (exchange(*this, &bank, 1, 1, REPLY_TIMEOUT_MS, reply) != FAST_ACK)
@@ -180,7 +185,7 @@ int ISP_thread::fastDownload()
             ++blankBlocks;
             continue;
         }
-        if (const int rc = sendImageBlock(*this, offset, wholeBlocks))
+        if (const int rc = sendImageBlock(*this, offset, flashOffset, wholeBlocks))
             return rc;
     }
     if (blankBlocks > 0)

@@ -23,6 +23,11 @@ class JobClock;
 class ISP_thread : public QThread {
     Q_OBJECT
 public:
+    // Crystals the LPC parts run their oscillator with (UM: 1 to 25 MHz; 50 MHz leaves room).
+    static constexpr int DEFAULT_CRYSTAL_KHZ = 12000;
+    static constexpr int MIN_CRYSTAL_KHZ = 1000;
+    static constexpr int MAX_CRYSTAL_KHZ = 50000;
+
     explicit ISP_thread(QObject *parent = nullptr);
     ~ISP_thread() override;
 
@@ -66,10 +71,11 @@ public:
 
     // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
     int checkProgram(bool compareUid);
-    int checkLoaderSupport();  // 0, or 0x4000 when no RAM loader can serve the detected part
+    int checkLoaderSupport();  // 0, or 0x4000 when no path can program the detected part
     int eraseChip();
     int downloadLoader();
     int fastDownload();
+    int romWrite();  // rom_write.cpp: the image through the ROM's W, P and C commands
     static uint16_t crc16(const uint8_t *data, uint16_t length);
 
 signals:
@@ -99,6 +105,9 @@ public:
     quint16 netPort = 48;
     bool useNet = false;
     int syncAttempts = 5000;
+    // The crystal on the chip's board in kHz: named in the synchronisation line, and the clock
+    // the RAM loaders compute their PLL and UART divisors from (setting CRYSTAL, --crystal-khz).
+    int crystalKHz = DEFAULT_CRYSTAL_KHZ;
     bool readBootVersion = false;
     bool fastCmd = false;
     bool checkMark = false;
@@ -138,6 +147,7 @@ private:
     int continueAfterAnswer();       // the rest of a job whose check stage asked a question
     int checkStage(bool compareUid); // program check and loader support, with their messages
     int finishAfterCheck();          // erase and download, shared by both passes
+    int downloadImage();             // the download stage on the part's path
     void endWithSuccess();
     void endWithFailure(int code);
     void endAfterCancel();

@@ -6,6 +6,7 @@
 #include "image/chexbin.h"
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
+#include "job/loader_choice.h"
 #include "parts/lpc_parts.h"
 
 namespace {
@@ -152,7 +153,7 @@ int ISP_thread::checkStage(bool compareUid)
     int code = checkProgram(compareUid);
     if (code == ERR_CHECK_QUESTION)
         return code;
-    // Refuse a chip that no RAM loader can program before its flash is erased.
+    // Refuse a chip that no path can program before its flash is erased.
     if (code == 0)
         code = checkLoaderSupport();
     if (code != 0)
@@ -170,15 +171,24 @@ int ISP_thread::finishAfterCheck()
     }
 
     emit FindMessage(tr("程序下载..."));
-    if (!newBoot)
-        code = downloadLoader();
-    if (code == 0)
-        code = fastDownload();
+    code = downloadImage();
     if (code != 0) {
         emit FindMessage(tr("程序下载...错误"));
         return code;
     }
     return 0;
+}
+
+// The path the check stage found for the part: the new boot and our RAM loaders take the fast
+// download, the other parts the ROM's own write commands.
+int ISP_thread::downloadImage()
+{
+    if (newBoot)
+        return fastDownload();
+    if (programPathForPart(partIndex) == ProgramPath::RomWrite)
+        return romWrite();
+    const int code = downloadLoader();
+    return code != 0 ? code : fastDownload();
 }
 
 void ISP_thread::endWithSuccess()

@@ -1,15 +1,31 @@
 #include "job/loader_choice.h"
 
+#include "parts/family_traits.h"
 #include "parts/lpc_parts.h"
 
 namespace {
 
-// The ARM loader keeps its code, its stacks (below 0x40002A10) and a 4 KiB block buffer in
-// on-chip RAM; that needs 16 KiB. LPC2103/2109/2131/2141 have 8 KiB.
-constexpr int ARM_LOADER_MIN_RAM_KIB = 16;
+// The loaders the host carries, by the name the family traits give them.
+struct CarriedLoader {
+    RamLoaderId id;
+    const LoaderImage *image;
+};
+const CarriedLoader carriedLoaders[] = {
+    {RAM_LOADER_ARM7, &armLoader},
+    {RAM_LOADER_LPC43XX, &thumbLoader},
+};
+
+const LoaderImage *carriedLoader(RamLoaderId id)
+{
+    for (const CarriedLoader &loader : carriedLoaders) {
+        if (loader.id == id)
+            return loader.image;
+    }
+    return nullptr;
+}
 
 // The catalogue's RAM figure for the LPC2361/2362/2364 (34 KiB) counts the Ethernet, USB and
-// RTC memories; their local SRAM at 0x40000000, where the loader runs, is 8 KiB.
+// RTC memories; their local SRAM at 0x40000000, where a loader runs, is 8 KiB.
 bool hasSmallLocalRam(uint32_t partId)
 {
     return partId == 0x1600F701 || partId == 0x1600FF22 || partId == 0x0603FB02
@@ -23,22 +39,64 @@ bool hasExternalFlash(uint32_t partId)
     return partId == 0x0301FF12 || partId == 0x0301FF32;
 }
 
+int localRamKiB(int partIndex)
+{
+    return hasSmallLocalRam(lpcPartTable[partIndex].partId) ? 8 : GetPartRamKiB(partIndex);
+}
+
+const LoaderImage *fittingLoader(int partIndex)
+{
+    const FamilyTraits &traits = GetFamilyTraits(GetPartFamily(partIndex));
+    const LoaderImage *loader = carriedLoader(traits.ramLoader);
+    if (!loader || localRamKiB(partIndex) < traits.ramLoaderMinRamKiB)
+        return nullptr;
+    if (GetPartFlashKiB(partIndex) == 0 && !hasExternalFlash(lpcPartTable[partIndex].partId))
+        return nullptr;
+    return loader;
+}
+
+// The copy sizes of the C command, largest first; each family takes those from its minimum up
+// to the row's largest copy size (4096 at most: the LPC2104-2294 ROMs also take 8192, which
+// saves nothing worth a second RAM layout).
+constexpr int COPY_SIZES[] = {4096, 1024, 512, 256, 128, 64};
+
 }  // namespace
+
+RomWriteBuffer romWriteBufferForPart(int partIndex)
+{
+    const FamilyTraits &traits = GetFamilyTraits(GetPartFamily(partIndex));
+    if (GetPartFlashKiB(partIndex) == 0 || traits.minCopySize == 0)
+        return {};
+    // The buffer never needs more than 4 KiB plus the ROM's low workspace, and every part's
+    // first RAM block holds at least the smaller of its RAM figure and 8 KiB.
+    const int blockKiB = localRamKiB(partIndex) < 8 ? localRamKiB(partIndex) : 8;
+    const uint32_t blockEnd = traits.ramStart + uint32_t(blockKiB) * 1024;
+    if (blockEnd < traits.ramStart + traits.topReserved)
+        return {};
+    const uint32_t freeEnd = blockEnd - traits.topReserved;
+    // The two free gaps: below the ROM's variables and between them and the reserved top.
+    const uint32_t gaps[2][2] = {{traits.ramStart, traits.ispLow}, {traits.ispHigh, freeEnd}};
+    for (int size : COPY_SIZES) {
+        if (size > lpcPartTable[partIndex].maxCopySize || size < traits.minCopySize)
+            continue;
+        for (const auto &gap : gaps) {
+            if (gap[1] > gap[0] && gap[1] - gap[0] >= uint32_t(size))
+                return {gap[0], size};
+        }
+    }
+    return {};
+}
 
 const LoaderImage *loaderForPart(int partIndex)
 {
-    const bool flash = GetPartFlashKiB(partIndex) != 0;
-    switch (GetPartFamily(partIndex)) {
-    case FAMILY_LPC2XXX:
-        if (GetPartRamKiB(partIndex) < ARM_LOADER_MIN_RAM_KIB
-            || hasSmallLocalRam(lpcPartTable[partIndex].partId))
-            return nullptr;
-        if (!flash && !hasExternalFlash(lpcPartTable[partIndex].partId))
-            return nullptr;
-        return &armLoader;
-    case FAMILY_LPC43XX:
-        return flash ? &thumbLoader : nullptr;
-    default:
-        return nullptr;
-    }
+    return programPathForPart(partIndex) == ProgramPath::RamLoader ? fittingLoader(partIndex) : nullptr;
+}
+
+ProgramPath programPathForPart(int partIndex)
+{
+    if (fittingLoader(partIndex))
+        return ProgramPath::RamLoader;
+    if (romWriteBufferForPart(partIndex).copySize != 0)
+        return ProgramPath::RomWrite;
+    return ProgramPath::None;
 }

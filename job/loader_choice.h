@@ -1,9 +1,26 @@
-// Which RAM loader can program a part that answered with the NXP ROM bootloader.
+// The one rule that decides how a part that answered with the NXP ROM bootloader is programmed,
+// fastest first: our RAM loader and the fast download where one fits the part; otherwise the
+// ROM's own write commands; nothing (0x4000) only where neither can program the part.
 #pragma once
+#include <cstdint>
+
 #include "loaders/loader_images.h"
 
-// The loader for catalogue row partIndex, or nullptr when none can serve the part: families
-// without a loader, LPC2xxx parts whose RAM cannot hold the loader with its stacks and a
-// 4 KiB block, flashless LPC2xxx parts other than the two with external NOR flash on bank 0,
-// and flashless LPC43xx parts.
+enum class ProgramPath {
+    None,       // no flash we can reach, or no room in RAM for any path
+    RamLoader,  // downloadLoader, then fastDownload
+    RomWrite,   // romWrite: W to a RAM buffer, then P and C per piece
+};
+
+ProgramPath programPathForPart(int partIndex);
+
+// The loader for catalogue row partIndex, or nullptr when the rule above does not choose one.
 const LoaderImage *loaderForPart(int partIndex);
+
+// Where the ROM write path keeps one piece in RAM and how big the piece is: the largest copy
+// size the part's C command takes that fits between the ROM's own RAM areas. copySize 0: none.
+struct RomWriteBuffer {
+    uint32_t address = 0;
+    int copySize = 0;
+};
+RomWriteBuffer romWriteBufferForPart(int partIndex);

@@ -5,76 +5,87 @@
 namespace {
 
 // Flash sector layouts, bytes per sector in sector order, from the flash memory chapters of the
-// NXP user manuals. Lists with the same content may still be separate arrays.
+// NXP user manuals, each ended by a 0. Lists with the same content may still be separate arrays.
 // LPC81x
-const int32_t sectors16x1K[16] = {
+const int32_t sectors16x1K[17] = {
     1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024,
     1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024,
+    0,
 };
 
-// LPC11xx, LPC11Cxx, LPC11Exx, LPC11Uxx
-const int32_t sectors32x4K[32] = {
+// LPC11xx, LPC11Cxx, LPC11Exx, LPC11Uxx, LPC122x
+const int32_t sectors32x4K[33] = {
     4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096,
     4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096,
     4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096,
     4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096,
+    0,
 };
 
-// LPC122x, LPC13xx, LPC17xx
-const int32_t sectors16x4K14x32K[30] = {
+// LPC13xx, LPC17xx
+const int32_t sectors16x4K14x32K[31] = {
     4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096,
     4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096,
     32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768,
     32768, 32768, 32768, 32768, 32768, 32768,
+    0,
 };
 
 // LPC18xx, per flash bank
-const int32_t sectors8x8K7x64K[15] = {
+const int32_t sectors8x8K7x64K[16] = {
     8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192,
     65536, 65536, 65536, 65536, 65536, 65536, 65536,
+    0,
 };
 
 // LPC2103
-const int32_t sectors8x4K[8] = {
+const int32_t sectors8x4K[9] = {
     4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096,
+    0,
 };
 
 // LPC2104 to LPC2106
-const int32_t sectors15x8K[15] = {
+const int32_t sectors15x8K[16] = {
     8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192,
     8192, 8192, 8192, 8192, 8192, 8192, 8192,
+    0,
 };
 
 // LPC2109
-const int32_t sectors8x8K[8] = {
+const int32_t sectors8x8K[9] = {
     8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192,
+    0,
 };
 
 // LPC2114, LPC2119, LPC2210 to LPC2212
-const int32_t sectors15x8KB[15] = {
+const int32_t sectors15x8KB[16] = {
     8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192,
     8192, 8192, 8192, 8192, 8192, 8192, 8192,
+    0,
 };
 
 // LPC2124, LPC2129, LPC2194, LPC2214, LPC2292, LPC2294
-const int32_t sectors8x8K2x64K7x8K[17] = {
+const int32_t sectors8x8K2x64K7x8K[18] = {
     8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192,
     65536, 65536,
     8192, 8192, 8192, 8192, 8192, 8192, 8192,
+    0,
 };
 
 // LPC213x, LPC214x, LPC23xx, LPC24xx
-const int32_t sectors8x4K14x32K6x4K[28] = {
+const int32_t sectors8x4K14x32K6x4K[29] = {
     4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096,
     32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768,
     32768, 32768, 32768, 32768, 32768, 32768,
     4096, 4096, 4096, 4096, 4096, 4096,
+    0,
 };
 
 // LPC43xx, per flash bank
-const int32_t sectors8x8K7x64KB[15] = {
+const int32_t sectors8x8K7x64KB[16] = {
     8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192,
     65536, 65536, 65536, 65536, 65536, 65536, 65536,
+    0,
 };
 }  // namespace
 
@@ -124,8 +135,8 @@ const LpcPartInfo lpcPartTable[LPC_PART_ROWS] = {
     /*  36 */ {0x0444102B, 0x00, 0,    "1114.../301",                     32,   8,    8, 4096, sectors32x4K,          FAMILY_LPC11XX},
     /*  37 */ {0x2540102B, 0x00, 0,    "1114.../302",                     32,   8,    8, 4096, sectors32x4K,          FAMILY_LPC11XX},
     /*  38 */ {0x00040040, 0x00, 0,    "1114.../303",                     32,   8,    8, 4096, sectors32x4K,          FAMILY_LPC11XX},
-    /*  39 */ {0x00040060, 0x00, 0,    "1114.../323",                     32,   8,   12, 4096, sectors32x4K,          FAMILY_LPC11XX},
-    /*  40 */ {0x00040070, 0x00, 0,    "1114.../333",                     32,   8,   14, 4096, sectors32x4K,          FAMILY_LPC11XX},
+    /*  39 */ {0x00040060, 0x00, 0,    "1114.../323",                     48,   8,   12, 4096, sectors32x4K,          FAMILY_LPC11XX},
+    /*  40 */ {0x00040070, 0x00, 0,    "1114.../333",                     56,   8,   14, 4096, sectors32x4K,          FAMILY_LPC11XX},
     /*  41 */ {0x00050080, 0x00, 0,    "1115.../303",                     64,   8,   16, 4096, sectors32x4K,          FAMILY_LPC11XX},
     /*  42 */ {0x1421102B, 0x00, 0,    "11C12.../301",                    16,   8,    4, 4096, sectors32x4K,          FAMILY_LPC11XX},
     /*  43 */ {0x1440102B, 0x00, 0,    "11C14.../301",                    32,   8,    8, 4096, sectors32x4K,          FAMILY_LPC11XX},
@@ -157,12 +168,12 @@ const LpcPartInfo lpcPartTable[LPC_PART_ROWS] = {
     /*  69 */ {0x00017C40, 0x00, 0,    "11U37FBD48/401",                 128,  10,   32, 4096, sectors32x4K,          FAMILY_LPC11XX},
     /*  70 */ {0x00007C44, 0x00, 0,    "11U37HFBD64/401",                128,  10,   32, 4096, sectors32x4K,          FAMILY_LPC11XX},
     /*  71 */ {0x00007C40, 0x00, 0,    "11U37FBD64/501",                 128,  12,   32, 4096, sectors32x4K,          FAMILY_LPC11XX},
-    /*  72 */ {0x3640C02B, 0x00, 0,    "1224.../101",                     32,   8,    4, 2048, sectors16x4K14x32K,    FAMILY_LPC11XX},
-    /*  73 */ {0x3642C02B, 0x00, 0,    "1224.../121",                     48,  12,   32, 4096, sectors16x4K14x32K,    FAMILY_LPC11XX},
-    /*  74 */ {0x3650002B, 0x00, 0,    "1225.../301",                     64,  16,   32, 4096, sectors16x4K14x32K,    FAMILY_LPC11XX},
-    /*  75 */ {0x3652002B, 0x00, 0,    "1225.../321",                     80,  20,   32, 4096, sectors16x4K14x32K,    FAMILY_LPC11XX},
-    /*  76 */ {0x3660002B, 0x00, 0,    "1226",                            96,  24,   32, 4096, sectors16x4K14x32K,    FAMILY_LPC11XX},
-    /*  77 */ {0x3670002B, 0x00, 0,    "1227",                           128,  32,   32, 4096, sectors16x4K14x32K,    FAMILY_LPC11XX},
+    /*  72 */ {0x3640C02B, 0x00, 0,    "1224.../101",                      32,   8,    8, 2048, sectors32x4K,          FAMILY_LPC11XX},
+    /*  73 */ {0x3642C02B, 0x00, 0,    "1224.../121",                      48,  12,   12, 4096, sectors32x4K,          FAMILY_LPC11XX},
+    /*  74 */ {0x3650002B, 0x00, 0,    "1225.../301",                      64,  16,   16, 4096, sectors32x4K,          FAMILY_LPC11XX},
+    /*  75 */ {0x3652002B, 0x00, 0,    "1225.../321",                      80,  20,   20, 4096, sectors32x4K,          FAMILY_LPC11XX},
+    /*  76 */ {0x3660002B, 0x00, 0,    "1226",                             96,  24,   24, 4096, sectors32x4K,          FAMILY_LPC11XX},
+    /*  77 */ {0x3670002B, 0x00, 0,    "1227",                            128,  32,   32, 4096, sectors32x4K,          FAMILY_LPC11XX},
     /*  78 */ {0x2C42502B, 0x00, 0,    "1311",                             8,   4,    2, 1024, sectors16x4K14x32K,    FAMILY_LPC13XX},
     /*  79 */ {0x1816902B, 0x00, 0,    "1311/01",                          8,   4,    2, 1024, sectors16x4K14x32K,    FAMILY_LPC13XX},
     /*  80 */ {0x2C40102B, 0x00, 0,    "1313",                            32,   8,    8, 4096, sectors16x4K14x32K,    FAMILY_LPC13XX},
@@ -245,7 +256,7 @@ const LpcPartInfo lpcPartTable[LPC_PART_ROWS] = {
     /* 157 */ {0x1600E823, 0x00, 0,    "2365",                           256,  58,   15, 4096, sectors8x4K14x32K6x4K, FAMILY_LPC2XXX},
     /* 158 */ {0x0603FB23, 0x00, 0,    "2366",                           256,  58,   15, 4096, sectors8x4K14x32K6x4K, FAMILY_LPC2XXX},
     /* 159 */ {0x1600F923, 0x00, 0,    "2366",                           256,  58,   15, 4096, sectors8x4K14x32K6x4K, FAMILY_LPC2XXX},
-    /* 160 */ {0x1600E825, 0x00, 0,    "2367",                           512,  58,   15, 4096, sectors8x4K14x32K6x4K, FAMILY_LPC2XXX},
+    /* 160 */ {0x1600E825, 0x00, 0,    "2367",                           512,  58,   28, 4096, sectors8x4K14x32K6x4K, FAMILY_LPC2XXX},
     /* 161 */ {0x0603FB25, 0x00, 0,    "2368",                           512,  58,   28, 4096, sectors8x4K14x32K6x4K, FAMILY_LPC2XXX},
     /* 162 */ {0x1600F925, 0x00, 0,    "2368",                           512,  58,   28, 4096, sectors8x4K14x32K6x4K, FAMILY_LPC2XXX},
     /* 163 */ {0x1700E825, 0x00, 0,    "2377",                           512,  58,   28, 4096, sectors8x4K14x32K6x4K, FAMILY_LPC2XXX},

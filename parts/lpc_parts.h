@@ -24,7 +24,7 @@ struct LpcPartInfo {
     int32_t ramKiB;
     int32_t sectorCount;
     int32_t maxCopySize;
-    const int32_t *sectorSizes;  // bytes per sector, in sector order; null on row 0
+    const int32_t *sectorSizes;  // bytes per sector, in sector order, ended by 0; null on row 0
     int32_t family;           // an LpcFamily value
 };
 

@@ -4,7 +4,7 @@
  * 3064 bytes, sent as 3240 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=arm7tdmi -mthumb -mthumb-interwork -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: ac98e4eaf8acc1a4af885e5a6b45cc34c0fb721d5264ee5e486ee8b64b2ddb4b
+ * sources sha256: 55a9f3914a75866842b80e2027a45da38bec6f5cf27aa935e3fb0989945a8af8
  */
 #ifndef ARM_LOADER_IMAGE_H
 #define ARM_LOADER_IMAGE_H

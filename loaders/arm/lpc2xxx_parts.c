@@ -38,7 +38,7 @@ static const struct lpc2xxx_part parts[] = {
     { 0x1600E823u,  256,  15, LPC23_PCLKSEL    }, /* 2365 */
     { 0x0603FB23u,  256,  15, LPC23_PCLKSEL    }, /* 2366 */
     { 0x1600F923u,  256,  15, LPC23_PCLKSEL    }, /* 2366 */
-    { 0x1600E825u,  512,  15, LPC23_PCLKSEL    }, /* 2367 */
+    { 0x1600E825u,  512,  28, LPC23_PCLKSEL    }, /* 2367 */
     { 0x0603FB25u,  512,  28, LPC23_PCLKSEL    }, /* 2368 */
     { 0x1600F925u,  512,  28, LPC23_PCLKSEL    }, /* 2368 */
     { 0x1700E825u,  512,  28, LPC23_PCLKSEL    }, /* 2377 */

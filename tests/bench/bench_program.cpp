@@ -1,8 +1,9 @@
-// Benchmark: programs an image into the simulated LPC2148 with the simulator pacing its
-// serial line at the real speeds (lpcsim --pace), and prints the seconds of each stage next to
-// the time its bytes need on the line. Not a test: run it by hand, e.g.
-//   bench_program            (500 KiB, all of the LPC2148's user flash)
-//   bench_program 65536      (64 KiB)
+// Benchmark: programs an image into a simulated chip (LPC2148 unless named) with the simulator
+// pacing its serial line at the real speeds (lpcsim --pace), and prints the seconds of each
+// stage next to the time its bytes need on the line. Not a test: run it by hand, e.g.
+//   bench_program                    (500 KiB, all of the LPC2148's user flash)
+//   bench_program 65536              (64 KiB)
+//   bench_program 131072 lpc1768     (the ROM's own write path, where no RAM loader serves)
 // The LPC2148 has 512 KiB of flash, but its top 12 KiB hold the boot block, which neither ISP
 // nor IAP can write (UM10139), so 500 KiB is the largest image it takes.
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 
 #include "job/isp_thread.h"
+#include "job/loader_choice.h"
 #include "tests/support/sim_chip.h"
 
 namespace {
@@ -42,13 +44,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int size = argc > 1 ? atoi(argv[1]) : 500 * 1024;
+    const QString model = QString::fromLatin1(argc > 2 ? argv[2] : "lpc2148");
     if (size <= 0) {
-        fprintf(stderr, "usage: bench_program [image bytes]\n");
+        fprintf(stderr, "usage: bench_program [image bytes] [simulated chip]\n");
         return 2;
     }
 
     SimChip sim;
-    if (!sim.startSerial(QStringLiteral("lpc2148"), {QStringLiteral("--pace")})) {
+    if (!sim.startSerial(model, {QStringLiteral("--pace")})) {
         fprintf(stderr, "lpcsim: %s\n", qPrintable(sim.error()));
         return 1;
     }
@@ -85,15 +88,20 @@ int main(int argc, char **argv)
         return rc ? rc : job.checkLoaderSupport();
     });
     measure(stages[2], [&] { return job.eraseChip(); });
-    measure(stages[3], [&] { return job.downloadLoader(); });
-    stages[3].limit = (lineBytes - before) / ISP_BYTES_PER_SECOND;
-    measure(stages[4], [&] { return job.fastDownload(); });
-    stages[4].limit = (lineBytes - before) / FAST_BYTES_PER_SECOND;
+    if (code == 0 && programPathForPart(job.partIndex) == ProgramPath::RomWrite) {
+        stages[4].name = "ROM write";
+        measure(stages[4], [&] { return job.romWrite(); });
+    } else {
+        measure(stages[3], [&] { return job.downloadLoader(); });
+        stages[3].limit = (lineBytes - before) / ISP_BYTES_PER_SECOND;
+        measure(stages[4], [&] { return job.fastDownload(); });
+        stages[4].limit = (lineBytes - before) / FAST_BYTES_PER_SECOND;
+    }
     measure(stages[5], [&] { return job.closeLink(); });
     const double totalSeconds = total.nsecsElapsed() / 1e9;
     const QJsonObject report = sim.stop();
 
-    printf("image %d bytes into simulated LPC2148, paced line\n", size);
+    printf("image %d bytes into simulated %s, paced line\n", size, qPrintable(model));
     for (const Stage &stage : stages) {
         if (stage.limit > 0)
             printf("  %-16s %8.2f s   (its bytes need %.2f s on the line)\n", stage.name, stage.seconds, stage.limit);

@@ -91,11 +91,12 @@ void JobQuestion::cancelledJobLeavesFlashAlone()
     QVERIFY2(!commands.filter(QRegularExpression("^E\\b")).size(), qPrintable(commands.join(" | ")));
 }
 
-// LPC17xx parts are detected and checked but have no RAM loader: refused at the check stage.
+// A part that no path can program (here LPC2460 hardware without flash) is refused at the
+// check stage, before anything is erased.
 void JobQuestion::chipWithoutLoaderIsNotErased()
 {
     SimChip chip;
-    QVERIFY2(chip.startSerial("lpc1768"), qPrintable(chip.error()));
+    QVERIFY2(chip.startSerial("lpc2148", {"--part-id", "1600FF30"}), qPrintable(chip.error()));
     const QString hex = dir.filePath("cm3.hex");
     QVERIFY(writeHexFile(hex, 0, QByteArray(256, '\x5A')));
     ISP_thread job;

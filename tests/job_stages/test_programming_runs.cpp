@@ -1,6 +1,7 @@
 // Whole programming jobs through the job driver against the simulated chip: HEX file in,
 // the chip's flash compared byte for byte with what the boot must find, and the boot's own
-// verdict on it. Also the chips that no RAM loader serves, refused before their flash is erased.
+// verdict on it: through the RAM loaders, the ROM's own write commands and the new boot, at the
+// flash start and above a bootloader, and images that do not fit refused before any erase.
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,13 +23,29 @@ struct RunCase {
     bool net;
     uint32_t base;
     int imageSize;
-    int slot;              // vector checksum slot; 0: a new-boot image
+    int slot;              // vector checksum slot; 0: a new-boot image or one above the flash start
     QVariantMap database;  // device database flags (new boot only)
     int eraseType;
     int code;              // 0, or the code of the refusal
     QString area;          // flash dump holding the image
+    // ROM bootloader parts: the bytes of the area the erase clears, [from, to); to 0: all.
+    uint32_t erasedFrom;
+    uint32_t erasedTo;
+    QStringList mustSend;     // command lines (prefixes) the chip must have received
+    QStringList mustNotSend;  // and those it must not
+    int crystalKHz;
+    int resends;              // checksums the chip answered RESEND
     QString bankHead = "1A";  // the device's "bank_head"; empty: none
 };
+
+bool sentAny(const QStringList &commands, const QString &prefix)
+{
+    for (const QString &command : commands) {
+        if (command.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -39,46 +56,97 @@ class ProgrammingRuns : public QObject {
 private slots:
     void run_data();
     void run();
+    void romWriteFails_data();
+    void romWriteFails();
 };
 
 void ProgrammingRuns::run_data()
 {
     QTest::addColumn<RunCase>("c");
     const uint32_t bankA = 0x1A000000, bankB = 0x1B000000;
-    QTest::newRow("LPC2148") << RunCase{"lpc2148", {}, false, 0, 10000, 0x14, {}, 0, 0, "flash"};
-    QTest::newRow("LPC2378") << RunCase{"lpc2378", {}, false, 0, 70001, 0x14, {}, 0, 0, "flash"};
-    QTest::newRow("LPC2220 external flash") << RunCase{"lpc2220", {}, false, 0, 9000, 0x14, {}, 0, 0, "external"};
-    QTest::newRow("LPC4357 bank A") << RunCase{"lpc4357", {}, false, bankA, 20000, 0x1C, {}, 0, 0, "bankA"};
-    QTest::newRow("LPC4357 bank B") << RunCase{"lpc4357", {}, false, bankB, 20000, 0x1C, {}, 0, 0, "bankB"};
-    QTest::newRow("LPC2148 over the network") << RunCase{"lpc2148", {}, true, 0, 12288, 0x14, {}, 0, 0, "flash"};
-    QTest::newRow("LPC2103 refused before erase") << RunCase{"lpc2103", {}, false, 0, 4000, 0x14, {}, 0, 0x4000, "flash"};
-    QTest::newRow("LPC1768 refused before erase") << RunCase{"lpc1768", {}, false, 0, 4000, 0x1C, {}, 0, 0x4000, "flash"};
+    auto rom = [](const QString &model, uint32_t base, int size, int slot, const QString &area) {
+        return RunCase{model, {}, false, base, size, slot, {}, 0, 0, area, 0, 0, {}, {}, 12000, 0};
+    };
+    // The RAM loaders and the fast download.
+    QTest::newRow("LPC2148") << rom("lpc2148", 0, 10000, 0x14, "flash");
+    QTest::newRow("LPC2378") << rom("lpc2378", 0, 70001, 0x14, "flash");
+    QTest::newRow("LPC2220 external flash") << rom("lpc2220", 0, 9000, 0x14, "external");
+    QTest::newRow("LPC4357 bank A") << rom("lpc4357", bankA, 20000, 0x1C, "bankA");
+    QTest::newRow("LPC4357 bank B") << rom("lpc4357", bankB, 20000, 0x1C, "bankB");
+    RunCase net = rom("lpc2148", 0, 12288, 0x14, "flash");
+    net.net = true;
+    QTest::newRow("LPC2148 over the network") << net;
+    // Above a bootloader: only the sectors the image covers are erased, the rest stays.
+    RunCase above = rom("lpc2148", 0x8000, 10000, 0, "flash");
+    above.erasedFrom = 0x8000;
+    above.erasedTo = 0x10000;  // sector 8, 32 KiB
+    above.mustSend = QStringList{"P 8 8", "E 8 8"};
+    QTest::newRow("LPC2148 image at 0x8000") << above;
+    RunCase pastEnd = rom("lpc2148", 500 * 1024 - 4096, 4100, 0, "flash");
+    pastEnd.code = 0x5005;
+    pastEnd.mustNotSend = QStringList{"U ", "P ", "E "};
+    QTest::newRow("LPC2148 image past the end refused") << pastEnd;
 
+    // The ROM's own write commands.
+    RunCase rom2103 = rom("lpc2103", 0, 20000, 0x14, "flash");
+    rom2103.mustSend = QStringList{"W 1073742336 4096", "C 0 1073742336 4096"};
+    rom2103.mustNotSend = QStringList{"B ", "G "};  // 12 MHz: 115200 baud is out of the ROM's reach
+    QTest::newRow("LPC2103 through the ROM") << rom2103;
+    RunCase fastCrystal = rom("lpc2103", 0, 9000, 0x14, "flash");
+    fastCrystal.crystalKHz = 14746;
+    fastCrystal.mustSend = QStringList{"14746", "B 115200 1"};
+    QTest::newRow("LPC2103, 14.7456 MHz crystal: 115200 baud") << fastCrystal;
+    RunCase resend = rom("lpc2103", 0, 5000, 0x14, "flash");
+    resend.simArgs = QStringList{"--fault", "resend=2:3"};
+    resend.resends = 2;
+    QTest::newRow("LPC2103, RESEND answered") << resend;
+    RunCase rom1768 = rom("lpc1768", 0, 40000, 0x1C, "flash");
+    rom1768.mustSend = QStringList{"B 115200 1"};
+    QTest::newRow("LPC1768 through the ROM") << rom1768;
+    RunCase baudRefused = rom("lpc1768", 0, 6000, 0x1C, "flash");
+    baudRefused.simArgs = QStringList{"--fault", "refuse=B:17"};
+    baudRefused.mustSend = QStringList{"B 115200 1", "C 0 268435968 4096"};
+    QTest::newRow("LPC1768, B refused: the sync speed stays") << baudRefused;
+    RunCase above1768 = rom("lpc1768", 0x10000, 5000, 0, "flash");
+    above1768.erasedFrom = 0x10000;
+    above1768.erasedTo = 0x18000;  // sector 16, 32 KiB
+    above1768.mustSend = QStringList{"E 16 16"};
+    QTest::newRow("LPC1768 image at 0x10000") << above1768;
+    RunCase romPastEnd = rom("lpc2103", 0, 32 * 1024 + 4, 0, "flash");
+    romPastEnd.code = 0x5005;
+    romPastEnd.mustNotSend = QStringList{"U ", "P ", "E "};
+    QTest::newRow("LPC2103 image past the end refused") << romPastEnd;
+
+    auto newBoot = [](const QStringList &args, bool net, uint32_t base, int size, const QVariantMap &flags,
+                      int eraseType, const QString &area) {
+        return RunCase{"newboot", args, net, base, size, 0, flags, eraseType, 0, area, 0, 0, {}, {}, 12000, 0};
+    };
     QTest::newRow("new boot, plain")
-        << RunCase{"newboot", {}, false, bankA, 9001, 0,
-                   {{"new_boot", true}, {"fast_cmd", false}, {"select_bank", false}, {"check_mark", false}},
-                   1, 0, "bankA"};
+        << newBoot({}, false, bankA, 9001,
+                   {{"new_boot", true}, {"fast_cmd", false}, {"select_bank", false}, {"check_mark", false}}, 1,
+                   "bankA");
     QTest::newRow("new boot, FAST switch and test mark")
-        << RunCase{"newboot", {"--require-fast"}, false, bankA, 6002, 0,
-                   {{"new_boot", true}, {"fast_cmd", true}, {"select_bank", false}, {"check_mark", true}},
-                   1, 0, "bankA"};
+        << newBoot({"--require-fast"}, false, bankA, 6002,
+                   {{"new_boot", true}, {"fast_cmd", true}, {"select_bank", false}, {"check_mark", true}}, 1,
+                   "bankA");
     QTest::newRow("new boot, bank B selected")
-        << RunCase{"newboot", {"--erase-type", "0", "--require-fast"}, false, bankB, 8192, 0,
-                   {{"new_boot", true}, {"fast_cmd", true}, {"select_bank", true}, {"check_mark", true}},
-                   0, 0, "bankB"};
+        << newBoot({"--erase-type", "0", "--require-fast"}, false, bankB, 8192,
+                   {{"new_boot", true}, {"fast_cmd", true}, {"select_bank", true}, {"check_mark", true}}, 0,
+                   "bankB");
     QTest::newRow("new boot over the network, bank B")
-        << RunCase{"newboot", {"--erase-type", "0", "--require-fast"}, true, bankB, 7000, 0,
-                   {{"new_boot", true}, {"fast_cmd", true}, {"select_bank", true}, {"check_mark", true}},
-                   0, 0, "bankB"};
+        << newBoot({"--erase-type", "0", "--require-fast"}, true, bankB, 7000,
+                   {{"new_boot", true}, {"fast_cmd", true}, {"select_bank", true}, {"check_mark", true}}, 0,
+                   "bankB");
     // Without "bank_head" the erase and the bank command both take the first bank.
-    QTest::newRow("new boot, bank selected without bank_head")
-        << RunCase{"newboot", {"--erase-type", "0"}, false, bankA, 5000, 0,
-                   {{"new_boot", true}, {"fast_cmd", false}, {"select_bank", true}, {"check_mark", false}},
-                   0, 0, "bankA", ""};
+    RunCase noBankHead = newBoot({"--erase-type", "0"}, false, bankA, 5000,
+                                 {{"new_boot", true}, {"fast_cmd", false}, {"select_bank", true}, {"check_mark", false}},
+                                 0, "bankA");
+    noBankHead.bankHead = QString();
+    QTest::newRow("new boot, bank selected without bank_head") << noBankHead;
     QTest::newRow("new boot, bank A selected")
-        << RunCase{"newboot", {"--erase-type", "0"}, false, bankA, 5000, 0,
-                   {{"new_boot", true}, {"fast_cmd", false}, {"select_bank", true}, {"check_mark", false}},
-                   0, 0, "bankA"};
+        << newBoot({"--erase-type", "0"}, false, bankA, 5000,
+                   {{"new_boot", true}, {"fast_cmd", false}, {"select_bank", true}, {"check_mark", false}}, 0,
+                   "bankA");
 }
 
 void ProgrammingRuns::run()
@@ -87,17 +155,27 @@ void ProgrammingRuns::run()
     QTemporaryDir dir;
     const QString hexPath = dir.filePath("image.hex");
     const QString databasePath = dir.filePath("corvane.json");
+    const bool romBoot = c.model != "newboot";
 
     QByteArray image, expected;
-    if (c.slot) {
+    if (romBoot) {
         image = testImage(c.imageSize, uint32_t(c.imageSize));
-        expected = withVectorChecksum(image, c.slot);
+        expected = c.slot ? withVectorChecksum(image, c.slot) : image;
     } else {
         image = newBootImage(c.imageSize, NEW_BOOT_TYPE, 3);
         expected = stampedForNewBoot(image, UID0, UID1, UID2);
         QVERIFY(writeDeviceDatabase(databasePath, NEW_BOOT_TYPE, c.eraseType, c.bankHead, c.database));
     }
     QVERIFY(writeHexFile(hexPath, c.base, image));
+
+    // The flash as the chip starts with it (old firmware), for what must survive the job.
+    QByteArray before;
+    if (romBoot) {
+        SimChip fresh;
+        QVERIFY2(fresh.startSerial(c.model, c.simArgs), qPrintable(fresh.error()));
+        before = SimChip::flashDump(fresh.stop(), c.area);
+        QVERIFY(!before.isEmpty());
+    }
 
     SimChip sim;
     if (c.net) {
@@ -108,6 +186,7 @@ void ProgrammingRuns::run()
     }
     ISP_thread job;
     job.deviceDatabasePath = databasePath;
+    job.crystalKHz = c.crystalKHz;
     traceWire(job, nullptr);
     QVERIFY(c.net ? job.setupNetJob(sim.address(), 48, hexPath) : job.setupSerialJob(sim.portPath(), 38400, hexPath));
     QSignalSpy finished(&job, &ISP_thread::ProgramFinished);
@@ -116,33 +195,90 @@ void ProgrammingRuns::run()
     QVERIFY(job.wait(60000));
     const QJsonObject report = sim.stop();
     const QByteArray flash = SimChip::flashDump(report, c.area);
+    const QStringList commands = SimChip::commands(report);
+    for (const QString &prefix : c.mustSend)
+        QVERIFY2(sentAny(commands, prefix), qPrintable("never sent: " + prefix));
+    for (const QString &prefix : c.mustNotSend)
+        QVERIFY2(!sentAny(commands, prefix), qPrintable("sent: " + prefix));
 
     if (c.code != 0) {
         QCOMPARE(finished.count(), 0);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), job.errorText(c.code));
-        for (const QString &command : SimChip::commands(report))
-            QVERIFY2(!command.startsWith("E ") && !command.startsWith("P "), qPrintable(command));
-        QVERIFY(flash.count(char(0xFF)) != flash.size());  // the old firmware is still there
+        QCOMPARE(flash, before);
         return;
     }
     QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.at(0).at(0).toString()));
     QCOMPARE(finished.count(), 1);
-    QVERIFY(flash.size() >= expected.size());
-    QCOMPARE(flash.left(expected.size()), expected);
-    // A whole flash or bank was erased; the new boot's page erase (type 1) leaves what lies
-    // beyond the image as it was.
-    if (c.slot || c.eraseType == 0)
-        QCOMPARE(flash.mid(expected.size()).count(char(0xFF)), flash.size() - expected.size());
+    // Nothing a real chip would have suffered: RAM of the ISP firmware, flash lines twice, ...
+    const QJsonArray errors = report.value("errors").toArray();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.at(0).toString()));
+    int resends = 0;
+    for (const QJsonValue &event : report.value("events").toArray())
+        resends += event.toString().endsWith(" RESEND") ? 1 : 0;
+    QCOMPARE(resends, c.resends);
+    if (romBoot) {
+        // What the flash must hold: the old contents, the erased area blank, the image on top.
+        const uint32_t start = c.base - (c.area == "bankB" ? 0x1B000000 : c.area == "bankA" ? 0x1A000000 : 0);
+        QByteArray wanted = before;
+        const uint32_t to = c.erasedTo ? c.erasedTo : uint32_t(before.size());
+        wanted.replace(int(c.erasedFrom), int(to - c.erasedFrom), QByteArray(int(to - c.erasedFrom), char(0xFF)));
+        wanted.replace(int(start), expected.size(), expected);
+        QCOMPARE(flash.size(), wanted.size());
+        for (int i = 0; i < flash.size(); i += 4096)
+            QVERIFY2(flash.mid(i, 4096) == wanted.mid(i, 4096), qPrintable(QString("flash differs at 0x%1").arg(i, 0, 16)));
+    } else {
+        QVERIFY(flash.size() >= expected.size());
+        QCOMPARE(flash.left(expected.size()), expected);
+        // The new boot's bank erase (type 0) clears the whole bank; its page erase (type 1)
+        // leaves what lies beyond the image as it was.
+        if (c.eraseType == 0)
+            QCOMPARE(flash.mid(expected.size()).count(char(0xFF)), flash.size() - expected.size());
+    }
     // The LPC43xx boot ROM starts bank A unless told otherwise ("S 1"), which a job does not
     // do: a bank B image is judged by its own vector checksum (compared above), not the boot's.
-    if (c.area != "bankB" || !c.slot)
+    // Above the flash start the old firmware's vectors decide, and they are not ours.
+    if ((c.area != "bankB" || !romBoot) && (c.slot || !romBoot))
         QVERIFY(report.value("userCodeValid").toBool());
-    if (!c.slot) {
-        const QJsonObject newBoot = report.value("newBoot").toObject();
-        QVERIFY2(newBoot.value("headerOk").toBool() && newBoot.value("crcOk").toBool(),
-                 qPrintable(newBoot.value("problem").toString()));
+    if (!romBoot) {
+        const QJsonObject newBootReport = report.value("newBoot").toObject();
+        QVERIFY2(newBootReport.value("headerOk").toBool() && newBootReport.value("crcOk").toBool(),
+                 qPrintable(newBootReport.value("problem").toString()));
     }
+}
+
+// A ROM write that fails ends with the download stage's codes, and since the piece with the
+// vector table goes last, the chip is left without a valid-looking program.
+void ProgrammingRuns::romWriteFails_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<int>("code");
+    QTest::newRow("W refused") << QStringList{"--fault", "refuse=W:5"} << 0x6002;
+    QTest::newRow("checksum refused three times") << QStringList{"--fault", "resend=3:2"} << 0x6003;
+    // Commands 1 to 7 are the handshake, K, J, U, and the erase's P and E; then W, P, C.
+    QTest::newRow("P of the first piece refused") << QStringList{"--fault", "refuse=9:9"} << 0x6003;
+    QTest::newRow("C refused") << QStringList{"--fault", "refuse=C:10"} << 0x6003;
+}
+
+void ProgrammingRuns::romWriteFails()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const QString hexPath = dir.filePath("image.hex");
+    QVERIFY(writeHexFile(hexPath, 0, testImage(9000, 9)));
+    SimChip sim;
+    QVERIFY2(sim.startSerial("lpc2103", faults), qPrintable(sim.error()));
+    ISP_thread job;
+    QVERIFY(job.setupSerialJob(sim.portPath(), 38400, hexPath));
+    QSignalSpy messages(&job, &ISP_thread::FindMessage);
+    job.start();
+    QVERIFY(job.wait(60000));
+    const QByteArray flash = SimChip::flashDump(sim.stop(), "flash");
+    QCOMPARE(job.lastResult, code);
+    QVERIFY(messages.count() > 0);
+    QCOMPARE(messages.last().at(0).toString(), QString::fromUtf8("程序下载...错误"));
+    QCOMPARE(flash.left(4096), QByteArray(4096, char(0xFF)));
 }
 
 QTEST_GUILESS_MAIN(ProgrammingRuns)

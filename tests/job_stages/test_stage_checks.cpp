@@ -1,11 +1,12 @@
 // Unit tests of the stage logic that needs no chip: the program check's vector checksum and
-// new-boot header, the choice of RAM loader, the fast download's CRC-16 and the UU lines of
-// the RAM loader download.
+// new-boot header, images at their addresses, the choice of programming path and ROM write
+// buffer, the fast download's CRC-16 and the UU lines of the RAM loader download.
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
+#include "job/loader_choice.h"
 #include "job/uu_encode.h"
 #include "parts/lpc_parts.h"
 #include "tests/job_stages/stage_fixture.h"
@@ -73,8 +74,12 @@ private slots:
     void newBootHeader();
     void newBootStampAndCrc_data();
     void newBootStampAndCrc();
-    void loaderSupport_data();
-    void loaderSupport();
+    void imageAtItsAddress_data();
+    void imageAtItsAddress();
+    void programPath_data();
+    void programPath();
+    void romWriteBuffer_data();
+    void romWriteBuffer();
     void crc16();
     void uuLines();
 };
@@ -98,6 +103,8 @@ void StageChecks::vectorChecksum_data()
     QTest::newRow("LPC2220 at 0") << LPC2220 << 0u << wordsImage(arm, 40) << 0x14;
     QTest::newRow("LPC2220 at external bank 0") << LPC2220 << 0x80000000u << wordsImage(arm, 40) << 0x14;
     QTest::newRow("image of 32 bytes") << LPC2148 << 0u << wordsImage(arm, 32) << 0x14;
+    QTest::newRow("LPC1857 bank A") << LPC1857 << 0x1A000000u << wordsImage(cortex, 100) << 0x1C;
+    QTest::newRow("LPC812 slot 0x1C") << LPC812 << 0u << wordsImage(cortex, 64) << 0x1C;
 }
 
 // The eight vectors add up to 0 with the checksum in the family's slot; nothing else changes.
@@ -152,14 +159,16 @@ void StageChecks::romImageRefused_data()
     QTest::newRow("new-boot header, unknown part") << 0x12345678u << 0u << headed << 0x5000;
     QTest::newRow("new-boot header, LPC2148") << LPC2148 << 0u << headed << 0x5000;
     QTest::newRow("part not in catalogue") << 0x12345678u << 0u << plain << 0x5003;
-    QTest::newRow("LPC18xx") << LPC1857 << 0x1A000000u << plain << 0x5003;
-    QTest::newRow("LPC8xx") << LPC812 << 0u << plain << 0x5003;
-    // The loaders write at flash (or bank) start + offset: any other base lands elsewhere.
-    QTest::newRow("LPC2148 image at 0x2000") << LPC2148 << 0x2000u << plain << 0x5002;
-    QTest::newRow("LPC2148 image at 0x80000000") << LPC2148 << 0x80000000u << plain << 0x5002;
-    QTest::newRow("LPC4357 image at 0") << LPC4357 << 0u << plain << 0x5002;
-    QTest::newRow("LPC4357 image inside bank A") << LPC4357 << 0x1A010000u << plain << 0x5002;
-    QTest::newRow("LPC1768 image at 0x1000") << LPC1768 << 0x1000u << plain << 0x5002;
+    // Images that do not lie wholly in the part's flash (LPC2148: 500 KiB below its boot ROM).
+    const QByteArray whole2148(500 * 1024 + 4, char(0x22));
+    QTest::newRow("LPC2148 image into the boot ROM") << LPC2148 << 0u << whole2148 << 0x5005;
+    QTest::newRow("LPC2148 image ending past the flash") << LPC2148 << 0x7D000u - 128 << plain << 0x5005;
+    QTest::newRow("LPC2148 image in RAM") << LPC2148 << 0x40000000u << plain << 0x5005;
+    QTest::newRow("LPC2148 image at 0x80000000") << LPC2148 << 0x80000000u << plain << 0x5005;
+    QTest::newRow("LPC4357 image at 0") << LPC4357 << 0u << plain << 0x5005;
+    QTest::newRow("LPC4357 image across the banks") << LPC4357 << 0x1A07FF80u << plain << 0x5005;
+    QTest::newRow("LPC1768 image past 512 KiB") << LPC1768 << 0x80000u << plain << 0x5005;
+    QTest::newRow("LPC2220 image above its external bank") << LPC2220 << 0x80001000u << plain << 0x5005;
 }
 
 void StageChecks::romImageRefused()
@@ -286,41 +295,110 @@ void StageChecks::newBootStampAndCrc()
     QCOMPARE(word(job.image, length - 4), referenceCrc32(job.image.left(length - 4)));
 }
 
-void StageChecks::loaderSupport_data()
+// An image inside the flash but not at its start keeps its words (the vector checksum belongs
+// to the code at the flash start) and is only extended down to a 4 KiB boundary, or to its
+// sector's start where sectors are smaller, with erased flash.
+void StageChecks::imageAtItsAddress_data()
+{
+    QTest::addColumn<uint>("partId");
+    QTest::addColumn<uint>("base");
+    QTest::addColumn<uint>("alignedBase");
+    QTest::newRow("LPC2148 at 0x8000") << LPC2148 << 0x8000u << 0x8000u;
+    QTest::newRow("LPC2148 at 0x8010") << LPC2148 << 0x8010u << 0x8000u;
+    QTest::newRow("LPC2148 in a 32 KiB sector") << LPC2148 << 0x12345u << 0x12000u;
+    QTest::newRow("LPC4357 bank B") << LPC4357 << 0x1B010100u << 0x1B010000u;
+    QTest::newRow("LPC812, 1 KiB sectors") << LPC812 << 0x0C10u << 0x0C00u;
+    QTest::newRow("LPC1768 last sector") << LPC1768 << 0x7FF00u << 0x7F000u;
+}
+
+void StageChecks::imageAtItsAddress()
+{
+    QFETCH(uint, partId);
+    QFETCH(uint, base);
+    QFETCH(uint, alignedBase);
+    const QByteArray image = wordsImage({0x10008000, 0xC1, 0xC3}, 200);
+    ISP_thread job;
+    job.newBoot = false;
+    job.partIndex = rowOf(partId);
+    job.imageBase = base;
+    job.image = image;
+    QCOMPARE(job.checkProgram(true), 0);
+    QCOMPARE(job.imageBase, alignedBase);
+    const int pad = int(base - alignedBase);
+    QCOMPARE(job.image.left(pad), QByteArray(pad, char(0xFF)));
+    QCOMPARE(job.image.mid(pad), image);
+}
+
+// The one rule, fastest first: our RAM loader where it fits, the ROM's own write commands for
+// every other part with flash, nothing only where no flash can be reached.
+void StageChecks::programPath_data()
 {
     QTest::addColumn<uint>("partId");
     QTest::addColumn<bool>("newBoot");
+    QTest::addColumn<int>("path");
     QTest::addColumn<int>("code");
-    QTest::newRow("LPC2148") << LPC2148 << false << 0;
-    QTest::newRow("LPC2378") << LPC2378 << false << 0;
-    QTest::newRow("LPC2132, 16 KiB RAM") << LPC2132 << false << 0;
-    QTest::newRow("LPC2210, external flash") << LPC2210 << false << 0;
-    QTest::newRow("LPC2220, external flash") << LPC2220 << false << 0;
-    QTest::newRow("LPC4357") << LPC4357 << false << 0;
-    QTest::newRow("LPC2103, 8 KiB RAM") << LPC2103 << false << 0x4000;
-    QTest::newRow("LPC2131, 8 KiB RAM") << LPC2131 << false << 0x4000;
-    QTest::newRow("LPC2364, 8 KiB local RAM") << 0x0603FB02u << false << 0x4000;
-    QTest::newRow("LPC2361, 8 KiB local RAM") << 0x1600F701u << false << 0x4000;
-    QTest::newRow("LPC2366, 32 KiB local RAM") << 0x1600F923u << false << 0;
-    QTest::newRow("LPC2460, no flash at all") << LPC2460 << false << 0x4000;
-    QTest::newRow("LPC4310, no flash") << LPC4310 << false << 0x4000;
-    QTest::newRow("LPC1768") << LPC1768 << false << 0x4000;
-    QTest::newRow("LPC1343") << LPC1343 << false << 0x4000;
-    QTest::newRow("LPC1114") << LPC1114 << false << 0x4000;
-    QTest::newRow("LPC1857") << LPC1857 << false << 0x4000;
-    QTest::newRow("unknown part") << 0x12345678u << false << 0x4000;
-    QTest::newRow("new boot needs no loader") << 0u << true << 0;
+    const int loader = int(ProgramPath::RamLoader), rom = int(ProgramPath::RomWrite),
+              none = int(ProgramPath::None);
+    QTest::newRow("LPC2148") << LPC2148 << false << loader << 0;
+    QTest::newRow("LPC2378") << LPC2378 << false << loader << 0;
+    QTest::newRow("LPC2132, 16 KiB RAM") << LPC2132 << false << loader << 0;
+    QTest::newRow("LPC2210, external flash") << LPC2210 << false << loader << 0;
+    QTest::newRow("LPC2220, external flash") << LPC2220 << false << loader << 0;
+    QTest::newRow("LPC4357") << LPC4357 << false << loader << 0;
+    QTest::newRow("LPC2366, 32 KiB local RAM") << 0x1600F923u << false << loader << 0;
+    QTest::newRow("LPC2103, 8 KiB RAM") << LPC2103 << false << rom << 0;
+    QTest::newRow("LPC2131, 8 KiB RAM") << LPC2131 << false << rom << 0;
+    QTest::newRow("LPC2364, 8 KiB local RAM") << 0x0603FB02u << false << rom << 0;
+    QTest::newRow("LPC2361, 8 KiB local RAM") << 0x1600F701u << false << rom << 0;
+    QTest::newRow("LPC812") << LPC812 << false << rom << 0;
+    QTest::newRow("LPC1110, 1 KiB RAM") << 0x1A07102Bu << false << rom << 0;
+    QTest::newRow("LPC2460, no flash at all") << LPC2460 << false << none << 0x4000;
+    QTest::newRow("LPC4310, no flash") << LPC4310 << false << none << 0x4000;
+    QTest::newRow("LPC1810, no flash") << 0xF00B1B3Fu << false << none << 0x4000;
+    QTest::newRow("unknown part") << 0x12345678u << false << none << 0x4000;
+    QTest::newRow("new boot needs no path of ours") << 0u << true << none << 0;
 }
 
-void StageChecks::loaderSupport()
+void StageChecks::programPath()
 {
     QFETCH(uint, partId);
     QFETCH(bool, newBoot);
+    QFETCH(int, path);
     QFETCH(int, code);
     ISP_thread job;
     job.newBoot = newBoot;
     job.partIndex = rowOf(partId);
+    QCOMPARE(int(programPathForPart(job.partIndex)), path);
+    QCOMPARE(loaderForPart(job.partIndex) != nullptr, path == int(ProgramPath::RamLoader));
     QCOMPARE(job.checkLoaderSupport(), code);
+}
+
+// The W buffer: the largest copy size the part takes that fits beside the ROM's variables and
+// below the IAP area and ISP stack at the top of its RAM.
+void StageChecks::romWriteBuffer_data()
+{
+    QTest::addColumn<uint>("partId");
+    QTest::addColumn<uint>("address");
+    QTest::addColumn<int>("copySize");
+    QTest::newRow("LPC2103, above 0x400001FF") << LPC2103 << 0x40000200u << 4096;
+    QTest::newRow("LPC1768, above 0x100001FF") << LPC1768 << 0x10000200u << 4096;
+    QTest::newRow("LPC1857, local SRAM") << LPC1857 << 0x10000200u << 4096;
+    QTest::newRow("LPC812, from 0x10000300, 1 KiB copies") << LPC812 << 0x10000300u << 1024;
+    QTest::newRow("LPC1110, below the ROM's variables") << 0x1A07102Bu << 0x10000000u << 256;
+    QTest::newRow("LPC1114/102, 4 KiB RAM") << 0x1A40902Bu << 0x1000025Cu << 1024;
+    QTest::newRow("LPC810, 1 KiB RAM") << 0x00008100u << 0x10000300u << 128;
+    QTest::newRow("no flash") << LPC4310 << 0u << 0;
+}
+
+void StageChecks::romWriteBuffer()
+{
+    QFETCH(uint, partId);
+    QFETCH(uint, address);
+    QFETCH(int, copySize);
+    const RomWriteBuffer buffer = romWriteBufferForPart(rowOf(partId));
+    QCOMPARE(buffer.copySize, copySize);
+    if (copySize)
+        QCOMPARE(buffer.address, address);
 }
 
 void StageChecks::crc16()

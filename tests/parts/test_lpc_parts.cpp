@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "parts/flash_map.h"
 #include "parts/lpc_parts.h"
 
 namespace {
@@ -31,8 +32,8 @@ const ExpectedRow spotChecks[] = {
     {30, 0x00030030, "1113.../303", 24, 8, 6, 1024, FAMILY_LPC11XX},
     {34, 0x2540902B, "1114.../202", 32, 4, 8, 1024, FAMILY_LPC11XX},
     {38, 0x00040040, "1114.../303", 32, 8, 8, 4096, FAMILY_LPC11XX},
-    {39, 0x00040060, "1114.../323", 32, 8, 12, 4096, FAMILY_LPC11XX},
-    {40, 0x00040070, "1114.../333", 32, 8, 14, 4096, FAMILY_LPC11XX},
+    {39, 0x00040060, "1114.../323", 48, 8, 12, 4096, FAMILY_LPC11XX},
+    {40, 0x00040070, "1114.../333", 56, 8, 14, 4096, FAMILY_LPC11XX},
     {41, 0x00050080, "1115.../303", 64, 8, 16, 4096, FAMILY_LPC11XX},
     {44, 0x1431102B, "11C22.../301", 16, 8, 4, 4096, FAMILY_LPC11XX},
     {46, 0x293E902B, "11E11FHN33/101", 8, 4, 2, 1024, FAMILY_LPC11XX},
@@ -48,8 +49,8 @@ const ExpectedRow spotChecks[] = {
     {67, 0x0000BC40, "11U35(FHI33,FET48)/501", 64, 12, 16, 4096, FAMILY_LPC11XX},
     {68, 0x00019C40, "11U36(FBD48,FBD64)/401", 96, 10, 24, 4096, FAMILY_LPC11XX},
     {71, 0x00007C40, "11U37FBD64/501", 128, 12, 32, 4096, FAMILY_LPC11XX},
-    {72, 0x3640C02B, "1224.../101", 32, 8, 4, 2048, FAMILY_LPC11XX},
-    {75, 0x3652002B, "1225.../321", 80, 20, 32, 4096, FAMILY_LPC11XX},
+    {72, 0x3640C02B, "1224.../101", 32, 8, 8, 2048, FAMILY_LPC11XX},
+    {75, 0x3652002B, "1225.../321", 80, 20, 20, 4096, FAMILY_LPC11XX},
     {77, 0x3670002B, "1227", 128, 32, 32, 4096, FAMILY_LPC11XX},
     {79, 0x1816902B, "1311/01", 8, 4, 2, 1024, FAMILY_LPC13XX},
     {82, 0x3A010523, "1315", 32, 8, 8, 4096, FAMILY_LPC13XX},
@@ -81,7 +82,7 @@ const ExpectedRow spotChecks[] = {
     {153, 0x1600F701, "2361", 128, 34, 11, 4096, FAMILY_LPC2XXX},
     {156, 0x1600F902, "2364", 128, 34, 11, 4096, FAMILY_LPC2XXX},
     {157, 0x1600E823, "2365", 256, 58, 15, 4096, FAMILY_LPC2XXX},
-    {160, 0x1600E825, "2367", 512, 58, 15, 4096, FAMILY_LPC2XXX},
+    {160, 0x1600E825, "2367", 512, 58, 28, 4096, FAMILY_LPC2XXX},
     {166, 0x1700FD25, "2378", 512, 58, 28, 4096, FAMILY_LPC2XXX},
     {168, 0x1800F935, "2387", 512, 98, 28, 4096, FAMILY_LPC2XXX},
     {171, 0x1600FF30, "2460", 0, 98, 0, 4096, FAMILY_LPC2XXX},
@@ -188,8 +189,8 @@ private slots:
         struct Group { int first, last; std::vector<int32_t> sizes; };
         const std::vector<Group> groups = {
             {1, 5, runs({{16, 1024}})},
-            {6, 71, runs({{32, 4096}})},
-            {72, 110, runs({{16, 4096}, {14, 32768}})},
+            {6, 77, runs({{32, 4096}})},
+            {78, 110, runs({{16, 4096}, {14, 32768}})},
             {111, 126, runs({{8, 8192}, {7, 65536}})},
             {127, 127, runs({{8, 4096}})},
             {128, 130, runs({{15, 8192}})},
@@ -211,6 +212,67 @@ private slots:
                                                              " sector " + QByteArray::number(int(i)));
             }
         }
+    }
+
+    // Every row's sector list covers its sector count, and the sectors add up to the flash the
+    // row names: per bank on the two-bank parts, and on the others the whole array less at most
+    // the 12 KiB where an LPC2xxx boot ROM sits at the top (LPC2148: 500 of 512 KiB).
+    void sectorsAddUpToTheFlash()
+    {
+        for (int row = 1; row < LPC_PART_ROWS; ++row) {
+            const LpcPartInfo &part = lpcPartTable[row];
+            const QByteArray where = "row " + QByteArray::number(row) + " LPC" + part.partName;
+            int listed = 0;
+            while (part.sectorSizes[listed] != 0)
+                ++listed;
+            QVERIFY2(listed >= part.sectorCount, where);
+            const qint64 flash = qint64(part.flashKiB) * 1024;
+            const qint64 programmable = qint64(GetPartBankBytes(row)) * GetPartBankCount(row);
+            const bool twoBanks = part.family == FAMILY_LPC18XX || part.family == FAMILY_LPC43XX;
+            if (twoBanks || part.family != FAMILY_LPC2XXX)
+                QVERIFY2(programmable == flash, where + " sectors give " + QByteArray::number(programmable));
+            else
+                QVERIFY2(programmable <= flash && flash - programmable <= 12 * 1024,
+                         where + " sectors give " + QByteArray::number(programmable));
+        }
+    }
+
+    void flashBanksAndSectors_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<uint>("address");
+        QTest::addColumn<uint>("length");
+        QTest::addColumn<int>("bank");   // -1: not inside one bank
+        QTest::addColumn<int>("firstSector");
+        QTest::addColumn<int>("lastSector");
+        QTest::newRow("LPC2148 whole") << 145 << 0u << 500u * 1024 << 0 << 0 << 26;
+        QTest::newRow("LPC2148 into the boot block") << 145 << 0u << 500u * 1024 + 1 << -1 << 0 << 0;
+        QTest::newRow("LPC2148 at 0x8000") << 145 << 0x8000u << 0x100u << 0 << 8 << 8;
+        QTest::newRow("LPC2148 32K sectors") << 145 << 0x7FFFu << 0x8002u << 0 << 7 << 9;
+        QTest::newRow("LPC1768 at 0x10000") << 101 << 0x10000u << 0x8001u << 0 << 16 << 17;
+        QTest::newRow("LPC4357 bank B") << 190 << 0x1B002000u << 0x10000u << 1 << 1 << 8;
+        QTest::newRow("LPC4357 across the banks") << 190 << 0x1A07F000u << 0x2000u << -1 << 0 << 0;
+        QTest::newRow("LPC4312 has no bank B") << 176 << 0x1B000000u << 4u << -1 << 0 << 0;
+        QTest::newRow("RAM address") << 145 << 0x40000000u << 4u << -1 << 0 << 0;
+        QTest::newRow("no flash") << 147 << 0u << 4u << -1 << 0 << 0;
+    }
+
+    void flashBanksAndSectors()
+    {
+        QFETCH(int, row);
+        QFETCH(uint, address);
+        QFETCH(uint, length);
+        QFETCH(int, bank);
+        QFETCH(int, firstSector);
+        QFETCH(int, lastSector);
+        int foundBank = -1;
+        uint32_t bankStart = 0;
+        QCOMPARE(FindFlashBank(row, address, length, &foundBank, &bankStart), bank >= 0);
+        if (bank < 0)
+            return;
+        QCOMPARE(foundBank, bank);
+        QCOMPARE(GetPartSectorAt(row, address - bankStart), firstSector);
+        QCOMPARE(GetPartSectorAt(row, address - bankStart + length - 1), lastSector);
     }
 
     void lookupFindsTheLastRowWithAnId()

@@ -1,0 +1,101 @@
+#include "job/isp_data_phase.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "job/error_codes.h"
+#include "job/isp_reply.h"
+#include "job/isp_thread.h"
+#include "job/uu_encode.h"
+
+namespace {
+
+constexpr int REPLY_TIMEOUT_MS = 2000;
+constexpr int LINES_PER_CHECKSUM = 20;  // NXP ISP: a checksum after every 20 data lines
+constexpr int CHECKSUM_ATTEMPTS = 3;
+constexpr int ECHO_QUIET_MS = 100;
+
+void receiveReply(ISP_thread &job, char (&reply)[128], int lineCount)
+{
+    int received = 0;
+    memset(reply, 0, sizeof reply);
+    job.receiveLines(reply, sizeof reply - 1, &received, lineCount, REPLY_TIMEOUT_MS);
+}
+
+// The lines of one checksum block, kept so that the block can be sent again.
+struct UuBlock {
+    char lines[LINES_PER_CHECKSUM][UU_LINE_CHARS + 1];
+    int count = 0;
+    unsigned long sum = 0;
+};
+
+void sendLines(ISP_thread &job, const UuBlock &block)
+{
+    char reply[128];
+    for (int i = 0; i < block.count; ++i) {
+        job.drainInput();
+        job.sendText(block.lines[i]);
+        receiveReply(job, reply, 1);  // the echo; a garbled line shows in the checksum
+    }
+}
+
+int closeBlock(ISP_thread &job, UuBlock &block, int failedCode)
+{
+    char reply[128];
+    char checksum[32];
+    char accepted[40];
+    snprintf(checksum, sizeof checksum, "%lu\r\n", block.sum);
+    snprintf(accepted, sizeof accepted, "%lu\r\nOK\r\n", block.sum);
+    for (int attempt = 1;; ++attempt) {
+        job.drainInput();
+        job.sendText(checksum);
+        receiveReply(job, reply, 2);
+        if (replyIsExactly(reply, accepted)) {
+            block.count = 0;
+            block.sum = 0;
+            return JOB_OK;
+        }
+        if (attempt == CHECKSUM_ATTEMPTS)
+            return failedCode;
+        sendLines(job, block);
+    }
+}
+
+}  // namespace
+
+int sendUuData(ISP_thread &job, const unsigned char *data, int size, int failedCode)
+{
+    UuBlock block;
+    for (int start = 0; start < size; start += UU_LINE_BYTES) {
+        const int count = std::min(UU_LINE_BYTES, size - start);
+        for (int i = 0; i < count; ++i)
+            block.sum += data[start + i];
+        uuEncodeLine(data + start, count, block.lines[block.count++]);
+        if (block.count == LINES_PER_CHECKSUM || start + count == size) {
+            sendLines(job, block);
+            if (const int rc = closeBlock(job, block, failedCode))
+                return rc;
+        }
+    }
+    return JOB_OK;
+}
+
+int sendBinaryData(ISP_thread &job, const unsigned char *data, int size)
+{
+    job.sendBlock(reinterpret_cast<const char *>(data), size);
+    // Whether a ROM echoes the binary data phase is not documented: take whatever comes back
+    // until the line has been quiet for a moment, so that none of it is read as the next
+    // command's reply.
+    char echo[128];
+    for (int left = size; left > 0;) {
+        const int chunk = std::min(left, int(sizeof echo) - 1);
+        int received = 0;
+        job.receiveBytes(echo, sizeof echo - 1, &received, chunk, ECHO_QUIET_MS);
+        if (received < chunk)
+            break;
+        left -= received;
+    }
+    job.drainInput();
+    return JOB_OK;
+}

@@ -1,0 +1,12 @@
+// The data phase of the ROM bootloader's W command, after its echo and "0": the bytes as UU
+// lines with a checksum line after every 20 lines and after the last (answered "OK", or
+// "RESEND" for the block to be sent again), or as plain binary on the ROMs that take that.
+#pragma once
+
+class ISP_thread;
+
+// 0, or failedCode when a block's checksum is refused three times (each refusal is followed by
+// the block's lines once more).
+int sendUuData(ISP_thread &job, const unsigned char *data, int size, int failedCode);
+// The bytes as they are; an echo of them, where the ROM sends one, is read and dropped.
+int sendBinaryData(ISP_thread &job, const unsigned char *data, int size);

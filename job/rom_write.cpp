@@ -1,0 +1,123 @@
+// The ROM's own write path, for parts that no RAM loader of ours serves: each piece of the image
+// goes into a RAM buffer with W (UU lines or binary, as the family's ROM takes it), then P
+// prepares its sector and C copies it into the flash. Pieces go from the end of the image
+// towards its start, so the piece with the vector table is written last and an interrupted
+// write leaves no valid-looking program behind.
+#include <QByteArray>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+
+#include "job/error_codes.h"
+#include "job/image_place.h"
+#include "job/isp_data_phase.h"
+#include "job/isp_thread.h"
+#include "job/loader_choice.h"
+
+#include "parts/family_traits.h"
+#include "parts/flash_map.h"
+#include "parts/lpc_parts.h"
+
+namespace {
+
+constexpr int ISP_TIMEOUT_MS = 2000;
+constexpr qint32 ROM_FAST_BAUD = 115200;
+constexpr int SETTLE_MS = 10;              // lets the chip's UART follow the speed change
+constexpr double MAX_BAUD_ERROR = 0.025;   // what a UART still reads without errors
+constexpr char PAD_BYTE = char(0xFF);      // erased flash
+
+// An LPC2xxx ROM divides its crystal (given in the sync line) by 16 x an integer for the UART:
+// 115200 baud only comes out near enough with some crystals (14.7456 MHz yes, 12 MHz no).
+bool crystalServesBaud(int crystalKHz, qint32 baud)
+{
+    const double clock = crystalKHz * 1000.0;
+    const long divisor = std::lround(clock / (16.0 * baud));
+    if (divisor < 1)
+        return false;
+    const double actual = clock / (16.0 * double(divisor));
+    return std::abs(actual - baud) / baud <= MAX_BAUD_ERROR;
+}
+
+// "B 115200 1" where the ROM can take it; a refusal keeps the speed of the synchronisation. On
+// the network link the programmer's serial line is not ours to change.
+void raiseLinkSpeed(ISP_thread &job, const FamilyTraits &traits)
+{
+    if (job.useNet || !traits.acceptsBaudChange)
+        return;
+    if (traits.crystalClocksIsp && !crystalServesBaud(job.crystalKHz, ROM_FAST_BAUD))
+        return;
+    char reply[128];
+    char command[32];
+    snprintf(command, sizeof command, "B %d 1\r\n", int(ROM_FAST_BAUD));
+    job.drainInput();
+    if (!job.sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
+        return;
+    job.setLinkSpeed(ROM_FAST_BAUD);
+    job.sleepMs(SETTLE_MS);
+    job.drainInput();
+}
+
+bool command(ISP_thread &job, const char *text)
+{
+    char reply[128];
+    job.drainInput();
+    return job.sendIspCommand(text, reply, sizeof reply, ISP_TIMEOUT_MS);
+}
+
+struct Piece {
+    uint32_t flashAddress;
+    int sector;
+    int bank;
+    QByteArray bytes;  // one copy size, the image's bytes and erased flash behind them
+};
+
+// W to the buffer, the data phase, P of the piece's sector, C into the flash.
+int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer &buffer, const Piece &piece)
+{
+    char text[64];
+    snprintf(text, sizeof text, "W %lu %d\r\n", static_cast<unsigned long>(buffer.address), buffer.copySize);
+    if (!command(job, text))
+        return ERR_FAST_HEADER;
+    const auto *data = reinterpret_cast<const unsigned char *>(piece.bytes.constData());
+    const int rc = traits.dataPhase == ISP_DATA_BINARY ? sendBinaryData(job, data, buffer.copySize)
+                                                       : sendUuData(job, data, buffer.copySize, ERR_FAST_DATA);
+    if (rc != 0)
+        return rc;
+    if (traits.secondBankStart != 0)
+        snprintf(text, sizeof text, "P %d %d %d\r\n", piece.sector, piece.sector, piece.bank);
+    else
+        snprintf(text, sizeof text, "P %d %d\r\n", piece.sector, piece.sector);
+    if (!command(job, text))
+        return ERR_FAST_DATA;
+    snprintf(text, sizeof text, "C %lu %lu %d\r\n", static_cast<unsigned long>(piece.flashAddress),
+             static_cast<unsigned long>(buffer.address), buffer.copySize);
+    return command(job, text) ? JOB_OK : ERR_FAST_DATA;
+}
+
+}  // namespace
+
+int ISP_thread::romWrite()
+{
+    const FamilyTraits &traits = GetFamilyTraits(GetPartFamily(partIndex));
+    const RomWriteBuffer buffer = romWriteBufferForPart(partIndex);
+    const ImagePlace place = placeOfImage(partIndex, imageBase, image);
+    if (buffer.copySize == 0 || !place.inside || image.isEmpty())
+        return ERR_FAST_HEADER;  // the check stage refuses these; nothing to write with
+    raiseLinkSpeed(*this, traits);
+
+    const int length = image.size();
+    const int last = (length - 1) / buffer.copySize * buffer.copySize;
+    for (int offset = last; offset >= 0; offset -= buffer.copySize) {
+        emit ChangePercent(int(qint64(length - offset) * 100 / length));
+        Piece piece;
+        piece.flashAddress = imageBase + uint32_t(offset);
+        piece.sector = GetPartSectorAt(partIndex, piece.flashAddress - place.bankStart);
+        piece.bank = place.bank;
+        piece.bytes = image.mid(offset, buffer.copySize);
+        piece.bytes.append(QByteArray(buffer.copySize - piece.bytes.size(), PAD_BYTE));
+        if (const int rc = writePiece(*this, traits, buffer, piece))
+            return rc;
+    }
+    emit ChangePercent(100);
+    return JOB_OK;
+}

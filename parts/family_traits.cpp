@@ -1,0 +1,43 @@
+#include "parts/family_traits.h"
+
+#include "parts/lpc_parts.h"
+
+namespace {
+
+// Sources: the flash programming firmware chapters of UM10139/UM10161/UM10237 (LPC2xxx),
+// UM10360 (LPC17xx), UM10398/UM10429/UM10462 (LPC11xx), UM10375 (LPC13xx), UM10800 (LPC8xx),
+// UM10430/UM10503 (LPC18xx/43xx).
+// - Checksum slot: ARM7 parts check the reserved vector at 0x14, Cortex-M parts vector 7.
+// - ISP variables: LPC2xxx 0x40000120-0x400001FF, LPC17xx 0x10000118-0x100001FF, LPC11xx/13xx
+//   0x1000017C-0x1000025B; LPC8xx keeps its ISP stack below 0x10000270 and allows W under CRP1
+//   only from 0x10000300, so everything below that is left alone; LPC18xx/43xx keep their ISP
+//   variables in the second local SRAM (0x10080000), and 0x10000000-0x100001FF is left free as
+//   common tools do.
+// - Top of RAM: the IAP's 32 bytes, and the ISP stack of at most 256 bytes below them.
+// - B: LPC18xx's table of ISP baud rates is not confirmed, so the ROM keeps the sync speed there.
+// - Crystal: the LPC2xxx ROM clocks its UART from the crystal given in the sync line; the others
+//   run ISP from their internal RC oscillator.
+constexpr uint32_t TOP_RESERVED = 32 + 256;
+
+const FamilyTraits familyTraits[] = {
+    // family          flash       bank B      slot  data phase       RAM         ISP low     ISP high    top           copy  B      xtal   RAM loader          KiB
+    {FAMILY_NONE,      0,          0,          0,    ISP_DATA_UU,     0,          0,          0,          0,            0,    false, false, RAM_LOADER_NONE,     0},
+    {FAMILY_LPC2XXX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  true,  RAM_LOADER_ARM7,    16},
+    {FAMILY_LPC43XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  true,  false, RAM_LOADER_LPC43XX,  0},
+    {FAMILY_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_NONE,     0},
+    {FAMILY_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_NONE,     0},
+    {FAMILY_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_NONE,     0},
+    {FAMILY_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_NONE,     0},
+    {FAMILY_LPC8XX,    0,          0,          0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000000, 0x10000300, 32,           64,   true,  false, RAM_LOADER_NONE,     0},
+};
+
+}  // namespace
+
+const FamilyTraits &GetFamilyTraits(int family)
+{
+    for (const FamilyTraits &traits : familyTraits) {
+        if (traits.family == family)
+            return traits;
+    }
+    return familyTraits[0];
+}

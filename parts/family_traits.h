@@ -1,0 +1,42 @@
+// What differs between the LPC families for the programming stages, one row per family, beside
+// the catalogue. A stage asks this table instead of testing family codes itself.
+// Depends on nothing else in the program.
+#pragma once
+#include <cstdint>
+
+// How the ROM bootloader's W (and R) data phase travels.
+enum IspDataPhase {
+    ISP_DATA_UU,      // UU-encoded lines of 45 bytes, a checksum line after every 20 and the last
+    ISP_DATA_BINARY,  // the bytes themselves, no lines and no checksums (LPC8xx)
+};
+
+// The RAM loaders the host carries (loaders/). RAM_LOADER_NONE: the family is programmed
+// through the ROM's own W/P/C commands. A new loader gets a value here, an entry in
+// job/loader_choice.cpp that names its image, and its family's row below.
+enum RamLoaderId {
+    RAM_LOADER_NONE = 0,
+    RAM_LOADER_ARM7,    // armLoader: LPC21xx/22xx/23xx/24xx, ARM state
+    RAM_LOADER_LPC43XX, // thumbLoader: LPC43xx, Cortex-M4
+};
+
+struct FamilyTraits {
+    int family;                  // an LpcFamily value
+    uint32_t flashStart;         // address of sector 0 (bank A on two-bank parts)
+    uint32_t secondBankStart;    // bank B; 0 for parts with one flash array
+    int vectorChecksumSlot;      // image offset of the word that makes the eight vectors sum to 0
+    IspDataPhase dataPhase;
+    uint32_t ramStart;           // the RAM block that W writes to
+    // What the ROM keeps for itself in that block while ISP runs: its variables
+    // [ispLow, ispHigh), and at the top the IAP's 32 bytes with the ISP stack below them.
+    uint32_t ispLow, ispHigh;
+    uint32_t topReserved;
+    int minCopySize;             // the smallest C (copy RAM to flash) size, also its alignment
+    bool acceptsBaudChange;      // the ROM takes "B 115200 1" (a refusal is still handled)
+    bool crystalClocksIsp;       // the ROM's UART runs from the crystal named in the sync line
+    RamLoaderId ramLoader;       // our fast loader for the family, or RAM_LOADER_NONE
+    int ramLoaderMinRamKiB;      // the loader with its stacks and a 4 KiB block needs this much
+};
+
+// The row of an LpcFamily value; FAMILY_NONE (and anything unknown) gives a row that no stage
+// can program with (vectorChecksumSlot 0).
+const FamilyTraits &GetFamilyTraits(int family);
