@@ -143,5 +143,11 @@ int ISP_thread::checkLoaderSupport()
 {
     if (newBoot)
         return JOB_OK;
-    return loaderForPart(partIndex) ? JOB_OK : ERR_LOADER_UNSUPPORTED;
+    const LoaderImage *loader = loaderForPart(partIndex);
+    if (!loader)
+        return ERR_LOADER_UNSUPPORTED;
+    // The loader runs only after the erase; its own check of the crystal would come too late.
+    if (!loader->servesCrystal(lpcPartTable[partIndex].partId, crystalKhz))
+        return ERR_DETECT_OSC;
+    return JOB_OK;
 }

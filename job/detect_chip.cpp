@@ -5,6 +5,7 @@
 #include "job/isp_thread.h"
 #include "parts/lpc_parts.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -102,9 +103,13 @@ int ISP_thread::detectChip()
         exchange("Synchronized\r\n", 2);
         if (!replyIsExactly(reply, "Synchronized\r\nOK\r\n"))
             return ERR_DETECT_SYNC;
-        // The crystal frequency in kHz; the loaders and the UART timing assume 12 MHz.
-        exchange("12000\r\n", 2);
-        if (!replyIsExactly(reply, "12000\r\nOK\r\n"))
+        // The crystal frequency in kHz, which the RAM loaders get too.
+        char crystal[24];
+        char crystalAccepted[32];
+        snprintf(crystal, sizeof crystal, "%lu\r\n", static_cast<unsigned long>(crystalKhz));
+        snprintf(crystalAccepted, sizeof crystalAccepted, "%sOK\r\n", crystal);
+        exchange(crystal, 2);
+        if (!replyIsExactly(reply, crystalAccepted))
             return ERR_DETECT_OSC;
         if (readBootVersion) {
             exchange("K\r\n", 4);

@@ -66,7 +66,9 @@ public:
 
     // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
     int checkProgram(bool compareUid);
-    int checkLoaderSupport();  // 0, or 0x4000 when no RAM loader can serve the detected part
+    // 0; 0x4000 when no RAM loader can serve the detected part; 0x2002 when its loader cannot
+    // run on crystalKhz. Runs before the erase, so a refused chip keeps its program.
+    int checkLoaderSupport();
     int eraseChip();
     int downloadLoader();
     int fastDownload();
@@ -99,6 +101,7 @@ public:
     quint16 netPort = 48;
     bool useNet = false;
     int syncAttempts = 5000;
+    uint32_t crystalKhz = 12000;  // the board's crystal, handed to the RAM loaders
     bool readBootVersion = false;
     bool fastCmd = false;
     bool checkMark = false;

@@ -37,7 +37,13 @@ const LoaderImage *loaderForPart(int partIndex)
             return nullptr;
         return &armLoader;
     case FAMILY_LPC43XX:
+    case FAMILY_LPC18XX:
         return flash ? &thumbLoader : nullptr;
+    case FAMILY_LPC17XX:
+        return loaderKnowsPart(lpc17Loader, lpcPartTable[partIndex].partId) ? &lpc17Loader : nullptr;
+    case FAMILY_LPC11XX:
+    case FAMILY_LPC13XX:
+        return loaderKnowsPart(lpc11Loader, lpcPartTable[partIndex].partId) ? &lpc11Loader : nullptr;
     default:
         return nullptr;
     }

@@ -51,7 +51,7 @@ void ProgrammingRuns::run_data()
     QTest::newRow("LPC4357 bank B") << RunCase{"lpc4357", {}, false, bankB, 20000, 0x1C, {}, 0, 0, "bankB"};
     QTest::newRow("LPC2148 over the network") << RunCase{"lpc2148", {}, true, 0, 12288, 0x14, {}, 0, 0, "flash"};
     QTest::newRow("LPC2103 refused before erase") << RunCase{"lpc2103", {}, false, 0, 4000, 0x14, {}, 0, 0x4000, "flash"};
-    QTest::newRow("LPC1768 refused before erase") << RunCase{"lpc1768", {}, false, 0, 4000, 0x1C, {}, 0, 0x4000, "flash"};
+    QTest::newRow("LPC1768") << RunCase{"lpc1768", {}, false, 0, 70001, 0x1C, {}, 0, 0, "flash"};
 
     QTest::newRow("new boot, plain")
         << RunCase{"newboot", {}, false, bankA, 9001, 0,

@@ -290,35 +290,50 @@ void StageChecks::loaderSupport_data()
 {
     QTest::addColumn<uint>("partId");
     QTest::addColumn<bool>("newBoot");
+    QTest::addColumn<uint>("crystalKhz");
     QTest::addColumn<int>("code");
-    QTest::newRow("LPC2148") << LPC2148 << false << 0;
-    QTest::newRow("LPC2378") << LPC2378 << false << 0;
-    QTest::newRow("LPC2132, 16 KiB RAM") << LPC2132 << false << 0;
-    QTest::newRow("LPC2210, external flash") << LPC2210 << false << 0;
-    QTest::newRow("LPC2220, external flash") << LPC2220 << false << 0;
-    QTest::newRow("LPC4357") << LPC4357 << false << 0;
-    QTest::newRow("LPC2103, 8 KiB RAM") << LPC2103 << false << 0x4000;
-    QTest::newRow("LPC2131, 8 KiB RAM") << LPC2131 << false << 0x4000;
-    QTest::newRow("LPC2364, 8 KiB local RAM") << 0x0603FB02u << false << 0x4000;
-    QTest::newRow("LPC2361, 8 KiB local RAM") << 0x1600F701u << false << 0x4000;
-    QTest::newRow("LPC2366, 32 KiB local RAM") << 0x1600F923u << false << 0;
-    QTest::newRow("LPC2460, no flash at all") << LPC2460 << false << 0x4000;
-    QTest::newRow("LPC4310, no flash") << LPC4310 << false << 0x4000;
-    QTest::newRow("LPC1768") << LPC1768 << false << 0x4000;
-    QTest::newRow("LPC1343") << LPC1343 << false << 0x4000;
-    QTest::newRow("LPC1114") << LPC1114 << false << 0x4000;
-    QTest::newRow("LPC1857") << LPC1857 << false << 0x4000;
-    QTest::newRow("unknown part") << 0x12345678u << false << 0x4000;
-    QTest::newRow("new boot needs no loader") << 0u << true << 0;
+    QTest::newRow("LPC2148") << LPC2148 << false << 12000u << 0;
+    QTest::newRow("LPC2378") << LPC2378 << false << 12000u << 0;
+    QTest::newRow("LPC2132, 16 KiB RAM") << LPC2132 << false << 12000u << 0;
+    QTest::newRow("LPC2210, external flash") << LPC2210 << false << 12000u << 0;
+    QTest::newRow("LPC2220, external flash") << LPC2220 << false << 12000u << 0;
+    QTest::newRow("LPC4357") << LPC4357 << false << 12000u << 0;
+    QTest::newRow("LPC2103, 8 KiB RAM") << LPC2103 << false << 12000u << 0x4000;
+    QTest::newRow("LPC2131, 8 KiB RAM") << LPC2131 << false << 12000u << 0x4000;
+    QTest::newRow("LPC2364, 8 KiB local RAM") << 0x0603FB02u << false << 12000u << 0x4000;
+    QTest::newRow("LPC2361, 8 KiB local RAM") << 0x1600F701u << false << 12000u << 0x4000;
+    QTest::newRow("LPC2366, 32 KiB local RAM") << 0x1600F923u << false << 12000u << 0;
+    QTest::newRow("LPC2460, no flash at all") << LPC2460 << false << 12000u << 0x4000;
+    QTest::newRow("LPC4310, no flash") << LPC4310 << false << 12000u << 0x4000;
+    QTest::newRow("LPC1768") << LPC1768 << false << 12000u << 0;
+    QTest::newRow("LPC1343") << LPC1343 << false << 12000u << 0;
+    QTest::newRow("LPC1114") << LPC1114 << false << 12000u << 0;
+    QTest::newRow("LPC1857") << LPC1857 << false << 12000u << 0;
+    QTest::newRow("LPC1751, 8 KiB RAM") << 0x25001118u << false << 12000u << 0x4000;
+    QTest::newRow("LPC1788, other clock block") << 0x281D3F47u << false << 12000u << 0x4000;
+    QTest::newRow("LPC1311, 4 KiB RAM") << 0x2C42502Bu << false << 12000u << 0x4000;
+    QTest::newRow("LPC11U24, other UART pins") << 0x2988402Bu << false << 12000u << 0x4000;
+    QTest::newRow("unknown part") << 0x12345678u << false << 12000u << 0x4000;
+    QTest::newRow("new boot needs no loader") << 0u << true << 12000u << 0;
+    // The crystal is judged before the erase, by the loader's own clock planning.
+    QTest::newRow("LPC2148, 14.7456 MHz") << LPC2148 << false << 14746u << 0;
+    QTest::newRow("LPC2148, 8 MHz below its PLL") << LPC2148 << false << 8000u << 0x2002;
+    QTest::newRow("LPC2378, 25 MHz above its oscillator") << LPC2378 << false << 25000u << 0x2002;
+    QTest::newRow("LPC1768, 25 MHz") << LPC1768 << false << 25000u << 0;
+    QTest::newRow("LPC1768, 30 MHz") << LPC1768 << false << 30000u << 0x2002;
+    QTest::newRow("LPC1114 runs on its IRC") << LPC1114 << false << 30000u << 0;
+    QTest::newRow("LPC4357 runs on its IRC") << LPC4357 << false << 30000u << 0;
 }
 
 void StageChecks::loaderSupport()
 {
     QFETCH(uint, partId);
     QFETCH(bool, newBoot);
+    QFETCH(uint, crystalKhz);
     QFETCH(int, code);
     ISP_thread job;
     job.newBoot = newBoot;
+    job.crystalKhz = crystalKhz;
     job.partIndex = rowOf(partId);
     QCOMPARE(job.checkLoaderSupport(), code);
 }
