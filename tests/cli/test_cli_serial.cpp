@@ -89,7 +89,8 @@ void CliSerialTest::failuresFromTheChip_data()
     QTest::addColumn<QString>("failedStage");
     QTest::newRow("crystal refused") << "lpc2148" << QStringList{"--fault", "crystal-refused"}
                                      << 0x2002 << "检测芯片...错误";
-    QTest::newRow("LPC1768 has no RAM loader") << "lpc1768" << QStringList{} << 0x4000 << "检测程序...错误";
+    QTest::newRow("LPC2103 has too little RAM for a RAM loader") << "lpc2103" << QStringList{} << 0x4000
+                                                                 << "检测程序...错误";
     QTest::newRow("part not in the catalogue") << "unknown" << QStringList{} << 0x5003 << "检测程序...错误";
     QTest::newRow("chip never tested") << "lpc2148" << QStringList{"--test-mark", "00000000"}
                                        << 0x6000 << "程序下载...错误";

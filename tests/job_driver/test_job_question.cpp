@@ -91,12 +91,13 @@ void JobQuestion::cancelledJobLeavesFlashAlone()
     QVERIFY2(!commands.filter(QRegularExpression("^E\\b")).size(), qPrintable(commands.join(" | ")));
 }
 
-// LPC17xx parts are detected and checked but have no RAM loader: refused at the check stage.
+// A part whose RAM cannot hold a loader (LPC2103, 8 KiB) is detected and checked, then refused
+// at the check stage.
 void JobQuestion::chipWithoutLoaderIsNotErased()
 {
     SimChip chip;
-    QVERIFY2(chip.startSerial("lpc1768"), qPrintable(chip.error()));
-    const QString hex = dir.filePath("cm3.hex");
+    QVERIFY2(chip.startSerial("lpc2103"), qPrintable(chip.error()));
+    const QString hex = dir.filePath("small.hex");
     QVERIFY(writeHexFile(hex, 0, QByteArray(256, '\x5A')));
     ISP_thread job;
     JobSignalLog log(job);
