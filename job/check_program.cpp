@@ -137,5 +137,13 @@ int ISP_thread::checkLoaderSupport()
 {
     if (newBoot)
         return JOB_OK;
-    return programPathForPart(partIndex) == ProgramPath::None ? ERR_LOADER_UNSUPPORTED : JOB_OK;
+    const ProgramPath path = programPathForPart(partIndex);
+    if (path == ProgramPath::None)
+        return ERR_LOADER_UNSUPPORTED;
+    // The loader runs only after the erase; its own check of the crystal would come too late.
+    const LoaderImage *loader = loaderForPart(partIndex);
+    if (path == ProgramPath::RamLoader
+        && !loader->servesCrystal(lpcPartTable[partIndex].partId, uint32_t(crystalKHz)))
+        return ERR_DETECT_OSC;
+    return JOB_OK;
 }

@@ -71,7 +71,9 @@ public:
 
     // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
     int checkProgram(bool compareUid);
-    int checkLoaderSupport();  // 0, or 0x4000 when no path can program the detected part
+    // 0; 0x4000 when no path can program the detected part; 0x2002 when its RAM loader cannot
+    // run on crystalKHz. Runs before the erase, so a refused chip keeps its program.
+    int checkLoaderSupport();
     int eraseChip();
     int downloadLoader();
     int fastDownload();

@@ -13,6 +13,8 @@ struct CarriedLoader {
 const CarriedLoader carriedLoaders[] = {
     {RAM_LOADER_ARM7, &armLoader},
     {RAM_LOADER_LPC43XX, &thumbLoader},
+    {RAM_LOADER_LPC17XX, &lpc17Loader},
+    {RAM_LOADER_LPC11XX, &lpc11Loader},
 };
 
 const LoaderImage *carriedLoader(RamLoaderId id)
@@ -49,6 +51,10 @@ const LoaderImage *fittingLoader(int partIndex)
     const FamilyTraits &traits = GetFamilyTraits(GetPartFamily(partIndex));
     const LoaderImage *loader = carriedLoader(traits.ramLoader);
     if (!loader || localRamKiB(partIndex) < traits.ramLoaderMinRamKiB)
+        return nullptr;
+    // The loaders' own part tables leave out parts they cannot serve (too little RAM, other
+    // UART pins or clock blocks).
+    if (!loaderKnowsPart(*loader, lpcPartTable[partIndex].partId))
         return nullptr;
     if (GetPartFlashKiB(partIndex) == 0 && !hasExternalFlash(lpcPartTable[partIndex].partId))
         return nullptr;

@@ -2,6 +2,7 @@
 // write command (UU-encoded lines with a checksum every 20 lines) and started with go.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "job/error_codes.h"
 #include "job/isp_reply.h"
@@ -65,9 +66,12 @@ int ISP_thread::downloadLoader()
     const LoaderImage *loader = loaderForPart(partIndex);
     if (!loader)
         return ERR_LOADER_UNSUPPORTED;
+    const std::vector<unsigned char> bytes = loaderBytesFor(*loader, uint32_t(crystalKHz));
+    if (bytes.empty())
+        return ERR_LOADER_UNSUPPORTED;
     drainInput();
 
-    const int size = loaderSize(*loader);
+    const int size = int(bytes.size());
     const int padded = (size + PAD_UNIT - 1) / PAD_UNIT * PAD_UNIT;
     char reply[128];
     char command[64];
@@ -81,7 +85,7 @@ int ISP_thread::downloadLoader()
     for (int start = 0; start < padded; start += UU_LINE_BYTES) {
         unsigned char raw[UU_LINE_BYTES];
         for (int i = 0; i < UU_LINE_BYTES; ++i) {
-            raw[i] = start + i < size ? loaderByte(*loader, start + i) : PAD_BYTE;
+            raw[i] = start + i < size ? bytes[start + i] : PAD_BYTE;
             block.sum += raw[i];
         }
         char *line = block.lines[block.count++];

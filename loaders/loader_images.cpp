@@ -1,17 +1,100 @@
 #include "loaders/loader_images.h"
 
 #include "loaders/arm/arm_loader_image.h"
+#include "loaders/cortexm/lpc11_loader_image.h"
+#include "loaders/cortexm/lpc17_loader_image.h"
 #include "loaders/thumb/thumb_loader_image.h"
+
+extern "C" {
+#include "loaders/arm/lpc2xxx_clock_plan.h"
+#include "loaders/arm/lpc2xxx_parts.h"
+#include "loaders/common/loader_params.h"
+#include "loaders/cortexm/cortexm_parts.h"
+#include "loaders/cortexm/lpc17xx_clock_plan.h"
+}
+
+namespace {
+
+bool armServesCrystal(uint32_t partId, uint32_t crystalKhz)
+{
+    const lpc2xxx_part *part = lpc2xxx_find_part(partId);
+    struct lpc2xxx_clock_plan plan;
+    return part && lpc2xxx_clock_plan(part->kind, crystalKhz, &plan) != 0;
+}
+
+bool lpc17ServesCrystal(uint32_t partId, uint32_t crystalKhz)
+{
+    struct lpc17xx_clock_plan plan;
+    return lpc17xx_find_part(partId) && lpc17xx_clock_plan(crystalKhz, &plan) != 0;
+}
+
+// Runs on the 12 MHz IRC, whatever crystal the board carries.
+bool lpc11ServesCrystal(uint32_t partId, uint32_t) { return lpc11xx_find_part(partId) != nullptr; }
+bool anyCrystal(uint32_t, uint32_t) { return true; }
+
+void putWord(std::vector<unsigned char> &bytes, int offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint32_t wordAt(const std::vector<unsigned char> &bytes, int offset)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= uint32_t(bytes[offset + i]) << (8 * i);
+    return value;
+}
+
+}  // namespace
 
 const LoaderImage armLoader = {
     arm_loader_image,        ARM_LOADER_IMAGE_SIZE, ARM_LOADER_WRITE_ADDRESS,
-    ARM_LOADER_GO_ADDRESS,   ARM_LOADER_THUMB != 0, arm_loader_provenance,
+    ARM_LOADER_GO_ADDRESS,   ARM_LOADER_THUMB != 0, ARM_LOADER_PARAMS_OFFSET,
+    arm_loader_provenance,   armServesCrystal,
 };
 
 const LoaderImage thumbLoader = {
     thumb_loader_image,      THUMB_LOADER_IMAGE_SIZE, THUMB_LOADER_WRITE_ADDRESS,
-    THUMB_LOADER_GO_ADDRESS, THUMB_LOADER_THUMB != 0, thumb_loader_provenance,
+    THUMB_LOADER_GO_ADDRESS, THUMB_LOADER_THUMB != 0, THUMB_LOADER_PARAMS_OFFSET,
+    thumb_loader_provenance, anyCrystal,
 };
+
+const LoaderImage lpc17Loader = {
+    lpc17_loader_image,      LPC17_LOADER_IMAGE_SIZE, LPC17_LOADER_WRITE_ADDRESS,
+    LPC17_LOADER_GO_ADDRESS, LPC17_LOADER_THUMB != 0, LPC17_LOADER_PARAMS_OFFSET,
+    lpc17_loader_provenance, lpc17ServesCrystal,
+};
+
+const LoaderImage lpc11Loader = {
+    lpc11_loader_image,      LPC11_LOADER_IMAGE_SIZE, LPC11_LOADER_WRITE_ADDRESS,
+    LPC11_LOADER_GO_ADDRESS, LPC11_LOADER_THUMB != 0, LPC11_LOADER_PARAMS_OFFSET,
+    lpc11_loader_provenance, lpc11ServesCrystal,
+};
+
+bool loaderKnowsPart(const LoaderImage &loader, uint32_t partId)
+{
+    if (&loader == &armLoader)
+        return lpc2xxx_find_part(partId) != nullptr;
+    if (&loader == &lpc17Loader)
+        return lpc17xx_find_part(partId) != nullptr;
+    if (&loader == &lpc11Loader)
+        return lpc11xx_find_part(partId) != nullptr;
+    return true;
+}
 
 int loaderSize(const LoaderImage &loader) { return loader.size; }
 unsigned char loaderByte(const LoaderImage &loader, int index) { return loader.bytes[index]; }
+
+std::vector<unsigned char> loaderBytesFor(const LoaderImage &loader, uint32_t crystalKhz)
+{
+    std::vector<unsigned char> bytes(loader.bytes, loader.bytes + loader.size);
+    const int offset = loader.paramsOffset;
+    // The generator takes the offset from the linked image, so a mismatch is a build fault;
+    // the caller refuses to send an image it could not patch.
+    if (offset < 0 || offset + int(sizeof(struct loader_params)) > loader.size
+        || wordAt(bytes, offset) != LOADER_PARAMS_MAGIC)
+        return {};
+    putWord(bytes, offset + 4, crystalKhz);
+    return bytes;
+}

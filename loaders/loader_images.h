@@ -1,7 +1,9 @@
-// The two RAM loaders, carried as constant byte arrays generated from loaders/arm and
-// loaders/thumb (see loaders/README.md). Each image runs at its write address unrelocated.
+// The RAM loaders, carried as constant byte arrays generated from loaders/arm, loaders/thumb
+// and loaders/cortexm (see loaders/README.md). Each image runs at its write address
+// unrelocated.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct LoaderImage {
     const unsigned char *bytes;
@@ -9,11 +11,25 @@ struct LoaderImage {
     uint32_t writeAddress;    // where the ISP "W" command puts it
     uint32_t goAddress;       // the ISP "G" address
     bool thumb;               // "G ... T" rather than "G ... A"
+    int paramsOffset;         // where the parameter block (common/loader_params.h) sits
     const char *provenance;   // what it was built from
+    // Whether the loader can run the part with this ID on a crystal of crystalKhz: the same
+    // code the loader runs at start-up, so the host can refuse before it erases anything.
+    bool (*servesCrystal)(uint32_t partId, uint32_t crystalKhz);
 };
 
 extern const LoaderImage armLoader;    // ARM7TDMI LPC21xx/22xx/23xx/24xx
-extern const LoaderImage thumbLoader;  // Cortex-M4 LPC43xx
+extern const LoaderImage thumbLoader;  // Cortex-M4 LPC43xx, Cortex-M3 LPC18xx
+extern const LoaderImage lpc17Loader;  // Cortex-M3 LPC1752..1769
+extern const LoaderImage lpc11Loader;  // Cortex-M0/M3 LPC111x, LPC11Cxx, LPC1313/1343
+
+// Whether a loader's own part table holds partId (the ARM and Cortex-M loaders refuse every
+// other part; the Thumb loader takes any LPC43xx/18xx part with flash).
+bool loaderKnowsPart(const LoaderImage &loader, uint32_t partId);
 
 int loaderSize(const LoaderImage &loader);
 unsigned char loaderByte(const LoaderImage &loader, int index);
+
+// The image as it is written into RAM: with the crystal (kHz) in its parameter block. Empty
+// when the image has no parameter block where its header says (a build fault).
+std::vector<unsigned char> loaderBytesFor(const LoaderImage &loader, uint32_t crystalKhz);

@@ -24,10 +24,10 @@ const FamilyTraits familyTraits[] = {
     {FAMILY_NONE,      0,          0,          0,    ISP_DATA_UU,     0,          0,          0,          0,            0,    false, false, RAM_LOADER_NONE,     0},
     {FAMILY_LPC2XXX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  true,  RAM_LOADER_ARM7,    16},
     {FAMILY_LPC43XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  true,  false, RAM_LOADER_LPC43XX,  0},
-    {FAMILY_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_NONE,     0},
-    {FAMILY_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_NONE,     0},
-    {FAMILY_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_NONE,     0},
-    {FAMILY_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_NONE,     0},
+    {FAMILY_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_LPC43XX,  0},
+    {FAMILY_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC17XX,  0},
+    {FAMILY_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX,  0},
+    {FAMILY_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX,  0},
     {FAMILY_LPC8XX,    0,          0,          0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000000, 0x10000300, 32,           64,   true,  false, RAM_LOADER_NONE,     0},
 };
 

@@ -1,31 +1,32 @@
 /* Clocks and UART0 of the LPC2xxx, set up for the fast download and put back afterwards.
+ * What to set comes from lpc2xxx_clock_plan.c for the crystal in the parameter block:
  *
- * LPC21xx/22xx: 12 MHz crystal, PLL M = 5, P = 2 (PLLCFG 0x24, Fcco 240 MHz) -> cclk 60 MHz;
- *   VPBDIV 1 -> pclk 60 MHz; UART0 divisor 32 -> 117187.5 baud (+1.7 % against 115200).
- * LPC23xx/24xx: main oscillator 12 MHz, PLL M = 12, N = 1 (Fcco = 2 * 12 * 12 MHz = 288 MHz,
- *   inside 275..550 MHz), CCLKCFG 5 -> cclk 48 MHz; UART0 pclk = cclk (PCLKSEL0[7:6] = 01);
- *   divisor 26 -> 115384.6 baud (+0.16 %), fractional divider left at 1/1. 48 MHz keeps the
- *   PLL at an integer divisor and the UART error small without relying on the fractional
- *   divider.
- * Both: MAM fully on with 4 fetch cycles (enough up to 60 MHz on every part).
+ * LPC21xx/22xx: PLL M/P from the crystal, cclk up to 60 MHz, VPBDIV 1 (pclk = cclk); MAM
+ *   fully on. 12 MHz: M 5, P 2 -> 60 MHz.
+ * LPC23xx/24xx: main oscillator through PLL M/N and CCLKCFG, cclk up to 60 MHz; UART0 pclk =
+ *   cclk (PCLKSEL0[7:6] = 01); MAM partly on (fully on is unreliable by the errata).
+ *   12 MHz: M 15, N 1 (Fcco 360 MHz), CCLKCFG 5 -> 60 MHz.
+ * UART0: the integer divisor nearest to 115200 baud; on parts with a fractional divider
+ * (LPC2103, LPC213x/214x, LPC23xx/24xx) divisor and fraction instead when the integer one is
+ * 1 % off or more (60 MHz: 33 is -1.4 %).
  */
 #include "arm_loader.h"
 #include "lpc2xxx.h"
+#include "lpc2xxx_clock_plan.h"
 #include "lpc2xxx_parts.h"
 
-#define LPC21_PLLCFG 0x24u              /* MSEL = 5 - 1, PSEL = 01 (P = 2) */
-#define LPC21_UART_DIVISOR 32u
-#define LPC23_PLLCFG ((12u - 1u) | ((1u - 1u) << 16))
-#define LPC23_CCLKCFG 5u                /* 288 MHz / 6 */
-#define LPC23_UART_DIVISOR 26u
 #define PCLKSEL0_UART0_MASK (3u << 6)
 #define PCLKSEL0_UART0_CCLK (1u << 6)
+#define SCS_OSCRANGE (1u << 4)
 #define PINSEL0_UART0_21 0x0000000Fu    /* P0.0 TXD0, P0.1 RXD0 */
 #define PINSEL0_UART0_21_ON 0x00000005u
 #define PINSEL0_UART0_23 0x000000F0u    /* P0.2 TXD0, P0.3 RXD0 */
 #define PINSEL0_UART0_23_ON 0x00000050u
 
 #define UART_IDLE_POLLS 200000u         /* the ROM's last reply is a few bytes at 38400 baud */
+/* A crystal starts within a few ms; some 10 cycles a poll at the ROM's clock make this
+ * bound several hundred ms, reached only when no crystal oscillates. */
+#define OSCILLATOR_POLLS 1000000u
 
 static int is_lpc23(unsigned kind)
 {
@@ -54,17 +55,10 @@ static void pll_off(unsigned kind)
     pll_feed();
 }
 
-static void mam_full(void)
-{
-    MAMCR = 0;
-    MAMTIM = 4;
-    MAMCR = 2;
-}
-
-static void lpc21_clocks(void)
+static void lpc21_clocks(const struct lpc2xxx_clock_plan *plan)
 {
     pll_off(LPC21_VPB);
-    PLLCFG = LPC21_PLLCFG;
+    PLLCFG = plan->pllcfg;
     pll_feed();
     PLLCON = 1;
     pll_feed();
@@ -75,24 +69,28 @@ static void lpc21_clocks(void)
     VPBDIV = 1;
 }
 
-static void lpc23_clocks(void)
+static int lpc23_clocks(const struct lpc2xxx_clock_plan *plan)
 {
+    uint32_t polls = OSCILLATOR_POLLS;
     pll_off(LPC23_PCLKSEL);
+    SCS = (SCS & ~SCS_OSCRANGE) | (plan->oscrange ? SCS_OSCRANGE : 0u);
     SCS |= SCS_OSCEN;
     while (!(SCS & SCS_OSCSTAT))
-        ;
+        if (!--polls)
+            return 0;
     CLKSRCSEL = 1;
-    PLLCFG = LPC23_PLLCFG;
+    PLLCFG = plan->pllcfg;
     pll_feed();
     PLLCON = 1;
     pll_feed();
-    CCLKCFG = LPC23_CCLKCFG;
+    CCLKCFG = plan->cclkcfg;
     /* LPC23xx errata: PCLKSEL may be changed only while the PLL is not connected. */
     PCLKSEL0 = (PCLKSEL0 & ~PCLKSEL0_UART0_MASK) | PCLKSEL0_UART0_CCLK;
     while (!(PLLSTAT & PLLSTAT_PLOCK_23))
         ;
     PLLCON = 3;
     pll_feed();
+    return 1;
 }
 
 static void uart_divisor(uint32_t divisor)
@@ -110,28 +108,27 @@ void uart_wait_sent(void)
         ;
 }
 
-uint32_t core_clock_khz(unsigned kind)
-{
-    return is_lpc23(kind) ? 48000u : 60000u;
-}
-
-void clock_and_uart_setup(unsigned kind)
+int clock_and_uart_setup(unsigned kind, const struct lpc2xxx_clock_plan *plan)
 {
     /* Let the boot ROM's answer to "G" leave the wire before its baud rate changes. */
     uart_wait_sent();
     if (is_lpc23(kind)) {
-        lpc23_clocks();
+        if (!lpc23_clocks(plan))
+            return 0;
         PINSEL0 = (PINSEL0 & ~PINSEL0_UART0_23) | PINSEL0_UART0_23_ON;
     } else {
-        lpc21_clocks();
+        lpc21_clocks(plan);
         PINSEL0 = (PINSEL0 & ~PINSEL0_UART0_21) | PINSEL0_UART0_21_ON;
     }
-    mam_full();
+    MAMCR = 0;
+    MAMTIM = plan->mamtim;
+    MAMCR = plan->mamcr;
     U0IER = 0;
-    uart_divisor(is_lpc23(kind) ? LPC23_UART_DIVISOR : LPC21_UART_DIVISOR);
+    uart_divisor(plan->uart.divisor);
     if (has_fdr(kind))
-        U0FDR = 0x10; /* DIVADDVAL 0, MULVAL 1: no fractional part */
+        U0FDR = plan->uart.fdr;
     U0FCR = 0x07;     /* FIFOs on and emptied */
+    return 1;
 }
 
 /* Reset values, so that the boot ROM at address 0 finds the chip as after a reset. */
@@ -155,7 +152,7 @@ void clock_and_uart_restore(unsigned kind)
         PCLKSEL0 &= ~PCLKSEL0_UART0_MASK;
         CCLKCFG = 0;
         CLKSRCSEL = 0; /* internal RC oscillator */
-        SCS &= ~SCS_OSCEN;
+        SCS &= ~(SCS_OSCEN | SCS_OSCRANGE);
     } else {
         VPBDIV = 0;
     }

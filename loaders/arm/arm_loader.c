@@ -16,15 +16,19 @@
  *   1. IAP 54 (read part ID), before clocks or pins change; the ID is looked up in
  *      lpc2xxx_parts.c. An unknown ID leaves the chip as the ROM left it (no clock or pin is
  *      touched, since their layout is not known) and every byte is answered FAST_REFUSED.
- *   2. Clocks and UART0 for the part's sub-family (arm_clock.c): 8N1 near 115200 baud.
+ *   2. Clock plan for the crystal in the parameter block (loader_params, patched by the host;
+ *      12000 kHz as built) and the part's sub-family (lpc2xxx_clock_plan.c). A crystal that
+ *      gives no plan leaves clocks and pins alone and the part is not served; the host makes
+ *      the same check before it erases, so this is a second line only.
+ *      Then clocks, MAM and UART0 (arm_clock.c): 8N1 within 2 % (mostly 1 %) of 115200 baud.
  *   3. LPC2210/2220: bus pins and bank 0 timing for an 8-bit SST39VF at 0x80000000, JEDEC ID
  *      (0xBF, 0xD4..0xD7 -> 64..512 KiB), chip erase. Another or no ID, or an erase that does
  *      not finish: not served. LPC2460/2470 (no flash at all): not served.
  *   4. Fast download protocol (common/fast_session.c) until FAST_END.
  *
  * Per block: on-chip flash (offset = flash address, limit = flash size) IAP 50 prepare sectors
- * 0..n-1, IAP 51 copy (512/1024/4096 bytes, padded with 0xFF; cclk 60000 kHz on LPC21xx/22xx,
- * 48000 on LPC23xx/24xx), IAP 56 compare with MEMMAP = 1 (user flash) and MEMMAP restored;
+ * 0..n-1, IAP 51 copy (512/1024/4096 bytes, padded with 0xFF; cclk as planned, 60000 kHz
+ * with a 12 MHz crystal), IAP 56 compare with MEMMAP = 1 (user flash) and MEMMAP restored;
  * a status s is answered 0x60 + s. External flash (limit = its size): byte program with
  * toggle-bit wait, then byte compare; a mismatch is answered 0x6A (compare error).
  * FAST_MARK: 4 bytes from 0x7FFFFFEC (external-flash parts: 1, 2, 3, 4), then FAST_ACK.
@@ -35,12 +39,17 @@
  */
 #include "../common/fast_protocol.h"
 #include "../common/fast_session.h"
+#include "../common/loader_params.h"
 #include "../common/loader_port.h"
 #include "arm_loader.h"
 #include "lpc2xxx.h"
+#include "lpc2xxx_clock_plan.h"
 #include "lpc2xxx_parts.h"
 
+LOADER_PARAMS_DEFINE;
+
 static const struct lpc2xxx_part *part;
+static struct lpc2xxx_clock_plan clocks;
 static int served;
 static uint32_t flash_limit;
 
@@ -72,7 +81,7 @@ uint32_t port_write_block(uint32_t offset, uint8_t *data, uint32_t length)
 {
     if (part->kind == LPC22_EXTERNAL)
         return external_write(offset, data, length);
-    return onchip_write(offset, data, length, part->sectors, core_clock_khz(part->kind));
+    return onchip_write(offset, data, length, part->sectors, clocks.cclk_khz);
 }
 
 void port_read_mark(uint8_t mark[4])
@@ -109,8 +118,8 @@ void loader_main(void) __attribute__((noreturn));
 void loader_main(void)
 {
     identify();
-    if (part) {
-        clock_and_uart_setup(part->kind);
+    if (part && lpc2xxx_clock_plan(part->kind, loader_params.crystal_khz, &clocks)
+        && clock_and_uart_setup(part->kind, &clocks)) {
         if (part->kind == LPC22_EXTERNAL)
             flash_limit = external_setup();
         else

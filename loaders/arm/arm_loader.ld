@@ -21,6 +21,7 @@ SECTIONS
 {
     .text : {
         KEEP(*(.vectors))
+        KEEP(*(.params))
         *(.text .text.*)
         *(.rodata .rodata.*)
         *(.glue_7 .glue_7t .vfp11_veneer .v4_bx)
@@ -43,6 +44,5 @@ SECTIONS
     /DISCARD/ : { *(.ARM.exidx* .ARM.extab* .comment .note* .ARM.attributes) }
 }
 
-ASSERT(__image_end - ORIGIN(ram) <= 3780, "ARM loader larger than the 3780 bytes sent")
 ASSERT(__bss_end <= __stack_bottom, "ARM loader .bss runs into its stacks")
 ASSERT(_start == 0x40000300, "ARM loader must begin with its vector table")

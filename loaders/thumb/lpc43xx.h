@@ -1,4 +1,5 @@
-/* LPC43xx registers the Thumb loader touches (UM10503). */
+/* LPC43xx/LPC18xx registers the Thumb loader touches (UM10503, UM10430). The LPC18xx has the
+ * same map with M3 in place of M4 in the names (BASE_M3_CLK, CLK_M3_USARTn). */
 #ifndef LOADER_LPC43XX_H
 #define LOADER_LPC43XX_H
 #include <stdint.h>
@@ -7,30 +8,40 @@
 
 /* Clock generation unit: base clocks; CLK_SEL in bits 28:24, AUTOBLOCK bit 11 */
 #define BASE_M4_CLK REG32(0x4005006Cu)
+#define BASE_USART0_CLK REG32(0x4005009Cu)
 #define BASE_USART3_CLK REG32(0x400500A8u)
 #define CLK_SEL_IRC (0x01u << 24)
 #define CLK_AUTOBLOCK (1u << 11)
 
-/* Clock control units: branch clocks of USART3 (RUN bit 0) */
+/* Clock control units: branch clocks of the USARTs (RUN bit 0) */
+#define CLK_M4_USART0_CFG REG32(0x40051508u)
 #define CLK_M4_USART3_CFG REG32(0x40051610u)
+#define CLK_APB0_USART0_CFG REG32(0x40052500u)
 #define CLK_APB2_USART3_CFG REG32(0x40052200u)
 
 /* System control unit: pin functions. MODE 2:0, EPUN bit 4 (1 = no pull-up), EZI bit 6 input */
+#define SFSP2_0 REG32(0x40086100u)  /* U0_TXD is function 1 */
+#define SFSP2_1 REG32(0x40086104u)  /* U0_RXD is function 1 */
 #define SFSP2_3 REG32(0x4008610Cu)  /* U3_TXD is function 2 */
 #define SFSP2_4 REG32(0x40086110u)  /* U3_RXD is function 2 */
+#define SCU_MODE_MASK 7u
+#define SCU_FUNC1 1u
+#define SCU_FUNC2 2u
 #define SCU_INPUT_BUFFER (1u << 6)
 
-/* USART3 */
-#define U3RBR REG32(0x400C2000u)
-#define U3THR REG32(0x400C2000u)
-#define U3DLL REG32(0x400C2000u)
-#define U3DLM REG32(0x400C2004u)
-#define U3IER REG32(0x400C2004u)
-#define U3FCR REG32(0x400C2008u)
-#define U3LCR REG32(0x400C200Cu)
-#define U3LSR REG32(0x400C2014u)
-#define U3FDR REG32(0x400C2028u)
-#define U3OSR REG32(0x400C202Cu)
+/* USART0 and USART3: 16550 layout at these offsets from their bases */
+#define USART0_BASE 0x40081000u
+#define USART3_BASE 0x400C2000u
+#define UART_RBR 0x00u
+#define UART_THR 0x00u
+#define UART_DLL 0x00u
+#define UART_DLM 0x04u
+#define UART_IER 0x04u
+#define UART_FCR 0x08u
+#define UART_LCR 0x0Cu
+#define UART_LSR 0x14u
+#define UART_FDR 0x28u
+#define UART_OSR 0x2Cu
 
 #define LSR_RDR (1u << 0)
 #define LSR_THRE (1u << 5)

@@ -1,4 +1,6 @@
-/* Thumb RAM loader for the LPC43xx (Cortex-M4).
+/* Thumb RAM loader for the LPC43xx (Cortex-M4) and the LPC18xx (Cortex-M3). Built for the
+ * Cortex-M3, so that it holds no instruction the M3 lacks; the M4 runs it as it is. The two
+ * families share the memory map, the clock and reset units, the USARTs and the boot ROM.
  *
  * Started by the boot ROM: written with ISP "W 268436224 <padded size>" to 0x10000300 and
  * started with "G 268436656 T", i.e. at the reset entry 0x100004B0, 0x1B0 bytes into the
@@ -12,12 +14,17 @@
  *   0x20001380 down         stack in AHB SRAM (the main loop, and up to 208 bytes for IAP)
  *   0x10080000..0x100801FF  boot ROM's ISP work area, untouched
  *
- * Start-up: interrupts off, stack set (a "G" does not load it from the table); the boot
- * ROM's answer to "G" is let out; BASE_M4_CLK and BASE_USART3_CLK are put on the 12 MHz IRC,
- * a source whose rate is known whatever the ROM ran on (the ROM's own ISP runs on the IRC),
- * so the core runs at 12 MHz and IAP gets cclk 12000 kHz; USART3 on P2_3 (U3_TXD) and P2_4
- * (U3_RXD), 8N1, 16x oversampling, divisor 6 and fractional divider 1 + 1/12:
- * 12 MHz / (16 * 6 * 13/12) = 115384.6 baud (+0.16 %). Then IAP 49 (init, before any other
+ * Start-up: interrupts off, stack set (a "G" does not load it from the table). The USART is
+ * the one the boot ROM listened on, read from the pin functions it left in the SCU: USART3
+ * when P2_3/P2_4 carry U3_TXD/U3_RXD (function 2), USART0 when P2_0/P2_1 carry U0_TXD/U0_RXD
+ * (function 1), USART3 when neither does. The ROM's answer to "G" is let out on it (when its
+ * clock runs); the core's base clock (BASE_M4_CLK, BASE_M3_CLK on the LPC18xx) and the
+ * USART's are put on the 12 MHz IRC, a source whose rate is known whatever the ROM ran on
+ * (the ROM's own ISP runs on the IRC), so the core runs at 12 MHz and IAP gets cclk 12000
+ * kHz. The crystal is not used, and the flash accelerator keeps the ROM's setting, which is
+ * safe at 12 MHz. The USART: its pins as above, 8N1, 16x oversampling, divisor and fraction
+ * from common/uart_divisor.c, 4 and 5/8: 12 MHz / (16 * 4 * 13/8) = 115384.6 baud (+0.16 %).
+ * Then IAP 49 (init, before any other
  * IAP call) and IAP 54, whose flash configuration word gives the sectors of each bank
  * (lpc43xx_banks.c). The bank start is 0x1A000000 (bank A).
  *
@@ -33,21 +40,28 @@
 #include "../common/fast_protocol.h"
 #include "../common/fast_session.h"
 #include "../common/iap.h"
+#include "../common/loader_params.h"
 #include "../common/loader_port.h"
+#include "../common/uart_divisor.h"
 #include "lpc43xx.h"
 #include "lpc43xx_banks.h"
 
 #define CCLK_KHZ 12000u
-#define USART3_DIVISOR 6u
-#define USART3_FDR ((12u << 4) | 1u)    /* MULVAL 12, DIVADDVAL 1 */
-#define USART3_OSR_16 0xF0u             /* OSINT 15: 16 samples per bit, the reset value */
-#define SCU_FUNC2 2u
+#define IRC_HZ 12000000u
+#define FAST_BAUD 115200u
+#define OSR_16 0xF0u                    /* OSINT 15: 16 samples per bit, the reset value */
 #define UART_IDLE_POLLS 200000u
+
+#define UART(offset) REG32(uart_base + (offset))
+
+/* Carried like every loader's; the crystal is not needed here, since everything runs on the IRC. */
+LOADER_PARAMS_DEFINE;
 
 typedef void (*iap_entry)(uint32_t *command, uint32_t *result);
 
 static uint32_t command[5];
 static uint32_t result[5];
+static uint32_t uart_base;          /* USART0_BASE or USART3_BASE: the one the ROM answered on */
 static unsigned bank;               /* 0: A, 1: B */
 static uint32_t bank_start;
 static unsigned bank_sectors[2];
@@ -63,33 +77,63 @@ static uint32_t iap(uint32_t code, uint32_t p1, uint32_t p2, uint32_t p3, uint32
     return result[0];
 }
 
-static void usart3_wait_sent(void)
+/* The boot ROM routes the pins of the USART it listens on; the other pair keeps its reset
+ * function (GPIO). A chip whose pins show neither choice is taken as using USART3. */
+static uint32_t usart_of_rom(void)
+{
+    if ((SFSP2_4 & SCU_MODE_MASK) == 2u || (SFSP2_3 & SCU_MODE_MASK) == 2u)
+        return USART3_BASE;
+    if ((SFSP2_1 & SCU_MODE_MASK) == 1u || (SFSP2_0 & SCU_MODE_MASK) == 1u)
+        return USART0_BASE;
+    return USART3_BASE;
+}
+
+static int usart_clocked(void)
+{
+    return uart_base == USART0_BASE ? (CLK_M4_USART0_CFG & 1u) && (CLK_APB0_USART0_CFG & 1u)
+                                    : (CLK_M4_USART3_CFG & 1u) && (CLK_APB2_USART3_CFG & 1u);
+}
+
+static void usart_wait_sent(void)
 {
     uint32_t polls = UART_IDLE_POLLS;
-    while (!(U3LSR & LSR_TEMT) && --polls)
+    while (!(UART(UART_LSR) & LSR_TEMT) && --polls)
         ;
 }
 
 static void clocks_on_irc(void)
 {
     BASE_M4_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
-    BASE_USART3_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
-    CLK_M4_USART3_CFG = 1;
-    CLK_APB2_USART3_CFG = 1;
+    if (uart_base == USART0_BASE) {
+        BASE_USART0_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
+        CLK_M4_USART0_CFG = 1;
+        CLK_APB0_USART0_CFG = 1;
+    } else {
+        BASE_USART3_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
+        CLK_M4_USART3_CFG = 1;
+        CLK_APB2_USART3_CFG = 1;
+    }
 }
 
-static void usart3_setup(void)
+static void usart_setup(void)
 {
-    SFSP2_3 = SCU_FUNC2;
-    SFSP2_4 = SCU_FUNC2 | SCU_INPUT_BUFFER;
-    U3IER = 0;
-    U3LCR = 0x83; /* 8N1, divisor latch open */
-    U3DLL = USART3_DIVISOR;
-    U3DLM = 0;
-    U3LCR = 0x03;
-    U3FDR = USART3_FDR;
-    U3OSR = USART3_OSR_16;
-    U3FCR = 0x07; /* FIFOs on and emptied */
+    struct uart_divisor divisor;
+    uart_divisor_for(IRC_HZ, FAST_BAUD, 1, &divisor);
+    if (uart_base == USART0_BASE) {
+        SFSP2_0 = SCU_FUNC1;
+        SFSP2_1 = SCU_FUNC1 | SCU_INPUT_BUFFER;
+    } else {
+        SFSP2_3 = SCU_FUNC2;
+        SFSP2_4 = SCU_FUNC2 | SCU_INPUT_BUFFER;
+    }
+    UART(UART_IER) = 0;
+    UART(UART_LCR) = 0x83; /* 8N1, divisor latch open */
+    UART(UART_DLL) = divisor.divisor & 0xFFu;
+    UART(UART_DLM) = (uint32_t)divisor.divisor >> 8;
+    UART(UART_LCR) = 0x03;
+    UART(UART_FDR) = divisor.fdr;
+    UART(UART_OSR) = OSR_16;
+    UART(UART_FCR) = 0x07; /* FIFOs on and emptied */
 }
 
 static void flash_identify(void)
@@ -104,16 +148,16 @@ static void flash_identify(void)
 
 uint8_t port_read_byte(void)
 {
-    while (!(U3LSR & LSR_RDR))
+    while (!(UART(UART_LSR) & LSR_RDR))
         ;
-    return (uint8_t)U3RBR;
+    return (uint8_t)UART(UART_RBR);
 }
 
 void port_write_byte(uint8_t byte)
 {
-    while (!(U3LSR & LSR_THRE))
+    while (!(UART(UART_LSR) & LSR_THRE))
         ;
-    U3THR = byte;
+    UART(UART_THR) = byte;
 }
 
 int port_supported(void)
@@ -157,7 +201,7 @@ int port_select_bank(uint8_t command_byte)
 
 void port_restart(void)
 {
-    usart3_wait_sent();
+    usart_wait_sent();
     RESET_CTRL0 = CORE_RST;
     for (;;)
         ;
@@ -166,9 +210,13 @@ void port_restart(void)
 void loader_main(void) __attribute__((noreturn));
 void loader_main(void)
 {
-    usart3_wait_sent();
+    uart_base = usart_of_rom();
+    /* The ROM's answer to "G" leaves the wire before the clocks change; with the USART's clock
+     * off its registers cannot be read, and the ROM did not talk on it anyway. */
+    if (usart_clocked())
+        usart_wait_sent();
     clocks_on_irc();
-    usart3_setup();
+    usart_setup();
     flash_identify();
     port_select_bank(FAST_BANK_A);
     for (;;)

@@ -20,6 +20,8 @@ SECTIONS
         /* The eight words add up to 0, as the boot ROM checks it. */
         LONG(0 - (__stack_top + (ORIGIN(ram) + RESET_OFFSET + 1) + 5 * HALT_VECTOR))
         KEEP(*(.halt))
+        . = ALIGN(4);
+        KEEP(*(.params))
         . = RESET_OFFSET;
         KEEP(*(.reset_entry))
         *(.text .text.*)

@@ -1,7 +1,7 @@
 /* Start-up of the Thumb loader. The vector table itself is built in thumb_loader.ld, which
  * knows the final addresses and so can fill in the checksum word. */
     .syntax unified
-    .cpu cortex-m4
+    .cpu cortex-m3
     .thumb
 
 /* "G 268436656 T" enters here. A jump does not load the stack pointer from the vector table,

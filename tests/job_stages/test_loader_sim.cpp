@@ -59,8 +59,10 @@ void LoaderSim::download_data()
     QTest::newRow("RESEND once, then OK") << "lpc2148" << "resend=1:1" << 0 << 20 << 1 << true;
     QTest::newRow("first block refused three times")
         << "lpc2148" << "resend=3:1" << 0x4001 << 20 * 3 - (armLines - 20) << 3 - (armLines + 19) / 20 << false;
+    // A last block of 20 lines is checked inside the loop, with the code of the full blocks.
     QTest::newRow("last block refused three times")
-        << "lpc2148" << "resend=3:last" << 0x4002 << armLastBlock * 3 << 2 << false;
+        << "lpc2148" << "resend=3:last" << (armLines % 20 ? 0x4002 : 0x4001) << armLastBlock * 3 << 2
+        << false;
     QTest::newRow("write refused") << "lpc2148" << "refuse=W:14" << 0x7001 << -armLines << -(armLines + 19) / 20
                                    << false;
 }
@@ -93,11 +95,11 @@ void LoaderSim::download()
         QCOMPARE(report.value("errors").toArray(), QJsonArray());
 }
 
-// Families without a loader are refused before a single byte goes to the chip.
+// Parts without a loader are refused before a single byte goes to the chip.
 void LoaderSim::familyWithoutLoader()
 {
     SimRig rig;
-    QVERIFY(rig.start("lpc1768"));
+    QVERIFY(rig.start("lpc2103"));  // 8 KiB of RAM
     QCOMPARE(rig.job.downloadLoader(), 0x4000);
     QVERIFY(rig.wire.sent.isEmpty());
     rig.finish();

@@ -86,6 +86,7 @@ void ProgrammingRuns::run_data()
     pastEnd.code = 0x5005;
     pastEnd.mustNotSend = QStringList{"U ", "P ", "E "};
     QTest::newRow("LPC2148 image past the end refused") << pastEnd;
+    QTest::newRow("LPC1768 through its RAM loader") << rom("lpc1768", 0, 70001, 0x1C, "flash");
 
     // The ROM's own write commands.
     RunCase rom2103 = rom("lpc2103", 0, 20000, 0x14, "flash");

@@ -336,27 +336,45 @@ void StageChecks::programPath_data()
     QTest::addColumn<uint>("partId");
     QTest::addColumn<bool>("newBoot");
     QTest::addColumn<int>("path");
+    QTest::addColumn<uint>("crystalKhz");
     QTest::addColumn<int>("code");
     const int loader = int(ProgramPath::RamLoader), rom = int(ProgramPath::RomWrite),
               none = int(ProgramPath::None);
-    QTest::newRow("LPC2148") << LPC2148 << false << loader << 0;
-    QTest::newRow("LPC2378") << LPC2378 << false << loader << 0;
-    QTest::newRow("LPC2132, 16 KiB RAM") << LPC2132 << false << loader << 0;
-    QTest::newRow("LPC2210, external flash") << LPC2210 << false << loader << 0;
-    QTest::newRow("LPC2220, external flash") << LPC2220 << false << loader << 0;
-    QTest::newRow("LPC4357") << LPC4357 << false << loader << 0;
-    QTest::newRow("LPC2366, 32 KiB local RAM") << 0x1600F923u << false << loader << 0;
-    QTest::newRow("LPC2103, 8 KiB RAM") << LPC2103 << false << rom << 0;
-    QTest::newRow("LPC2131, 8 KiB RAM") << LPC2131 << false << rom << 0;
-    QTest::newRow("LPC2364, 8 KiB local RAM") << 0x0603FB02u << false << rom << 0;
-    QTest::newRow("LPC2361, 8 KiB local RAM") << 0x1600F701u << false << rom << 0;
-    QTest::newRow("LPC812") << LPC812 << false << rom << 0;
-    QTest::newRow("LPC1110, 1 KiB RAM") << 0x1A07102Bu << false << rom << 0;
-    QTest::newRow("LPC2460, no flash at all") << LPC2460 << false << none << 0x4000;
-    QTest::newRow("LPC4310, no flash") << LPC4310 << false << none << 0x4000;
-    QTest::newRow("LPC1810, no flash") << 0xF00B1B3Fu << false << none << 0x4000;
-    QTest::newRow("unknown part") << 0x12345678u << false << none << 0x4000;
-    QTest::newRow("new boot needs no path of ours") << 0u << true << none << 0;
+    const uint xtal = 12000;
+    QTest::newRow("LPC2148") << LPC2148 << false << loader << xtal << 0;
+    QTest::newRow("LPC2378") << LPC2378 << false << loader << xtal << 0;
+    QTest::newRow("LPC2132, 16 KiB RAM") << LPC2132 << false << loader << xtal << 0;
+    QTest::newRow("LPC2210, external flash") << LPC2210 << false << loader << xtal << 0;
+    QTest::newRow("LPC2220, external flash") << LPC2220 << false << loader << xtal << 0;
+    QTest::newRow("LPC4357") << LPC4357 << false << loader << xtal << 0;
+    QTest::newRow("LPC2366, 32 KiB local RAM") << 0x1600F923u << false << loader << xtal << 0;
+    QTest::newRow("LPC1768") << LPC1768 << false << loader << xtal << 0;
+    QTest::newRow("LPC1343") << LPC1343 << false << loader << xtal << 0;
+    QTest::newRow("LPC1114") << LPC1114 << false << loader << xtal << 0;
+    QTest::newRow("LPC1857") << LPC1857 << false << loader << xtal << 0;
+    QTest::newRow("LPC2103, 8 KiB RAM") << LPC2103 << false << rom << xtal << 0;
+    QTest::newRow("LPC2131, 8 KiB RAM") << LPC2131 << false << rom << xtal << 0;
+    QTest::newRow("LPC2364, 8 KiB local RAM") << 0x0603FB02u << false << rom << xtal << 0;
+    QTest::newRow("LPC2361, 8 KiB local RAM") << 0x1600F701u << false << rom << xtal << 0;
+    QTest::newRow("LPC812") << LPC812 << false << rom << xtal << 0;
+    QTest::newRow("LPC1110, 1 KiB RAM") << 0x1A07102Bu << false << rom << xtal << 0;
+    QTest::newRow("LPC1751, 8 KiB RAM") << 0x25001118u << false << rom << xtal << 0;
+    QTest::newRow("LPC1788, other clock block") << 0x281D3F47u << false << rom << xtal << 0;
+    QTest::newRow("LPC1311, 4 KiB RAM") << 0x2C42502Bu << false << rom << xtal << 0;
+    QTest::newRow("LPC11U24, other UART pins") << 0x2988402Bu << false << rom << xtal << 0;
+    QTest::newRow("LPC2460, no flash at all") << LPC2460 << false << none << xtal << 0x4000;
+    QTest::newRow("LPC4310, no flash") << LPC4310 << false << none << xtal << 0x4000;
+    QTest::newRow("LPC1810, no flash") << 0xF00B1B3Fu << false << none << xtal << 0x4000;
+    QTest::newRow("unknown part") << 0x12345678u << false << none << xtal << 0x4000;
+    QTest::newRow("new boot needs no path of ours") << 0u << true << none << xtal << 0;
+    // The crystal is judged before the erase, by the loader's own clock planning.
+    QTest::newRow("LPC2148, 14.7456 MHz") << LPC2148 << false << loader << 14746u << 0;
+    QTest::newRow("LPC2148, 8 MHz below its PLL") << LPC2148 << false << loader << 8000u << 0x2002;
+    QTest::newRow("LPC2378, 25 MHz above its oscillator") << LPC2378 << false << loader << 25000u << 0x2002;
+    QTest::newRow("LPC1768, 25 MHz") << LPC1768 << false << loader << 25000u << 0;
+    QTest::newRow("LPC1768, 30 MHz") << LPC1768 << false << loader << 30000u << 0x2002;
+    QTest::newRow("LPC1114 runs on its IRC") << LPC1114 << false << loader << 30000u << 0;
+    QTest::newRow("LPC4357 runs on its IRC") << LPC4357 << false << loader << 30000u << 0;
 }
 
 void StageChecks::programPath()
@@ -364,9 +382,11 @@ void StageChecks::programPath()
     QFETCH(uint, partId);
     QFETCH(bool, newBoot);
     QFETCH(int, path);
+    QFETCH(uint, crystalKhz);
     QFETCH(int, code);
     ISP_thread job;
     job.newBoot = newBoot;
+    job.crystalKHz = int(crystalKhz);
     job.partIndex = rowOf(partId);
     QCOMPARE(int(programPathForPart(job.partIndex)), path);
     QCOMPARE(loaderForPart(job.partIndex) != nullptr, path == int(ProgramPath::RamLoader));

@@ -27,7 +27,9 @@ fi
 
 status=0
 for array in arm/arm_loader_image.c arm/arm_loader_image.h \
-             thumb/thumb_loader_image.c thumb/thumb_loader_image.h; do
+             thumb/thumb_loader_image.c thumb/thumb_loader_image.h \
+             cortexm/lpc17_loader_image.c cortexm/lpc17_loader_image.h \
+             cortexm/lpc11_loader_image.c cortexm/lpc11_loader_image.h; do
     if ! cmp -s "$out/$(basename "$array")" "$loaders/$array"; then
         echo "FAIL: loaders/$array differs from its sources; run 'make -C loaders update'"
         diff "$loaders/$array" "$out/$(basename "$array")" | head -n 20

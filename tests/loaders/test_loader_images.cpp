@@ -4,6 +4,10 @@
 
 #include "loaders/loader_images.h"
 
+extern "C" {
+#include "loaders/common/loader_params.h"
+}
+
 Q_DECLARE_METATYPE(const LoaderImage *)
 
 namespace {
@@ -28,6 +32,10 @@ private slots:
     void placementAndSize();
     void armStartsWithVectorTable();
     void thumbVectorTableIsValid();
+    void cortexLoadersStartWithTheirEntry_data();
+    void cortexLoadersStartWithTheirEntry();
+    void crystalIsPatchedIntoParameterBlock_data();
+    void crystalIsPatchedIntoParameterBlock();
 };
 
 void LoaderImages::placementAndSize_data()
@@ -37,8 +45,14 @@ void LoaderImages::placementAndSize_data()
     QTest::addColumn<uint>("goAddress");
     QTest::addColumn<bool>("thumb");
     QTest::addColumn<int>("paddedLimit");
-    QTest::newRow("arm") << &armLoader << 0x40000300u << 0x40000300u << false << 3780;
+    // The ARM loader's image, .bss (with the 4 KiB block) and stacks share 0x40000300..
+    // 0x40002A10; its linker script checks the sum, this the part that is sent.
+    QTest::newRow("arm") << &armLoader << 0x40000300u << 0x40000300u << false << 4500;
     QTest::newRow("thumb") << &thumbLoader << 0x10000300u << 0x100004B0u << true << 4860;
+    // Image, .bss and stack below 0x10001EE0 (LPC11xx) or 0x10003EE0 (LPC17xx): their linker
+    // scripts check the sum.
+    QTest::newRow("lpc17") << &lpc17Loader << 0x10000300u << 0x10000300u << true << 4500;
+    QTest::newRow("lpc11") << &lpc11Loader << 0x10000300u << 0x10000300u << true << 2700;
 }
 
 void LoaderImages::placementAndSize()
@@ -83,6 +97,50 @@ void LoaderImages::thumbVectorTableIsValid()
     for (int i = 2; i < 7; i++) {
         QVERIFY(inside(thumbLoader, word(thumbLoader, i) & ~1u));
         QCOMPARE(word(thumbLoader, i) & 1u, 1u);
+    }
+}
+
+void LoaderImages::cortexLoadersStartWithTheirEntry_data()
+{
+    QTest::addColumn<const LoaderImage *>("loader");
+    QTest::newRow("lpc17") << &lpc17Loader;
+    QTest::newRow("lpc11") << &lpc11Loader;
+}
+
+// "G 268436224 T" enters at the first byte: it must be the start-up code (CPSID I first), not a
+// vector table, with the parameter block right behind it.
+void LoaderImages::cortexLoadersStartWithTheirEntry()
+{
+    QFETCH(const LoaderImage *, loader);
+    QCOMPARE(loader->goAddress, loader->writeAddress);
+    QCOMPARE(int(loader->bytes[0] | loader->bytes[1] << 8), 0xB672);
+    QVERIFY(loader->paramsOffset < 64);
+}
+
+void LoaderImages::crystalIsPatchedIntoParameterBlock_data()
+{
+    QTest::addColumn<const LoaderImage *>("loader");
+    QTest::newRow("arm") << &armLoader;
+    QTest::newRow("thumb") << &thumbLoader;
+    QTest::newRow("lpc17") << &lpc17Loader;
+    QTest::newRow("lpc11") << &lpc11Loader;
+}
+
+void LoaderImages::crystalIsPatchedIntoParameterBlock()
+{
+    QFETCH(const LoaderImage *, loader);
+    const int at = loader->paramsOffset;
+    QVERIFY(at > 0 && at % 4 == 0 && at + 8 <= loader->size);
+    QCOMPARE(word(*loader, at / 4), LOADER_PARAMS_MAGIC);
+    QCOMPARE(word(*loader, at / 4 + 1), LOADER_DEFAULT_CRYSTAL_KHZ);
+
+    const std::vector<unsigned char> patched = loaderBytesFor(*loader, 14746);
+    QCOMPARE(int(patched.size()), loader->size);
+    for (int i = 0; i < loader->size; i++) {
+        if (i >= at + 4 && i < at + 8)
+            QCOMPARE(patched[i], static_cast<unsigned char>(14746u >> (8 * (i - at - 4))));
+        else
+            QCOMPARE(patched[i], loader->bytes[i]);
     }
 }
 

@@ -13,6 +13,7 @@ extern "C" {
 #include "loaders/common/fast_protocol.h"
 #include "loaders/common/fast_session.h"
 #include "loaders/common/iap.h"
+#include "loaders/cortexm/cortexm_parts.h"
 #include "loaders/thumb/lpc43xx_banks.h"
 }
 
@@ -167,6 +168,8 @@ private slots:
     void copySizePadding_data();
     void copySizePadding();
     void armPartTableMatchesCatalogue();
+    void cortexPartTablesMatchCatalogue_data();
+    void cortexPartTablesMatchCatalogue();
     void lpc43xxBanks_data();
     void lpc43xxBanks();
 };
@@ -363,6 +366,50 @@ void LoaderProtocol::armPartTableMatchesCatalogue()
     QVERIFY(served > 0);
     QVERIFY(!lpc2xxx_find_part(0x26013F37)); // LPC1768: not an ARM7 part
     QVERIFY(!lpc2xxx_find_part(0));
+}
+
+using CortexFind = const cortexm_part *(*)(uint32_t);
+Q_DECLARE_METATYPE(CortexFind)
+
+void LoaderProtocol::cortexPartTablesMatchCatalogue_data()
+{
+    QTest::addColumn<CortexFind>("find");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("otherFamily");
+    QTest::addColumn<int>("minRamKiB");
+    QTest::addColumn<int>("served");
+    QTest::newRow("lpc17") << CortexFind(lpc17xx_find_part) << int(FAMILY_LPC17XX)
+                           << int(FAMILY_LPC17XX) << 16 << 12;
+    QTest::newRow("lpc11") << CortexFind(lpc11xx_find_part) << int(FAMILY_LPC11XX)
+                           << int(FAMILY_LPC13XX) << 8 << 18;
+}
+
+// Every part the table serves is a catalogue part of the family, with the flash, sectors and
+// copy size the host erases and programs by, and the RAM the loader's layout needs.
+void LoaderProtocol::cortexPartTablesMatchCatalogue()
+{
+    QFETCH(CortexFind, find);
+    QFETCH(int, family);
+    QFETCH(int, otherFamily);
+    QFETCH(int, minRamKiB);
+    QFETCH(int, served);
+    int found = 0;
+    for (int row = 1; row < LPC_PART_ROWS; row++) {
+        const LpcPartInfo &info = lpcPartTable[row];
+        const cortexm_part *part = find(info.partId);
+        if (!part)
+            continue;
+        const QByteArray name = info.partName;
+        QVERIFY2(info.family == family || info.family == otherFamily, name);
+        QVERIFY2(info.ramKiB >= minRamKiB, name);
+        QCOMPARE(int(part->flash_kib), info.flashKiB);
+        QCOMPARE(int(part->sectors), info.sectorCount);
+        QVERIFY2(part->copy_kib * 1024 <= info.maxCopySize, name);
+        found++;
+    }
+    QCOMPARE(found, served);
+    QVERIFY(!find(0x0402FF25));  // LPC2148
+    QVERIFY(!find(0));
 }
 
 void LoaderProtocol::lpc43xxBanks_data()

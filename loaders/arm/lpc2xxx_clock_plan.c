@@ -1,0 +1,92 @@
+#include "lpc2xxx_clock_plan.h"
+
+#include "lpc2xxx_parts.h"
+
+/* LPC21xx/22xx (UM10114, UM10139, UM10161): cclk = M * Fosc, M 1..32, at most 60 MHz;
+ * Fcco = cclk * 2 * P (P = 1, 2, 4, 8) between 156 and 320 MHz; the PLL takes 10..25 MHz. */
+#define LPC21_CCLK_MAX_KHZ 60000u
+#define LPC21_FOSC_MIN_KHZ 10000u
+#define LPC21_FOSC_MAX_KHZ 25000u
+#define LPC21_FCCO_MIN_KHZ 156000u
+#define LPC21_FCCO_MAX_KHZ 320000u
+
+/* LPC23xx/24xx (UM10211, UM10237): Fcco = 2 * M * Fin / N, M 6..512, N 1..32, between 275
+ * and 550 MHz; cclk = Fcco / (CCLKCFG + 1) with CCLKCFG odd. The main oscillator takes
+ * 1..24 MHz, above 20 MHz in its high range. cclk stays at 60 MHz or below: the LPC23xx
+ * errata limit code running from flash to 60 MHz. The PLL input Fin / N is at least 32 kHz. */
+#define LPC23_CCLK_MAX_KHZ 60000u
+#define LPC23_FIN_MIN_KHZ 1000u
+#define LPC23_FIN_MAX_KHZ 24000u
+#define LPC23_HIGH_RANGE_KHZ 20000u
+#define LPC23_FCCO_MIN_KHZ 275000u
+#define LPC23_FCCO_MAX_KHZ 550000u
+
+/* MAM fetch cycles as the user manuals recommend: 1 below 20 MHz, 2 below 40, else 3. */
+static uint32_t mam_cycles(uint32_t cclk_khz)
+{
+    return cclk_khz < 20000u ? 1u : cclk_khz < 40000u ? 2u : 3u;
+}
+
+static int plan_lpc21(uint32_t fosc_khz, struct lpc2xxx_clock_plan *plan)
+{
+    uint32_t m, p;
+    if (fosc_khz < LPC21_FOSC_MIN_KHZ || fosc_khz > LPC21_FOSC_MAX_KHZ)
+        return 0;
+    for (m = LPC21_CCLK_MAX_KHZ / fosc_khz; m >= 1u; m--) {
+        uint32_t cclk = m * fosc_khz;
+        for (p = 0; p < 4u; p++) {
+            uint32_t fcco = cclk * 2u << p;
+            if (fcco >= LPC21_FCCO_MIN_KHZ && fcco <= LPC21_FCCO_MAX_KHZ) {
+                plan->cclk_khz = cclk;
+                plan->pllcfg = (m - 1u) | p << 5;
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+/* Highest cclk within the limits; among equals the smallest divider and N. */
+static int plan_lpc23(uint32_t fin_khz, struct lpc2xxx_clock_plan *plan)
+{
+    uint32_t divider, n, best = 0;
+    if (fin_khz < LPC23_FIN_MIN_KHZ || fin_khz > LPC23_FIN_MAX_KHZ)
+        return 0;
+    for (divider = 2u; divider <= 16u; divider += 2u) {
+        for (n = 1u; n <= 32u && fin_khz >= 32u * n; n++) {
+            uint32_t m = LPC23_CCLK_MAX_KHZ * divider * n / (2u * fin_khz);
+            uint32_t fcco, cclk;
+            if (m > 512u)
+                m = 512u;
+            if (m < 6u)
+                continue;
+            fcco = 2u * m * fin_khz / n;
+            cclk = fcco / divider;
+            if (fcco < LPC23_FCCO_MIN_KHZ || fcco > LPC23_FCCO_MAX_KHZ || cclk <= best)
+                continue;
+            best = cclk;
+            plan->cclk_khz = cclk;
+            plan->pllcfg = (m - 1u) | (n - 1u) << 16;
+            plan->cclkcfg = divider - 1u;
+        }
+    }
+    plan->oscrange = fin_khz > LPC23_HIGH_RANGE_KHZ;
+    return best != 0;
+}
+
+int lpc2xxx_clock_plan(unsigned kind, uint32_t crystal_khz, struct lpc2xxx_clock_plan *plan)
+{
+    int lpc23 = kind == LPC23_PCLKSEL || kind == LPC24_NOT_SERVED;
+    int has_fdr = kind == LPC21_VPB_FDR || lpc23;
+
+    plan->cclk_khz = 0;
+    plan->pllcfg = 0;
+    plan->cclkcfg = 0;
+    plan->oscrange = 0;
+    if (!(lpc23 ? plan_lpc23(crystal_khz, plan) : plan_lpc21(crystal_khz, plan)))
+        return 0;
+    /* The LPC23xx/24xx errata advise against the fully enabled MAM: partial there. */
+    plan->mamcr = lpc23 ? 1u : 2u;
+    plan->mamtim = mam_cycles(plan->cclk_khz);
+    return uart_divisor_for(plan->cclk_khz * 1000u, LPC2XXX_FAST_BAUD, has_fdr, &plan->uart);
+}

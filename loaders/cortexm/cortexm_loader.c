@@ -1,0 +1,177 @@
+/* Cortex-M RAM loaders for the LPC17xx (lpc17xx_port.c) and the LPC11xx/13xx
+ * (lpc11xx_port.c): this file is the part they share, Thumb-1 code for both cores.
+ *
+ * Started by the boot ROM: written with ISP "W 268436224 <padded size>" to 0x10000300 and
+ * started with "G 268436224 T" at its first byte (cortexm_start.S). Memory: see
+ * cortexm_loader.ld (8 KiB of RAM at 0x10000000; the ROM's ISP variables and stack and IAP's
+ * top 32 bytes are left alone).
+ *
+ * Start-up, in this order:
+ *   1. IAP 54 (read part ID, IAP entry 0x1FFF1FF1), before clocks or pins change; the ID is
+ *      looked up in the family's part table. An unknown ID leaves the chip as the ROM left it
+ *      and every byte is answered FAST_REFUSED on the ROM's own UART settings.
+ *   2. The ROM's answer to "G" is let out, then the family sets clocks, UART clock and pins
+ *      for the crystal in the parameter block (loader_params, patched by the host). A crystal
+ *      it cannot serve: not served (the host refuses such a crystal before the erase).
+ *   3. UART: 8N1, divisor and fraction from common/uart_divisor.c for 115200 baud; not served
+ *      when no setting comes within 2 %.
+ *   4. Fast download protocol (common/fast_session.c) until FAST_END.
+ *
+ * Per block (offset = flash address, limit = flash size): padded with 0xFF to 512/1024/4096
+ * bytes; per copy piece (up to the part's largest copy, 1 or 4 KiB) IAP 50 prepare sectors
+ * 0..n-1 and IAP 51 copy with the core clock in kHz; then IAP 56 compare of the whole block.
+ * A status s is answered 0x60 + s.
+ * FAST_MARK: 1, 2, 3, 4, then FAST_ACK. FAST_BANK_A/B: FAST_REFUSED.
+ * FAST_END: FAST_ACK twice; once they are on the wire, a system reset (AIRCR SYSRESETREQ), after
+ * which the boot ROM starts the new program.
+ */
+#include "../common/fast_protocol.h"
+#include "../common/fast_session.h"
+#include "../common/iap.h"
+#include "../common/loader_params.h"
+#include "../common/loader_port.h"
+#include "../common/uart_divisor.h"
+#include "cortexm_port.h"
+
+#define REG32(address) (*(volatile uint32_t *)(address))
+#define UART(offset) REG32(family_uart_base + (offset))
+#define UART_RBR 0x00u
+#define UART_THR 0x00u
+#define UART_DLL 0x00u
+#define UART_DLM 0x04u
+#define UART_IER 0x04u
+#define UART_FCR 0x08u
+#define UART_LCR 0x0Cu
+#define UART_LSR 0x14u
+#define UART_FDR 0x28u
+#define LSR_RDR (1u << 0)
+#define LSR_THRE (1u << 5)
+#define LSR_TEMT (1u << 6)
+
+#define IAP_ENTRY 0x1FFF1FF1u           /* Thumb code in the boot ROM */
+#define AIRCR REG32(0xE000ED0Cu)
+#define AIRCR_SYSRESETREQ 0x05FA0004u  /* with the write key */
+#define FAST_BAUD 115200u
+#define UART_IDLE_POLLS 200000u         /* the ROM's last reply is a few bytes */
+
+LOADER_PARAMS_DEFINE;
+
+typedef void (*iap_entry)(uint32_t *command, uint32_t *result);
+
+static uint32_t command[5];
+static uint32_t result[5];
+static const struct cortexm_part *part;
+static uint32_t cclk_khz;
+static int served;
+
+static uint32_t iap(uint32_t code, uint32_t p1, uint32_t p2, uint32_t p3, uint32_t p4)
+{
+    command[0] = code;
+    command[1] = p1;
+    command[2] = p2;
+    command[3] = p3;
+    command[4] = p4;
+    ((iap_entry)IAP_ENTRY)(command, result);
+    return result[0];
+}
+
+static void uart_wait_sent(void)
+{
+    uint32_t polls = UART_IDLE_POLLS;
+    while (!(UART(UART_LSR) & LSR_TEMT) && --polls)
+        ;
+}
+
+static int uart_setup(uint32_t pclk_hz)
+{
+    struct uart_divisor divisor;
+    if (!uart_divisor_for(pclk_hz, FAST_BAUD, 1, &divisor))
+        return 0;
+    UART(UART_IER) = 0;
+    UART(UART_LCR) = 0x83; /* 8N1, divisor latch open */
+    UART(UART_DLL) = divisor.divisor & 0xFFu;
+    UART(UART_DLM) = (uint32_t)divisor.divisor >> 8;
+    UART(UART_LCR) = 0x03;
+    UART(UART_FDR) = divisor.fdr;
+    UART(UART_FCR) = 0x07; /* FIFOs on and emptied */
+    return 1;
+}
+
+uint8_t port_read_byte(void)
+{
+    while (!(UART(UART_LSR) & LSR_RDR))
+        ;
+    return (uint8_t)UART(UART_RBR);
+}
+
+void port_write_byte(uint8_t byte)
+{
+    while (!(UART(UART_LSR) & LSR_THRE))
+        ;
+    UART(UART_THR) = byte;
+}
+
+int port_supported(void)
+{
+    return served;
+}
+
+uint32_t port_limit(void)
+{
+    return (uint32_t)part->flash_kib * 1024u;
+}
+
+uint32_t port_write_block(uint32_t offset, uint8_t *data, uint32_t length)
+{
+    uint32_t size = iap_pad_block(data, length);
+    uint32_t piece = (uint32_t)part->copy_kib * 1024u;
+    uint32_t done, status;
+
+    if (piece > size)
+        piece = size;
+    for (done = 0; done < size; done += piece) {
+        status = iap(IAP_PREPARE, 0, part->sectors - 1u, 0, 0);
+        if (status)
+            return status;
+        status = iap(IAP_COPY_RAM_TO_FLASH, offset + done, (uint32_t)(data + done), piece,
+                     cclk_khz);
+        if (status)
+            return status;
+    }
+    return iap(IAP_COMPARE, offset, (uint32_t)data, size, 0);
+}
+
+void port_read_mark(uint8_t mark[4])
+{
+    unsigned i;
+    for (i = 0; i < 4; i++)
+        mark[i] = (uint8_t)(i + 1);
+}
+
+int port_select_bank(uint8_t command_byte)
+{
+    (void)command_byte;
+    return 0;
+}
+
+void port_restart(void)
+{
+    uart_wait_sent();
+    AIRCR = AIRCR_SYSRESETREQ;
+    for (;;)
+        ;
+}
+
+void loader_main(void)
+{
+    if (iap(IAP_READ_PART_ID, 0, 0, 0, 0) == IAP_CMD_SUCCESS)
+        part = family_find_part(result[1]);
+    if (part) {
+        uint32_t pclk_hz;
+        uart_wait_sent();
+        pclk_hz = family_clock_setup(loader_params.crystal_khz, &cclk_khz);
+        served = pclk_hz != 0 && uart_setup(pclk_hz);
+    }
+    for (;;)
+        fast_serve_command(port_read_byte());
+}

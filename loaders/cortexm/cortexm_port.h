@@ -1,0 +1,18 @@
+/* What each family gives the common Cortex-M loader code (cortexm_loader.c). */
+#ifndef LOADER_CORTEXM_PORT_H
+#define LOADER_CORTEXM_PORT_H
+#include <stdint.h>
+
+#include "cortexm_parts.h"
+
+/* Base of the UART the boot ROM's ISP talks on (16550 layout with FDR at 0x28). */
+extern const uint32_t family_uart_base;
+
+const struct cortexm_part *family_find_part(uint32_t id);
+
+/* Core clock, UART clock and UART pins for the fast download on a crystal of crystal_khz.
+ * Returns the UART's clock in Hz and puts the core clock in *cclk_khz; 0 when the crystal
+ * cannot be served (then the part is not served either). */
+uint32_t family_clock_setup(uint32_t crystal_khz, uint32_t *cclk_khz);
+
+#endif

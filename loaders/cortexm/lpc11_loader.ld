@@ -1,0 +1,3 @@
+/* LPC11xx/13xx loader: the parts it serves have 8 KiB at 0x10000000. */
+__ram_top = 0x10002000;
+INCLUDE cortexm/cortexm_loader.ld

@@ -1,0 +1,55 @@
+#include "lpc17xx_clock_plan.h"
+
+/* UM10360: the main oscillator takes 1..25 MHz (above 20 MHz in its high range); PLL0 gives
+ * Fcco = 2 * M * Fin / N between 275 and 550 MHz, M 6..512, N 1..32, Fin / N at least
+ * 32 kHz; cclk = Fcco / (CCLKCFG + 1), CCLKCFG at least 2 while PLL0 is connected, and at most
+ * 100 MHz, the limit of the LPC175x/176x. */
+#define FIN_MIN_KHZ 1000u
+#define FIN_MAX_KHZ 25000u
+#define HIGH_RANGE_KHZ 20000u
+#define FCCO_MIN_KHZ 275000u
+#define FCCO_MAX_KHZ 550000u
+#define CCLK_MAX_KHZ 100000u
+#define FLASHCFG_RESET_LOW 0x03Au   /* bits 11:0 keep their reset value */
+
+/* FLASHTIM: flash accesses take one clock per started 20 MHz of cclk, at most 5 (100 MHz). */
+static uint32_t flash_clocks(uint32_t cclk_khz)
+{
+    return (cclk_khz + 19999u) / 20000u;
+}
+
+/* Highest cclk within the limits; among equals the smallest divider and N. */
+int lpc17xx_clock_plan(uint32_t crystal_khz, struct lpc17xx_clock_plan *plan)
+{
+    uint32_t divider, n, best = 0;
+
+    plan->cclk_khz = 0;
+    plan->pll0cfg = 0;
+    plan->cclkcfg = 0;
+    plan->flashcfg = 0;
+    plan->oscrange = crystal_khz > HIGH_RANGE_KHZ;
+    if (crystal_khz < FIN_MIN_KHZ || crystal_khz > FIN_MAX_KHZ)
+        return 0;
+    for (divider = 3u; divider <= 16u; divider++) {
+        for (n = 1u; n <= 32u && crystal_khz >= 32u * n; n++) {
+            uint32_t m = CCLK_MAX_KHZ * divider * n / (2u * crystal_khz);
+            uint32_t fcco, cclk;
+            if (m > 512u)
+                m = 512u;
+            if (m < 6u)
+                continue;
+            fcco = 2u * m * crystal_khz / n;
+            cclk = fcco / divider;
+            if (fcco < FCCO_MIN_KHZ || fcco > FCCO_MAX_KHZ || cclk <= best)
+                continue;
+            best = cclk;
+            plan->cclk_khz = cclk;
+            plan->pll0cfg = (m - 1u) | (n - 1u) << 16;
+            plan->cclkcfg = divider - 1u;
+        }
+    }
+    if (!best)
+        return 0;
+    plan->flashcfg = (flash_clocks(best) - 1u) << 12 | FLASHCFG_RESET_LOW;
+    return uart_divisor_for(best * 1000u, LPC17XX_FAST_BAUD, 1, &plan->uart);
+}

@@ -1,0 +1,94 @@
+/* LPC175x/176x port of the Cortex-M loader (UM10360).
+ *
+ * Clocks (lpc17xx_clock_plan.c for the crystal): main oscillator through PLL0 to the highest
+ * cclk up to 100 MHz (12 MHz: M 25, N 2, Fcco 300 MHz, CCLKCFG 2 -> 100 MHz), flash accesses
+ * set to one clock per started 20 MHz (FLASHCFG, written before the clock rises), UART0 pclk
+ * = cclk (PCLKSEL0[7:6] = 01). The PLL is changed in the order UM10360 gives: disconnect and
+ * switch off (each fed), oscillator and source, configure, switch on, divider, lock, connect.
+ * UART0 on P0.2 (TXD0) and P0.3 (RXD0). A crystal that does not start leaves the core on the
+ * internal RC oscillator and the part not served. FAST_END resets the whole chip, so nothing
+ * is put back.
+ */
+#include "cortexm_port.h"
+#include "lpc17xx_clock_plan.h"
+
+#define REG32(address) (*(volatile uint32_t *)(address))
+#define FLASHCFG REG32(0x400FC000u)
+#define PLL0CON REG32(0x400FC080u)
+#define PLL0CFG REG32(0x400FC084u)
+#define PLL0STAT REG32(0x400FC088u)
+#define PLL0FEED REG32(0x400FC08Cu)
+#define CCLKCFG REG32(0x400FC104u)
+#define CLKSRCSEL REG32(0x400FC10Cu)
+#define SCS REG32(0x400FC1A0u)
+#define PCLKSEL0 REG32(0x400FC1A8u)
+#define PINSEL0 REG32(0x4002C000u)
+
+#define PLL0STAT_PLLC (1u << 25)
+#define PLL0STAT_PLOCK (1u << 26)
+#define SCS_OSCRANGE (1u << 4)
+#define SCS_OSCEN (1u << 5)
+#define SCS_OSCSTAT (1u << 6)
+#define PCLKSEL0_UART0_MASK (3u << 6)
+#define PCLKSEL0_UART0_CCLK (1u << 6)
+#define PINSEL0_UART0_MASK 0x000000F0u  /* P0.2, P0.3 */
+#define PINSEL0_UART0 0x00000050u
+/* A crystal starts within a few ms; at the ROM's 14.7 MHz these bounds are a few hundred ms,
+ * reached only when nothing oscillates or the PLL cannot lock. */
+#define OSCILLATOR_POLLS 1000000u
+#define LOCK_POLLS 1000000u
+
+const uint32_t family_uart_base = 0x4000C000u;
+
+const struct cortexm_part *family_find_part(uint32_t id)
+{
+    return lpc17xx_find_part(id);
+}
+
+static void pll_feed(void)
+{
+    PLL0FEED = 0xAA;
+    PLL0FEED = 0x55;
+}
+
+static int wait_for(volatile uint32_t *reg, uint32_t bit, uint32_t polls)
+{
+    while (!(*reg & bit))
+        if (!--polls)
+            return 0;
+    return 1;
+}
+
+uint32_t family_clock_setup(uint32_t crystal_khz, uint32_t *cclk_khz)
+{
+    struct lpc17xx_clock_plan plan;
+    if (!lpc17xx_clock_plan(crystal_khz, &plan))
+        return 0;
+
+    if (PLL0STAT & PLL0STAT_PLLC) {
+        PLL0CON = 1;
+        pll_feed();
+    }
+    PLL0CON = 0;
+    pll_feed();
+    SCS = (SCS & ~SCS_OSCRANGE) | (plan.oscrange ? SCS_OSCRANGE : 0u);
+    SCS |= SCS_OSCEN;
+    if (!wait_for(&SCS, SCS_OSCSTAT, OSCILLATOR_POLLS))
+        return 0;
+    CLKSRCSEL = 1; /* main oscillator */
+    FLASHCFG = plan.flashcfg;
+    PLL0CFG = plan.pll0cfg;
+    pll_feed();
+    PLL0CON = 1;
+    pll_feed();
+    CCLKCFG = plan.cclkcfg;
+    PCLKSEL0 = (PCLKSEL0 & ~PCLKSEL0_UART0_MASK) | PCLKSEL0_UART0_CCLK;
+    if (!wait_for(&PLL0STAT, PLL0STAT_PLOCK, LOCK_POLLS))
+        return 0;
+    PLL0CON = 3;
+    pll_feed();
+    PINSEL0 = (PINSEL0 & ~PINSEL0_UART0_MASK) | PINSEL0_UART0;
+
+    *cclk_khz = plan.cclk_khz;
+    return plan.cclk_khz * 1000u;
+}

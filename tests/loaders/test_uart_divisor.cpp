@@ -1,0 +1,226 @@
+// The UART divisor search and the clock plans that the loaders run at start-up and the host
+// runs before the erase: for every crystal a loader accepts, the line it sets up is within
+// 2 % of the fast download's 115200 baud, the PLL inside its limits, and the fraction used
+// only where it brings the error under 1 %.
+#include <QtTest>
+
+#include <cmath>
+
+extern "C" {
+#include "loaders/arm/lpc2xxx_clock_plan.h"
+#include "loaders/arm/lpc2xxx_parts.h"
+#include "loaders/common/uart_divisor.h"
+#include "loaders/cortexm/lpc17xx_clock_plan.h"
+}
+
+namespace {
+
+// The rate the UART really runs at, in floating point, from the register values.
+double rateOf(double pclkHz, const uart_divisor &d)
+{
+    const double mulval = d.fdr >> 4, divaddval = d.fdr & 0xF;
+    return pclkHz / (16.0 * d.divisor * (1.0 + divaddval / mulval));
+}
+
+double errorPercent(double rate, double baud) { return std::fabs(rate - baud) * 100.0 / baud; }
+
+// Crystals seen on LPC boards, in kHz (14.7456 MHz announced as 14746).
+const uint32_t kCrystals[] = {1000, 4000, 8000, 10000, 11059, 12000, 14746, 16000, 18432,
+                              19660, 20000, 24000, 25000};
+
+}  // namespace
+
+class UartDivisor : public QObject {
+    Q_OBJECT
+private slots:
+    void divisors_data();
+    void divisors();
+    void registerRules();
+    void lpc2xxxPlans_data();
+    void lpc2xxxPlans();
+    void lpc2xxxRefusals_data();
+    void lpc2xxxRefusals();
+    void lpc17xxPlans();
+};
+
+void UartDivisor::divisors_data()
+{
+    QTest::addColumn<uint>("pclk");
+    QTest::addColumn<uint>("baud");
+    QTest::addColumn<bool>("fraction");
+    QTest::addColumn<bool>("within");
+    QTest::addColumn<uint>("divisor");
+    QTest::addColumn<uint>("fdr");
+
+    // 60 MHz, integer only: 33 gives -1.4 %, nearer than 32 (+1.7 %), inside 2 %.
+    QTest::newRow("60 MHz integer") << 60000000u << 115200u << false << true << 33u << 0x10u;
+    // NXP's own example for the IRC of the LPC11xx: DLL 4, DIVADDVAL 5, MULVAL 8 (+0.16 %).
+    QTest::newRow("12 MHz fraction") << 12000000u << 115200u << true << true << 4u << 0x85u;
+    // An exact integer divisor needs no fraction.
+    QTest::newRow("14.7456 MHz exact") << 14745600u << 115200u << true << true << 8u << 0x10u;
+    // 12 MHz without a fraction: 7 gives -7 %, no divisor is within 2 %.
+    QTest::newRow("12 MHz integer") << 12000000u << 115200u << false << false << 7u << 0x10u;
+    // Too slow a clock for the rate: even divisor 1 is far off.
+    QTest::newRow("1 MHz") << 1000000u << 115200u << true << false << 0u << 0u;
+    QTest::newRow("no clock") << 0u << 115200u << true << false << 0u << 0u;
+}
+
+void UartDivisor::divisors()
+{
+    QFETCH(uint, pclk);
+    QFETCH(uint, baud);
+    QFETCH(bool, fraction);
+    QFETCH(bool, within);
+    QFETCH(uint, divisor);
+    QFETCH(uint, fdr);
+    uart_divisor d;
+    QCOMPARE(uart_divisor_for(pclk, baud, fraction, &d) != 0, within);
+    if (divisor) {
+        QCOMPARE(uint(d.divisor), divisor);
+        QCOMPARE(uint(d.fdr), fdr);
+        QVERIFY(std::fabs(rateOf(pclk, d) - d.baud) < 1.0);
+        const double error = errorPercent(rateOf(pclk, d), baud);
+        if (d.error_bp < 10000)
+            QVERIFY(std::fabs(error - d.error_bp / 100.0) < 0.011);
+        else
+            QVERIFY(error > 2.0);  // large errors are only reported as such
+    }
+}
+
+// Over a sweep of clocks and rates: the registers are always legal and the search finds the
+// best legal pair (checked against an exhaustive search in floating point).
+void UartDivisor::registerRules()
+{
+    const uint32_t bauds[] = {9600, 38400, 57600, 115200, 230400, 460800, 921600};
+    for (uint32_t pclk = 4000000; pclk <= 204000000; pclk += 1999993) {
+        for (uint32_t baud : bauds) {
+            uart_divisor d;
+            const bool ok = uart_divisor_for(pclk, baud, 1, &d);
+            if (!d.divisor)
+                continue;
+            const int mulval = d.fdr >> 4, divaddval = d.fdr & 0xF;
+            QVERIFY(mulval >= 1 && divaddval < mulval);
+            if (divaddval)
+                QVERIFY2(d.divisor >= 3, "NXP: with a fraction, the divisor must be 3 or more");
+            const double error = errorPercent(rateOf(pclk, d), baud);
+            QCOMPARE(ok, d.error_bp <= 200);
+            double best = 1e9;
+            for (int m = 1; m <= 15; m++)
+                for (int a = 0; a < m; a++)
+                    for (int dl = a ? 3 : 1; dl <= 65535; dl++) {
+                        const double r = pclk / (16.0 * dl * (1.0 + double(a) / m));
+                        best = std::min(best, errorPercent(r, baud));
+                        if (r < baud)
+                            break;
+                    }
+            if (error >= 1.0)  // the fraction is searched only when the integer is 1 % off
+                QVERIFY2(error <= best + 0.01,
+                         qPrintable(QString("pclk %1 baud %2: %3 % where %4 % is possible")
+                                        .arg(pclk).arg(baud).arg(error).arg(best)));
+        }
+    }
+}
+
+void UartDivisor::lpc2xxxPlans_data()
+{
+    QTest::addColumn<uint>("kind");
+    QTest::newRow("LPC21xx, no fraction") << uint(LPC21_VPB);
+    QTest::newRow("LPC213x/214x") << uint(LPC21_VPB_FDR);
+    QTest::newRow("LPC22xx external flash") << uint(LPC22_EXTERNAL);
+    QTest::newRow("LPC23xx/24xx") << uint(LPC23_PCLKSEL);
+}
+
+void UartDivisor::lpc2xxxPlans()
+{
+    QFETCH(uint, kind);
+    const bool lpc23 = kind == LPC23_PCLKSEL;
+    const bool hasFdr = kind == LPC21_VPB_FDR || lpc23;
+    int accepted = 0;
+    for (uint32_t crystal : kCrystals) {
+        struct lpc2xxx_clock_plan plan;
+        if (!lpc2xxx_clock_plan(kind, crystal, &plan))
+            continue;
+        accepted++;
+        const QString what = QString("%1 kHz").arg(crystal);
+        double fcco, cclk;
+        if (lpc23) {
+            const uint32_t m = (plan.pllcfg & 0x7FFF) + 1, n = (plan.pllcfg >> 16 & 0xFF) + 1;
+            QVERIFY2(m >= 6 && m <= 512 && n <= 32, qPrintable(what));
+            QCOMPARE(plan.cclkcfg % 2, 1u);
+            fcco = 2.0 * m * crystal / n;
+            QVERIFY2(fcco >= 275000 && fcco <= 550000, qPrintable(what));
+            cclk = fcco / (plan.cclkcfg + 1);
+            QCOMPARE(plan.oscrange, crystal > 20000 ? 1u : 0u);
+            QCOMPARE(plan.mamcr, 1u);  // partial: the errata advise against fully on
+        } else {
+            const uint32_t m = (plan.pllcfg & 0x1F) + 1, p = 1u << (plan.pllcfg >> 5 & 3);
+            cclk = double(m) * crystal;
+            fcco = cclk * 2 * p;
+            QVERIFY2(fcco >= 156000 && fcco <= 320000, qPrintable(what));
+            QCOMPARE(plan.mamcr, 2u);
+        }
+        QVERIFY2(cclk <= 60000 && std::fabs(cclk - plan.cclk_khz) < 1.0, qPrintable(what));
+        QCOMPARE(plan.mamtim, cclk < 20000 ? 1u : cclk < 40000 ? 2u : 3u);
+        if (!hasFdr)
+            QCOMPARE(uint(plan.uart.fdr), 0x10u);
+        const double error = errorPercent(rateOf(cclk * 1000.0, plan.uart), 115200);
+        QVERIFY2(error <= 2.0, qPrintable(what + QString(": %1 %").arg(error)));
+        if (hasFdr)
+            QVERIFY2(error < 1.0, qPrintable(what + QString(": %1 %").arg(error)));
+    }
+    QVERIFY(accepted >= 5);
+    // The board crystal of the past: 12 MHz gives 60 MHz on every kind.
+    struct lpc2xxx_clock_plan plan;
+    QVERIFY(lpc2xxx_clock_plan(kind, 12000, &plan));
+    QCOMPARE(plan.cclk_khz, 60000u);
+}
+
+void UartDivisor::lpc2xxxRefusals_data()
+{
+    QTest::addColumn<uint>("kind");
+    QTest::addColumn<uint>("crystal");
+    // The LPC21xx PLL takes 10..25 MHz; the LPC23xx oscillator 1..24 MHz.
+    QTest::newRow("LPC21xx 8 MHz") << uint(LPC21_VPB_FDR) << 8000u;
+    QTest::newRow("LPC21xx 26 MHz") << uint(LPC21_VPB) << 26000u;
+    QTest::newRow("LPC23xx 25 MHz") << uint(LPC23_PCLKSEL) << 25000u;
+    QTest::newRow("LPC23xx 500 kHz") << uint(LPC23_PCLKSEL) << 500u;
+    QTest::newRow("no crystal") << uint(LPC21_VPB) << 0u;
+}
+
+void UartDivisor::lpc2xxxRefusals()
+{
+    QFETCH(uint, kind);
+    QFETCH(uint, crystal);
+    struct lpc2xxx_clock_plan plan;
+    QVERIFY(!lpc2xxx_clock_plan(kind, crystal, &plan));
+}
+
+void UartDivisor::lpc17xxPlans()
+{
+    for (uint32_t crystal : kCrystals) {
+        struct lpc17xx_clock_plan plan;
+        const QString what = QString("%1 kHz").arg(crystal);
+        QVERIFY2(lpc17xx_clock_plan(crystal, &plan), qPrintable(what));
+        const uint32_t m = (plan.pll0cfg & 0x7FFF) + 1, n = (plan.pll0cfg >> 16 & 0xFF) + 1;
+        QVERIFY2(m >= 6 && m <= 512 && n <= 32 && crystal / n >= 32, qPrintable(what));
+        const double fcco = 2.0 * m * crystal / n;
+        QVERIFY2(fcco >= 275000 && fcco <= 550000, qPrintable(what));
+        QVERIFY(plan.cclkcfg >= 2);  // /1 and /2 are not allowed with PLL0 connected
+        const double cclk = fcco / (plan.cclkcfg + 1);
+        QVERIFY2(cclk <= 100000 && std::fabs(cclk - plan.cclk_khz) < 1.0, qPrintable(what));
+        QVERIFY2(cclk >= 80000, qPrintable(what));  // near the top, whatever the crystal
+        // One flash clock per started 20 MHz, the low bits as after reset.
+        QCOMPARE(plan.flashcfg, uint32_t(std::ceil(cclk / 20000.0) - 1) << 12 | 0x03Au);
+        QCOMPARE(plan.oscrange, crystal > 20000 ? 1u : 0u);
+        const double error = errorPercent(rateOf(cclk * 1000.0, plan.uart), 115200);
+        QVERIFY2(error < 1.0, qPrintable(what + QString(": %1 %").arg(error)));
+    }
+    struct lpc17xx_clock_plan plan;
+    QVERIFY(lpc17xx_clock_plan(12000, &plan));
+    QCOMPARE(plan.cclk_khz, 100000u);
+    QVERIFY(!lpc17xx_clock_plan(30000, &plan));  // the oscillator takes 1..25 MHz
+    QVERIFY(!lpc17xx_clock_plan(500, &plan));
+}
+
+QTEST_APPLESS_MAIN(UartDivisor)
+#include "test_uart_divisor.moc"
