@@ -5,7 +5,7 @@
  * 4344 bytes, sent as 4500 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=arm7tdmi -mthumb -mthumb-interwork -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 929432f3c9bd0487f7eca6452582a52c49a4052d59c77cb6ae8f7eedde2b3a5c
+ * sources sha256: a0eb2c997b5427ef1280df4bed7769a4f345b832f92b8383b0269ed78f4992aa
  */
 #ifndef ARM_LOADER_IMAGE_H
 #define ARM_LOADER_IMAGE_H

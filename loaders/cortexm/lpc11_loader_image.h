@@ -5,7 +5,7 @@
  * 2460 bytes, sent as 2520 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 826f85261690d98488953adb616aee46fa2b36da3c752729f084baa16906ffd2
+ * sources sha256: fdf027d0e3c0e3540592dae74bda216ea537cf763f8e32277cfa293bc4ced397
  */
 #ifndef LPC11_LOADER_IMAGE_H
 #define LPC11_LOADER_IMAGE_H

@@ -321,7 +321,11 @@ private slots:
         int received = -1;
         QCOMPARE(isp.receiveLines(buffer, 127, &received, 1, 2000), 0);
         QCOMPARE(QByteArray(buffer), QByteArray("Synchronized\r\n"));
-        QCOMPARE(isp.receiveLines(buffer, 127, &received, 1, 50), int(ERR_LINK_TIMEOUT));
+        // Nothing else may arrive: no stranger's datagram counts as a reply. (A receive that ends
+        // on the deadline tick itself returns 0, so the byte count decides, not the code.)
+        const int rc = isp.receiveLines(buffer, 127, &received, 1, 50);
+        QVERIFY2(rc == 0 || rc == int(ERR_LINK_TIMEOUT), qPrintable(QString::number(rc, 16)));
+        QCOMPARE(received, 0);
         isp.link->close();
     }
 

@@ -87,6 +87,9 @@ void ProgrammingRuns::run_data()
     pastEnd.mustNotSend = QStringList{"U ", "P ", "E "};
     QTest::newRow("LPC2148 image past the end refused") << pastEnd;
     QTest::newRow("LPC1768 through its RAM loader") << rom("lpc1768", 0, 70001, 0x1C, "flash");
+    QTest::newRow("LPC1343 through its RAM loader") << rom("lpc1343", 0, 20000, 0x1C, "flash");
+    QTest::newRow("LPC1114 through its RAM loader") << rom("lpc1114", 0, 20000, 0x1C, "flash");
+    QTest::newRow("LPC1857 bank A, ISP on USART0") << rom("lpc1857", bankA, 20000, 0x1C, "bankA");
 
     // The ROM's own write commands.
     RunCase rom2103 = rom("lpc2103", 0, 20000, 0x14, "flash");
@@ -101,13 +104,16 @@ void ProgrammingRuns::run_data()
     resend.simArgs = QStringList{"--fault", "resend=2:3"};
     resend.resends = 2;
     QTest::newRow("LPC2103, RESEND answered") << resend;
-    RunCase rom1768 = rom("lpc1768", 0, 40000, 0x1C, "flash");
-    rom1768.mustSend = QStringList{"B 115200 1"};
-    QTest::newRow("LPC1768 through the ROM") << rom1768;
-    RunCase baudRefused = rom("lpc1768", 0, 6000, 0x1C, "flash");
+    RunCase rom1110 = rom("lpc1110", 0, 3000, 0x1C, "flash");
+    rom1110.mustSend = QStringList{"B 115200 1", "C 0 268435456 256"};
+    QTest::newRow("LPC1110 through the ROM") << rom1110;
+    RunCase baudRefused = rom("lpc1110", 0, 2000, 0x1C, "flash");
     baudRefused.simArgs = QStringList{"--fault", "refuse=B:17"};
-    baudRefused.mustSend = QStringList{"B 115200 1", "C 0 268435968 4096"};
-    QTest::newRow("LPC1768, B refused: the sync speed stays") << baudRefused;
+    baudRefused.mustSend = QStringList{"B 115200 1", "C 0 268435456 256"};
+    QTest::newRow("LPC1110, B refused: the sync speed stays") << baudRefused;
+    RunCase rom812 = rom("lpc812", 0, 9000, 0x1C, "flash");
+    rom812.mustSend = QStringList{"W 268436224 1024"};
+    QTest::newRow("LPC812 through the ROM, binary data") << rom812;
     RunCase above1768 = rom("lpc1768", 0x10000, 5000, 0, "flash");
     above1768.erasedFrom = 0x10000;
     above1768.erasedTo = 0x18000;  // sector 16, 32 KiB
