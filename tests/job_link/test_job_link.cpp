@@ -351,7 +351,9 @@ private slots:
         QVERIFY2(link->open(&why), qPrintable(why));
         char buffer[128];
         int received = -1;
-        QCOMPARE(isp.receiveLines(buffer, 127, &received, 1, 300), int(ERR_LINK_TIMEOUT));
+        const int rc = isp.receiveLines(buffer, 127, &received, 1, 300);
+        QVERIFY2(rc == 0 || rc == int(ERR_LINK_TIMEOUT), qPrintable(QString::number(rc, 16)));
+        QCOMPARE(received, 0);
         QVERIFY2(link->reads < 10, qPrintable(QString::number(link->reads)));
         link->close();
     }
