@@ -10,12 +10,21 @@ enum CliExitStatus {
     EXIT_USAGE = 2,       // the command line was wrong; nothing was opened
 };
 
-struct CliOptions {
-    QString hexFile;
+// One chip's link: a serial port or a network programmer.
+struct CliTarget {
     bool useNet = false;
     QString serialPort;   // as given: /dev/ttyUSB0, ttyUSB0, COM3 ...
     QString netAddress;   // dotted IPv4
     quint16 netPort = 48;
+
+    QString label() const;  // the serial port as given, or ADDR:PORT
+};
+
+struct CliOptions {
+    QString hexFile;
+    // One chip per link; several are programmed at the same time (serial ports first, then
+    // network programmers, each in the order given).
+    QList<CliTarget> targets;
     QString deviceDatabase = QStringLiteral("./corvane.json");
     bool confirmId = false;
     bool detectOnly = false;
