@@ -23,8 +23,15 @@ const char *const kExamples =
     "      report the chip and its boot version; flash is not touched\n"
     "  corvane-cli --port /dev/ttyUSB0 --trace firmware.hex 2>wire.log\n"
     "      keep every byte on the wire, time-stamped in milliseconds\n"
+    "  corvane-cli -p /dev/ttyUSB0 -p /dev/ttyUSB1 -n 192.168.1.50 firmware.hex\n"
+    "      program three chips at once (a gang); each message line starts with [its link],\n"
+    "      the summary has one line per chip and a total line; --json prints an array\n"
     "\nExit status: 0 programmed (or detected), 1 the job failed (its error code is printed\n"
-    "in hexadecimal), 2 the command line is wrong.\n"
+    "in hexadecimal), 2 the command line is wrong. With several chips: 0 only when every\n"
+    "chip succeeded. One chip gives one summary line (one JSON object); several chips give\n"
+    "a line per chip and a total line (one JSON array of objects).\n"
+    "Several network programmers each need a UDP port of their own (ADDR:PORT): the port is\n"
+    "bound locally too.\n"
     "Output is UTF-8. Stage messages and progress go to stdout (to stderr with --json),\n"
     "errors and the --trace lines to stderr; the last line on stdout is the summary.\n";
 
@@ -37,6 +44,11 @@ ParsedCommandLine usageError(const QString &why)
 }
 
 }  // namespace
+
+QString CliTarget::label() const
+{
+    return useNet ? QStringLiteral("%1:%2").arg(netAddress).arg(netPort) : serialPort;
+}
 
 bool parseNetTarget(const QString &text, QString *address, quint16 *port)
 {
@@ -73,7 +85,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                            QStringLiteral("Show the version and exit."));
     const QCommandLineOption portOption(
         {QStringLiteral("p"), QStringLiteral("port")},
-        QStringLiteral("Serial device of the chip, as the system names it (/dev/ttyUSB0, COM3)."),
+        QStringLiteral("Serial device of the chip, as the system names it (/dev/ttyUSB0, COM3). "
+                       "Repeat it (and --net) to program several chips at once."),
         QStringLiteral("device"));
     const QCommandLineOption netOption(
         {QStringLiteral("n"), QStringLiteral("net")},
@@ -100,7 +113,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("kHz"));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
-        QStringLiteral("Print the result as one JSON object on stdout instead of the summary line."));
+        QStringLiteral("Print the result as one JSON object on stdout instead of the summary line "
+                       "(several chips: one array of such objects, each with its \"port\")."));
     const QCommandLineOption quietOption(
         {QStringLiteral("q"), QStringLiteral("quiet")},
         QStringLiteral("Print only errors and the final summary (or JSON)."));
@@ -138,21 +152,32 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     }
 
     CliOptions &options = parsed.options;
-    const bool serial = parser.isSet(portOption);
-    const bool net = parser.isSet(netOption);
-    if (serial == net)
+    if (!parser.isSet(portOption) && !parser.isSet(netOption))
         return usageError(QStringLiteral("give either a serial port (--port) or a network programmer (--net)"));
-    if (parser.values(portOption).size() > 1 || parser.values(netOption).size() > 1)
-        return usageError(QStringLiteral("give one link only"));
-    if (serial) {
-        options.serialPort = parser.value(portOption);
-        if (options.serialPort.trimmed().isEmpty())
+    QStringList seen;
+    QList<quint16> netPorts;
+    for (const QString &port : parser.values(portOption)) {
+        CliTarget target;
+        target.serialPort = port;
+        if (port.trimmed().isEmpty())
             return usageError(QStringLiteral("the serial port name is empty"));
-    } else {
-        options.useNet = true;
-        if (!parseNetTarget(parser.value(netOption), &options.netAddress, &options.netPort))
+        if (seen.contains(port))
+            return usageError(QStringLiteral("the serial port '%1' is given twice").arg(port));
+        seen << port;
+        options.targets << target;
+    }
+    for (const QString &text : parser.values(netOption)) {
+        CliTarget target;
+        target.useNet = true;
+        if (!parseNetTarget(text, &target.netAddress, &target.netPort))
             return usageError(QStringLiteral("'%1' is not an IPv4 address with an optional :port (1-65535)")
-                                  .arg(parser.value(netOption)));
+                                  .arg(text));
+        // The job binds the programmer's port locally too; two jobs cannot hold one port.
+        if (netPorts.contains(target.netPort))
+            return usageError(QStringLiteral("two network programmers on UDP port %1: give each its own "
+                                             "port (ADDR:PORT)").arg(target.netPort));
+        netPorts << target.netPort;
+        options.targets << target;
     }
 
     if (parser.isSet(devicesOption)) {

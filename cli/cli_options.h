@@ -10,13 +10,22 @@ enum CliExitStatus {
     EXIT_USAGE = 2,       // the command line was wrong; nothing was opened
 };
 
-struct CliOptions {
-    QString hexFile;
+// One chip's link: a serial port or a network programmer.
+struct CliTarget {
     bool useNet = false;
     QString serialPort;   // as given: /dev/ttyUSB0, ttyUSB0, COM3 ...
     QString netAddress;   // dotted IPv4
     quint16 netPort = 48;
-    int crystalKHz = 12000;  // the chip board's crystal, named in the synchronisation line
+
+    QString label() const;  // the serial port as given, or ADDR:PORT
+};
+
+struct CliOptions {
+    QString hexFile;
+    // One chip per link; several are programmed at the same time (serial ports first, then
+    // network programmers, each in the order given).
+    QList<CliTarget> targets;
+    int crystalKHz = 12000;  // the chip boards' crystal, named in the synchronisation line
     QString deviceDatabase = QStringLiteral("./corvane.json");
     bool confirmId = false;
     bool detectOnly = false;

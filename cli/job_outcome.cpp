@@ -1,5 +1,6 @@
 #include "cli/job_outcome.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -49,9 +50,12 @@ QByteArray summaryLine(const JobOutcome &o)
     return line.toUtf8();
 }
 
-QByteArray summaryJson(const JobOutcome &o)
+namespace {
+
+QJsonObject jsonOf(const JobOutcome &o)
 {
     QJsonObject json{
+        {QStringLiteral("port"), o.port},
         {QStringLiteral("result"), o.ok ? QStringLiteral("ok") : QStringLiteral("failed")},
         {QStringLiteral("mode"), o.detectOnly ? QStringLiteral("detect") : QStringLiteral("program")},
         {QStringLiteral("code"), o.code},
@@ -70,5 +74,36 @@ QByteArray summaryJson(const JobOutcome &o)
         json.insert(QStringLiteral("answer"),
                     o.questionConfirmed ? QStringLiteral("confirmed") : QStringLiteral("refused"));
     }
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+    return json;
+}
+
+}  // namespace
+
+QByteArray summaryJson(const JobOutcome &o)
+{
+    return QJsonDocument(jsonOf(o)).toJson(QJsonDocument::Compact);
+}
+
+QByteArray gangSummaryLines(const QList<JobOutcome> &outcomes, double seconds)
+{
+    QByteArray lines;
+    int ok = 0;
+    for (const JobOutcome &o : outcomes) {
+        lines += "port: " + oneLine(o.port).toUtf8() + " | " + summaryLine(o) + '\n';
+        ok += o.ok ? 1 : 0;
+    }
+    lines += QStringLiteral("total: %1 of %2 chips ok | seconds: %3")
+                 .arg(ok)
+                 .arg(outcomes.size())
+                 .arg(seconds, 0, 'f', 2)
+                 .toUtf8();
+    return lines;
+}
+
+QByteArray gangSummaryJson(const QList<JobOutcome> &outcomes)
+{
+    QJsonArray array;
+    for (const JobOutcome &o : outcomes)
+        array.append(jsonOf(o));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }

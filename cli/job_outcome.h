@@ -1,9 +1,11 @@
 // What one run of corvane-cli found out, and its two printed forms.
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 struct JobOutcome {
+    QString port;          // the chip's link, as CliTarget::label gives it
     bool detectOnly = false;
     bool ok = false;
     int code = 0;          // the job's error code; kUnknownCode when it could not be told
@@ -28,3 +30,6 @@ QByteArray summaryLine(const JobOutcome &outcome);  // one line, whatever the ch
 // CR, LF and TAB shown as \r, \n, \t, other control characters as '?'.
 QString oneLine(const QString &text);
 QByteArray summaryJson(const JobOutcome &outcome);
+// Several chips: "port: P | " and the summary line, one per chip, then the total line.
+QByteArray gangSummaryLines(const QList<JobOutcome> &outcomes, double seconds);
+QByteArray gangSummaryJson(const QList<JobOutcome> &outcomes);  // one array, on one line

@@ -9,10 +9,14 @@
 #include "job/error_codes.h"
 #include "job/job_log.h"
 
-JobSession::JobSession(const CliOptions &cliOptions, Console &out, const QElapsedTimer &startClock)
-    : options(cliOptions), console(out), clock(startClock)
+JobSession::JobSession(const CliOptions &cliOptions, const CliTarget &chipTarget,
+                       const QString &lineLabel, std::shared_ptr<const ConvertedHex> converted,
+                       Console &out, const QElapsedTimer &startClock)
+    : options(cliOptions), target(chipTarget), label(lineLabel), hex(std::move(converted)),
+      console(out), clock(startClock)
 {
-    outcome.detectOnly = options.detectOnly;
+    result.detectOnly = options.detectOnly;
+    result.port = target.label();
 }
 
 JobSession::~JobSession()
@@ -23,15 +27,15 @@ JobSession::~JobSession()
     job.wait();
 }
 
-JobOutcome JobSession::run()
+void JobSession::start()
 {
-    const qint64 start = clock.elapsed();
+    startMs = clock.elapsed();
     connectJob();
     if (options.trace)
         installTrace();
     // The set-up loads the device database, so its path must be in place first.
     job.deviceDatabasePath = options.deviceDatabase;
-    setUpJob(options.hexFile);
+    setUpJob();
 
     if (options.detectOnly) {
         startDetect();
@@ -39,12 +43,11 @@ JobOutcome JobSession::run()
         connect(&job, &QThread::finished, this, &JobSession::onWorkerFinished, Qt::QueuedConnection);
         job.start();
     }
-    loop.exec();
+}
 
-    if (trace)
-        trace->flush();
-    outcome.seconds = double(clock.elapsed() - start) / 1000.0;
-    return outcome;
+void JobSession::say(const QString &text)
+{
+    console.message(label.isEmpty() ? text : QLatin1Char('[') + label + QStringLiteral("] ") + text);
 }
 
 void JobSession::connectJob()
@@ -65,8 +68,10 @@ void JobSession::connectJob()
 
 void JobSession::installTrace()
 {
-    trace.reset(new WireTraceFormatter([](const QByteArray &line) {
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    const QByteArray prefix = label.isEmpty() ? QByteArray() : '[' + label.toUtf8() + "] ";
+    trace.reset(new WireTraceFormatter([prefix](const QByteArray &line) {
+        const QByteArray text = prefix + line;
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         std::fflush(stderr);
     }));
     WireTraceFormatter *formatter = trace.get();
@@ -79,14 +84,15 @@ void JobSession::installTrace()
     };
 }
 
-void JobSession::setUpJob(const QString &hexFile)
+void JobSession::setUpJob()
 {
     // The ROM bootloader dialogue always starts at 38400 baud, as the window starts it.
     job.crystalKHz = options.crystalKHz;
-    if (options.useNet)
-        job.setupNetJob(options.netAddress, options.netPort, hexFile);
+    if (target.useNet)
+        job.setupNetJob(target.netAddress, target.netPort, options.hexFile);
     else
-        job.setupSerialJob(options.serialPort, QSerialPort::Baud38400, hexFile);
+        job.setupSerialJob(target.serialPort, QSerialPort::Baud38400, options.hexFile);
+    job.convertedHex = hex;
 }
 
 // Detection alone: the link, the chip's identity and the link closed again, on a thread of
@@ -105,7 +111,17 @@ void JobSession::startDetect()
     detectWorker->start();
 }
 
-void JobSession::onChangePercent(int percent) { console.progress(percent); }
+void JobSession::onChangePercent(int percent)
+{
+    if (label.isEmpty()) {
+        console.progress(percent);
+        return;
+    }
+    // One bar cannot show several chips: each gets its plain lines of ten per cent.
+    for (const QByteArray &line : progressLines(&lastDecile, percent).split('\n'))
+        if (!line.isEmpty())
+            say(QString::fromUtf8(line));
+}
 
 void JobSession::onEnableControl(bool enable)
 {
@@ -118,21 +134,21 @@ void JobSession::onEnableControl(bool enable)
 
 void JobSession::onFindDevice(const QString &dev)
 {
-    outcome.chip = dev;
-    console.message(QStringLiteral("chip: ") + dev);
+    result.chip = dev;
+    say(QStringLiteral("chip: ") + dev);
 }
 
 void JobSession::onFindMessage(const QString &msg)
 {
-    outcome.stage = msg;
-    console.message(msg);
+    result.stage = msg;
+    say(msg);
 }
 
 void JobSession::onFindBootVer(uint ver)
 {
-    outcome.hasBootVersion = true;
-    outcome.bootVersion = ver;
-    console.message(QStringLiteral("boot version: ") + bootVersionText(ver));
+    result.hasBootVersion = true;
+    result.bootVersion = ver;
+    say(QStringLiteral("boot version: ") + bootVersionText(ver));
 }
 
 // Whole seconds from the job's clock; the summary reports the tool's own, finer measure.
@@ -152,14 +168,14 @@ void JobSession::onProgramFinished(bool fail)
 // The worker waits for the answer; nobody is there to click, so the command line decides.
 void JobSession::onMessageBoxx(const QString &msg)
 {
-    outcome.question = msg;
-    outcome.questionConfirmed = options.confirmId;
-    console.message(QStringLiteral("question: ") + msg);
+    result.question = msg;
+    result.questionConfirmed = options.confirmId;
+    say(QStringLiteral("question: ") + msg);
     if (options.confirmId) {
-        console.message(QStringLiteral("answer: OK (--confirm-id)"));
+        say(QStringLiteral("answer: OK (--confirm-id)"));
         job.continueAfterConfirm();
     } else {
-        console.message(QStringLiteral("answer: Cancel (give --confirm-id to program anyway)"));
+        say(QStringLiteral("answer: Cancel (give --confirm-id to program anyway)"));
         job.cancelAfterQuestion();
     }
 }
@@ -186,32 +202,32 @@ void JobSession::onWorkerFinished()
 
 void JobSession::finishProgramRun()
 {
-    if (!loop.isRunning())
+    if (done)
         return;
-    outcome.ok = programFinished && endSeen;
-    if (outcome.ok) {
-        outcome.code = 0;
-        outcome.bytes = job.image.size();  // the worker has finished: nobody else reads it now
+    result.ok = programFinished && endSeen;
+    if (result.ok) {
+        result.code = 0;
+        result.bytes = job.image.size();  // the worker has finished: nobody else reads it now
     } else {
-        outcome.code = codeOfFailure();
-        outcome.message = describeFailure(outcome.code);
-        outcome.hint = hintFor(outcome.code);
+        result.code = codeOfFailure();
+        result.message = describeFailure(result.code);
+        result.hint = hintFor(result.code);
     }
     if (!options.logFile.isEmpty())
         writeJobLog();
-    loop.quit();
+    finish();
 }
 
 // The worker has finished, so the job's members are ours to read.
 void JobSession::writeJobLog()
 {
-    JobLogEntry entry = jobLogEntryFor(job, outcome.chip);
-    if (outcome.hasBootVersion)
-        entry.bootVersion = bootVersionText(outcome.bootVersion);
-    entry.code = outcome.code == JobOutcome::kUnknownCode ? job.lastResult : outcome.code;
-    entry.resultText = outcome.ok ? outcome.stage : outcome.message;
+    JobLogEntry entry = jobLogEntryFor(job, result.chip);
+    if (result.hasBootVersion)
+        entry.bootVersion = bootVersionText(result.bootVersion);
+    entry.code = result.code == JobOutcome::kUnknownCode ? job.lastResult : result.code;
+    entry.resultText = result.ok ? result.stage : result.message;
     entry.seconds = job.lastSeconds;
-    entry.count = outcome.ok ? 1 : 0;  // chips this run has programmed
+    entry.count = result.ok ? 1 : 0;  // chips this run has programmed
     // Said on stderr, where a script sees it; the job's result stays what it was.
     QString why;
     if (!JobLog(options.logFile).append(entry, &why))
@@ -220,15 +236,24 @@ void JobSession::writeJobLog()
 
 void JobSession::finishDetectRun()
 {
-    if (!loop.isRunning())
+    if (done)
         return;
-    outcome.code = detectCode;
-    outcome.ok = outcome.code == 0;
-    if (!outcome.ok) {
-        outcome.message = describeFailure(outcome.code);
-        outcome.hint = hintFor(outcome.code);
+    result.code = detectCode;
+    result.ok = result.code == 0;
+    if (!result.ok) {
+        result.message = describeFailure(result.code);
+        result.hint = hintFor(result.code);
     }
-    loop.quit();
+    finish();
+}
+
+void JobSession::finish()
+{
+    done = true;
+    if (trace)
+        trace->flush();
+    result.seconds = double(clock.elapsed() - startMs) / 1000.0;
+    emit finished();
 }
 
 QString JobSession::hintFor(int code) const

@@ -1,9 +1,9 @@
-// Runs one programming job (or a detection only) on an ISP_thread and collects its outcome.
-// The job's signals come from its worker thread; they are queued to this object, which lives
-// on the main thread, and handled there one at a time by a local event loop.
+// Runs one programming job (or a detection only) on an ISP_thread for one chip and collects
+// its outcome. The job's signals come from its worker thread; they are queued to this object,
+// which lives on the main thread, and handled there one at a time by the caller's event loop.
+// Several sessions run side by side, one per chip of a gang.
 #pragma once
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -20,10 +20,18 @@ class WireTraceFormatter;
 class JobSession : public QObject {
     Q_OBJECT
 public:
-    JobSession(const CliOptions &options, Console &console, const QElapsedTimer &clock);
+    // label: put in front of every message line (several chips), or empty (one chip).
+    // hex: the HEX file converted once for every session; null for a detection.
+    JobSession(const CliOptions &options, const CliTarget &target, const QString &label,
+               std::shared_ptr<const ConvertedHex> hex, Console &console,
+               const QElapsedTimer &clock);
     ~JobSession() override;
 
-    JobOutcome run();
+    void start();  // emits finished() once the outcome is known
+    const JobOutcome &outcome() const { return result; }
+
+signals:
+    void finished();
 
 private slots:
     void onChangePercent(int percent);
@@ -40,24 +48,31 @@ private slots:
 private:
     void connectJob();
     void installTrace();
-    void setUpJob(const QString &hexFile);
+    void setUpJob();
+    void say(const QString &text);
     void startDetect();
     void finishProgramRun();
     void finishDetectRun();
+    void finish();
     int codeOfFailure() const;
     QString describeFailure(int code) const;
     QString hintFor(int code) const;
     void writeJobLog();
 
     const CliOptions &options;
+    const CliTarget target;
+    const QString label;
+    std::shared_ptr<const ConvertedHex> hex;
     Console &console;
     const QElapsedTimer &clock;
     ISP_thread job;
     std::unique_ptr<WireTraceFormatter> trace;
     std::unique_ptr<QThread> detectWorker;
     std::atomic<int> detectCode{0};
-    QEventLoop loop;
-    JobOutcome outcome;
+    JobOutcome result;
+    qint64 startMs = 0;
+    bool done = false;
+    int lastDecile = -1;  // progress lines of a labelled session
 
     bool endSeen = false;        // EnableControl(true) has arrived
     bool workerFinished = false;

@@ -3,6 +3,9 @@
 // It needs no display and keeps no settings of its own (no setting.ini).
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <memory>
+#include <vector>
 #include <csignal>
 #include <cstdio>
 
@@ -31,6 +34,46 @@ void print(FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// One session per chip, all at once. The HEX file is converted once, before any job starts:
+// the conversion's data is process-wide, and the jobs only read the bytes it gave.
+QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const QElapsedTimer &clock)
+{
+    const bool gang = options.targets.size() > 1;
+    std::shared_ptr<const ConvertedHex> hex;
+    if (!options.detectOnly)
+        hex = convertHexFile(options.hexFile);
+
+    std::vector<std::unique_ptr<JobSession>> sessions;
+    QEventLoop loop;
+    int running = 0;
+    for (const CliTarget &target : options.targets) {
+        sessions.emplace_back(new JobSession(options, target, gang ? target.label() : QString(), hex,
+                                             console, clock));
+        QObject::connect(sessions.back().get(), &JobSession::finished, &loop, [&] {
+            if (--running == 0)
+                loop.quit();
+        }, Qt::QueuedConnection);
+    }
+    for (auto &session : sessions) {
+        ++running;
+        session->start();
+    }
+    loop.exec();
+
+    QList<JobOutcome> outcomes;
+    for (const auto &session : sessions)
+        outcomes << session->outcome();
+    return outcomes;
+}
+
+void reportFailure(Console &console, const JobOutcome &outcome, bool gang)
+{
+    const QString prefix = gang ? QLatin1Char('[') + outcome.port + QStringLiteral("] ") : QString();
+    console.error(prefix + QStringLiteral("error %1: %2").arg(codeText(outcome.code), outcome.message));
+    if (!outcome.hint.isEmpty())
+        console.error(prefix + outcome.hint);
 }
 
 }  // namespace
@@ -70,15 +113,18 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(messageHandler);
 
     Console console(options.quiet, options.json);
-    JobOutcome outcome;
-    {
-        JobSession session(options, console, clock);
-        outcome = session.run();
+    const QList<JobOutcome> outcomes = runSessions(options, console, clock);
+    const bool gang = outcomes.size() > 1;
+    bool allOk = true;
+    for (const JobOutcome &outcome : outcomes) {
+        if (!outcome.ok)
+            reportFailure(console, outcome, gang);
+        allOk = allOk && outcome.ok;
     }
-    if (!outcome.ok)
-        console.error(QStringLiteral("error %1: %2").arg(codeText(outcome.code), outcome.message));
-    if (!outcome.hint.isEmpty())
-        console.error(outcome.hint);
-    console.result(options.json ? summaryJson(outcome) : summaryLine(outcome));
-    return outcome.ok ? EXIT_JOB_OK : EXIT_JOB_FAILED;
+    if (!gang)
+        console.result(options.json ? summaryJson(outcomes.first()) : summaryLine(outcomes.first()));
+    else
+        console.result(options.json ? gangSummaryJson(outcomes)
+                                    : gangSummaryLines(outcomes, double(clock.elapsed()) / 1000.0));
+    return allOk ? EXIT_JOB_OK : EXIT_JOB_FAILED;
 }

@@ -20,6 +20,16 @@ class CHexBin;
 class JobLink;
 class JobClock;
 
+// A HEX file converted once for several jobs that program the same image at the same time
+// (the command line's gang): each job takes these bytes instead of converting the file itself,
+// and nobody writes them after the conversion.
+struct ConvertedHex {
+    int code = 0;  // the conversion's result: 0, or a code of the HEX file group
+    QByteArray bytes;
+    uint32_t base = 0;
+};
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path);
+
 class ISP_thread : public QThread {
     Q_OBJECT
 public:
@@ -103,6 +113,7 @@ public:
     int baudRate = 0;
     QString portName;
     QString filePath;
+    std::shared_ptr<const ConvertedHex> convertedHex;  // when set, used instead of filePath
     QString netAddress;
     quint16 netPort = 48;
     bool useNet = false;

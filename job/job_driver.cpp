@@ -22,6 +22,19 @@ uint wallSeconds()
 
 }  // namespace
 
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path)
+{
+    // The conversion's data is process-wide: this must not run while a job converts.
+    CHexBin hexBin;
+    auto converted = std::make_shared<ConvertedHex>();
+    converted->code = hexBin.LoadHex(path);
+    if (converted->code == 0) {
+        converted->bytes = hexBin.GetBin();
+        converted->base = hexBin.GetBaseAddress();
+    }
+    return converted;
+}
+
 bool ISP_thread::setupSerialJob(const QString &port, int baud, const QString &file)
 {
     // A second press of Program can arrive before EnableControl(false) has greyed the
@@ -88,13 +101,14 @@ void ISP_thread::run()
 int ISP_thread::runStages(CHexBin &hexBin)
 {
     emit FindMessage(tr("文件转换..."));
-    int code = hexBin.LoadHex(filePath);
+    int code = convertedHex ? convertedHex->code : hexBin.LoadHex(filePath);
     if (code != 0) {
         emit FindMessage(tr("文件转换...错误"));
         return code;
     }
-    image = hexBin.GetBin();
-    imageBase = hexBin.GetBaseAddress();
+    // Shared bytes stay untouched: the check stage's first write gives this job its own copy.
+    image = convertedHex ? convertedHex->bytes : hexBin.GetBin();
+    imageBase = convertedHex ? convertedHex->base : hexBin.GetBaseAddress();
     universalImage = CHexBin::CheckUniversalMarker(image);
     // noquote/nospace: the lines read as plain sentences, "hex base address: 0x0".
     qDebug().noquote().nospace() << "hex base address: 0x" << QString::number(imageBase, 16);

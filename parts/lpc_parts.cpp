@@ -294,12 +294,13 @@ namespace {
 // Holds the longest description, "LPC11E14(FHN33,FBD48,FBD64)/401, 32 kiB ROM / 10 kiB SRAM"
 // (57 characters), and the unknown-part text, with room to spare.
 constexpr int DESCRIPTION_SIZE = 96;
-char lookupText[DESCRIPTION_SIZE];
-char describeText[DESCRIPTION_SIZE];
+// One set per thread: jobs that run at the same time each keep their own texts.
+thread_local char lookupText[DESCRIPTION_SIZE];
+thread_local char describeText[DESCRIPTION_SIZE];
 
-// Row 0 has no name; its text names the last part ID that no row matched.
-bool unknownIdSeen = false;
-uint32_t lastUnknownId = 0;
+// Row 0 has no name; its text names the last part ID that no row matched (on this thread).
+thread_local bool unknownIdSeen = false;
+thread_local uint32_t lastUnknownId = 0;
 
 void formatDescription(char *buffer, int index)
 {

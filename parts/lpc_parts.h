@@ -32,10 +32,11 @@ constexpr int LPC_PART_ROWS = 191;  // row 0 (no part) and rows 1 to 190
 extern const LpcPartInfo lpcPartTable[LPC_PART_ROWS];
 
 // Row of partId (the last matching row wins), 0 when absent; returns the row's description
-// text from a catalogue buffer that stays valid until the next call. Row 0's text names the
-// part ID that was not found.
+// text from a catalogue buffer that stays valid until the next call on the same thread.
+// Row 0's text names the part ID that was not found.
 const char *FindPartById(uint32_t partId, int &index);
-// Description of a row ("" outside 0..190), from a second buffer valid until the next call.
+// Description of a row ("" outside 0..190), from a second buffer, valid until the next call
+// on the same thread.
 const char *DescribePart(int index);
 // The accessors take an index from 0 to 190 and do not check it.
 int GetPartFamily(int index);

@@ -53,8 +53,10 @@ void CliErrorsTest::usageErrors_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("complaint");
     QTest::newRow("no link") << QStringList{"app.hex"} << "either a serial port";
-    QTest::newRow("two links") << QStringList{"-p", "/dev/ttyUSB0", "-n", "10.0.0.1", "app.hex"}
-                               << "either a serial port";
+    QTest::newRow("one port twice") << QStringList{"-p", "/dev/ttyUSB0", "-p", "/dev/ttyUSB0", "app.hex"}
+                                    << "given twice";
+    QTest::newRow("two programmers on one UDP port")
+        << QStringList{"-n", "10.0.0.1", "-n", "10.0.0.2:48", "app.hex"} << "UDP port 48";
     QTest::newRow("no file") << QStringList{"-p", "/dev/ttyUSB0"} << "no HEX file";
     QTest::newRow("two files") << QStringList{"-p", "/dev/ttyUSB0", "a.hex", "b.hex"} << "one HEX file";
     QTest::newRow("detect with a file") << QStringList{"--detect", "-p", "/dev/ttyUSB0", "a.hex"}
