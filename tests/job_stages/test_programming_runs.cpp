@@ -90,6 +90,13 @@ void ProgrammingRuns::run_data()
     QTest::newRow("LPC1343 through its RAM loader") << rom("lpc1343", 0, 20000, 0x1C, "flash");
     QTest::newRow("LPC1114 through its RAM loader") << rom("lpc1114", 0, 20000, 0x1C, "flash");
     QTest::newRow("LPC1857 bank A, ISP on USART0") << rom("lpc1857", bankA, 20000, 0x1C, "bankA");
+    // The Thumb loader answers on the USART whose pins the ROM set up, whichever the boot pins chose.
+    RunCase usart0 = rom("lpc4357", bankA, 9000, 0x1C, "bankA");
+    usart0.simArgs = QStringList{"--isp-uart", "0"};
+    QTest::newRow("LPC4357 bank A, ISP on USART0") << usart0;
+    RunCase usart3 = rom("lpc1857", bankB, 9000, 0x1C, "bankB");
+    usart3.simArgs = QStringList{"--isp-uart", "3"};
+    QTest::newRow("LPC1857 bank B, ISP on USART3") << usart3;
 
     // The ROM's own write commands.
     RunCase rom2103 = rom("lpc2103", 0, 20000, 0x14, "flash");

@@ -99,8 +99,8 @@ SimChip::~SimChip()
 
 QStringList SimChip::boardArgs(const QString &model)
 {
-    // The LPC43xx RAM loader answers on USART3, so the test board's boot pins choose USART3
-    // for ISP (the simulated chip's default is USART0).
+    // The LPC43xx test board's boot pins choose USART3 for ISP (the simulated chip's default
+    // is USART0); a test that wants USART0 passes "--isp-uart 0" after these.
     if (model == QLatin1String("lpc4357"))
         return {QStringLiteral("--isp-uart"), QStringLiteral("3")};
     return {};
