@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "job/error_codes.h"
+
 QString bootVersionText(uint version)
 {
     return QStringLiteral("V%1.%2").arg((version >> 8) & 0xFF).arg(version & 0xFF);
@@ -13,6 +15,8 @@ QString codeText(int code)
 {
     if (code == JobOutcome::kUnknownCode)
         return QStringLiteral("unknown");
+    if (code == JOB_CANCELLED)
+        return QStringLiteral("cancelled");
     return QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
 }
 
@@ -37,8 +41,10 @@ QString oneLine(const QString &text)
 
 QByteArray summaryLine(const JobOutcome &o)
 {
-    QString result = o.ok ? QStringLiteral("ok") : QStringLiteral("failed ") + codeText(o.code);
-    if (!o.ok && !o.message.isEmpty())
+    QString result = o.ok          ? QStringLiteral("ok")
+                     : o.cancelled ? QStringLiteral("cancelled")
+                                   : QStringLiteral("failed ") + codeText(o.code);
+    if (!o.ok && !o.cancelled && !o.message.isEmpty())
         result += QLatin1Char(' ') + oneLine(o.message);
     const QString dash = QStringLiteral("-");
     const QString line =
@@ -56,7 +62,9 @@ QJsonObject jsonOf(const JobOutcome &o)
 {
     QJsonObject json{
         {QStringLiteral("port"), o.port},
-        {QStringLiteral("result"), o.ok ? QStringLiteral("ok") : QStringLiteral("failed")},
+        {QStringLiteral("result"), o.ok          ? QStringLiteral("ok")
+                                   : o.cancelled ? QStringLiteral("cancelled")
+                                                 : QStringLiteral("failed")},
         {QStringLiteral("mode"), o.detectOnly ? QStringLiteral("detect") : QStringLiteral("program")},
         {QStringLiteral("code"), o.code},
         {QStringLiteral("codeHex"), o.ok ? QStringLiteral("0x0000") : codeText(o.code)},

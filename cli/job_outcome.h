@@ -8,6 +8,7 @@ struct JobOutcome {
     QString port;          // the chip's link, as CliTarget::label gives it
     bool detectOnly = false;
     bool ok = false;
+    bool cancelled = false;  // stopped by Ctrl-C or SIGTERM; code is then JOB_CANCELLED
     int code = 0;          // the job's error code; kUnknownCode when it could not be told
     QString message;       // the code's operator text, or the tool's own words for it
     QString stage;         // the last stage message the job sent
@@ -24,7 +25,7 @@ struct JobOutcome {
 };
 
 QString bootVersionText(uint version);  // "V2.12"
-QString codeText(int code);             // "0x2000"
+QString codeText(int code);             // "0x2000"; "unknown", "cancelled"
 QByteArray summaryLine(const JobOutcome &outcome);  // one line, whatever the chip sent
 // Text from the chip (a new boot's reply may hold CR LF) made fit for one output line:
 // CR, LF and TAB shown as \r, \n, \t, other control characters as '?'.

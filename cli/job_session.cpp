@@ -45,6 +45,11 @@ void JobSession::start()
     }
 }
 
+void JobSession::cancel()
+{
+    job.requestCancel();
+}
+
 void JobSession::say(const QString &text)
 {
     console.message(label.isEmpty() ? text : QLatin1Char('[') + label + QStringLiteral("] ") + text);
@@ -205,7 +210,9 @@ void JobSession::finishProgramRun()
     if (done)
         return;
     result.ok = programFinished && endSeen;
-    if (result.ok) {
+    if (job.lastResult == JOB_CANCELLED && !result.ok) {
+        markCancelled();
+    } else if (result.ok) {
         result.code = 0;
         result.bytes = job.image.size();  // the worker has finished: nobody else reads it now
     } else {
@@ -240,11 +247,20 @@ void JobSession::finishDetectRun()
         return;
     result.code = detectCode;
     result.ok = result.code == 0;
-    if (!result.ok) {
+    if (!result.ok && job.cancelRequested()) {
+        markCancelled();
+    } else if (!result.ok) {
         result.message = describeFailure(result.code);
         result.hint = hintFor(result.code);
     }
     finish();
+}
+
+void JobSession::markCancelled()
+{
+    result.cancelled = true;
+    result.code = JOB_CANCELLED;
+    result.message = QStringLiteral("cancelled");
 }
 
 void JobSession::finish()

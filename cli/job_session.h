@@ -28,6 +28,8 @@ public:
     ~JobSession() override;
 
     void start();  // emits finished() once the outcome is known
+    // Ctrl-C: the job stops at its next exchange, releases the chip and ends as cancelled.
+    void cancel();
     const JobOutcome &outcome() const { return result; }
 
 signals:
@@ -53,6 +55,7 @@ private:
     void startDetect();
     void finishProgramRun();
     void finishDetectRun();
+    void markCancelled();
     void finish();
     int codeOfFailure() const;
     QString describeFailure(int code) const;

@@ -11,6 +11,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/console.h"
+#include "cli/interrupt_signals.h"
 #include "cli/job_outcome.h"
 #include "cli/job_session.h"
 #include "i18n/language.h"
@@ -38,7 +39,8 @@ void print(FILE *stream, const QString &text)
 
 // One session per chip, all at once. The HEX file is converted once, before any job starts:
 // the conversion's data is process-wide, and the jobs only read the bytes it gave.
-QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const QElapsedTimer &clock)
+QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const QElapsedTimer &clock,
+                              InterruptSignals &interrupts)
 {
     const bool gang = options.targets.size() > 1;
     std::shared_ptr<const ConvertedHex> hex;
@@ -60,6 +62,13 @@ QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const
         ++running;
         session->start();
     }
+    // A signal during the conversion waits in the pipe and arrives here, once the loop runs.
+    QObject::connect(&interrupts, &InterruptSignals::interrupted, &loop, [&] {
+        console.error(QStringLiteral("cancelling: every job stops at its next exchange and "
+                                     "releases its chip (Ctrl-C again ends at once)"));
+        for (auto &session : sessions)
+            session->cancel();
+    });
     loop.exec();
 
     QList<JobOutcome> outcomes;
@@ -113,18 +122,23 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(messageHandler);
 
     Console console(options.quiet, options.json);
-    const QList<JobOutcome> outcomes = runSessions(options, console, clock);
+    InterruptSignals interrupts;
+    const QList<JobOutcome> outcomes = runSessions(options, console, clock, interrupts);
     const bool gang = outcomes.size() > 1;
     bool allOk = true;
+    bool anyCancelled = false;
     for (const JobOutcome &outcome : outcomes) {
-        if (!outcome.ok)
+        if (!outcome.ok && !outcome.cancelled)
             reportFailure(console, outcome, gang);
         allOk = allOk && outcome.ok;
+        anyCancelled = anyCancelled || outcome.cancelled;
     }
     if (!gang)
         console.result(options.json ? summaryJson(outcomes.first()) : summaryLine(outcomes.first()));
     else
         console.result(options.json ? gangSummaryJson(outcomes)
                                     : gangSummaryLines(outcomes, double(clock.elapsed()) / 1000.0));
+    if (anyCancelled)
+        return EXIT_CANCELLED;
     return allOk ? EXIT_JOB_OK : EXIT_JOB_FAILED;
 }

@@ -3,6 +3,8 @@
 
 enum JobError {
     JOB_OK = 0,
+    // Not an error of the table: the job was stopped on request (requestCancel). No text.
+    JOB_CANCELLED = -2,
 
     ERR_HEX_OPEN = 0x1000,
     ERR_HEX_CHECKSUM = 0x1001,

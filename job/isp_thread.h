@@ -50,6 +50,14 @@ public:
     // own worker thread. Calls while no job waits for an answer are ignored.
     void continueAfterConfirm();
     void cancelAfterQuestion();
+    // Asks the running job to stop; safe from any thread. The job stops at its next exchange
+    // with the chip (a receive that waits returns within CANCEL_POLL_MS, a question waiting
+    // for its answer is given up), closes the link with the release sequence and ends as
+    // cancelled: lastResult JOB_CANCELLED, no error box. A job that has already done its
+    // last exchange ends as it would have. The set-up operations clear the request.
+    void requestCancel();
+    bool cancelRequested() const { return cancelFlag.load(std::memory_order_acquire); }
+    static constexpr int CANCEL_POLL_MS = 20;
 
     QString errorText(int code) const;  // error_text.cpp
 
@@ -161,10 +169,14 @@ private:
     int checkStage(bool compareUid); // program check and loader support, with their messages
     int finishAfterCheck();          // erase and download, shared by both passes
     int downloadImage();             // the download stage on the part's path
+    void stageFailed(const QString &message);  // the stage's failure text, unless cancelled
     void endWithSuccess();
     void endWithFailure(int code);
     void endAfterCancel();
+    void endAfterInterrupt();
+    int awaitAnswer();               // the operator's answer, or cancelled on request
     QSemaphore answerReady;
+    std::atomic<bool> cancelFlag{false};
     std::atomic<bool> answerConfirmed{false};
     std::atomic<bool> awaitingAnswer{false};
     uint jobStartSecond = 0;

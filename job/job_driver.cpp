@@ -41,6 +41,7 @@ bool ISP_thread::setupSerialJob(const QString &port, int baud, const QString &fi
     // button; the running job's members must stay as they are.
     if (isRunning())
         return false;
+    cancelFlag = false;
     portName = port;
     baudRate = baud;
     filePath = file;
@@ -54,6 +55,7 @@ bool ISP_thread::setupNetJob(const QString &address, quint16 port, const QString
 {
     if (isRunning())
         return false;
+    cancelFlag = false;
     netAddress = address;
     netPort = port;
     filePath = file;
@@ -79,6 +81,11 @@ void ISP_thread::cancelAfterQuestion()
     answerReady.release();
 }
 
+void ISP_thread::requestCancel()
+{
+    cancelFlag.store(true, std::memory_order_release);
+}
+
 void ISP_thread::run()
 {
     CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
@@ -88,8 +95,15 @@ void ISP_thread::run()
     jobClock.start();
 
     const int code = runStages(hexBin);
-    lastResult = code == CANCELLED_BY_OPERATOR ? int(ERR_CHECK_QUESTION) : code;
     lastSeconds = jobClock.elapsed() / 1000.0;
+    // A stage the request cut short fails with whatever its last exchange gave; that code
+    // says nothing about the chip, so the job ends as cancelled instead.
+    if (code != 0 && cancelRequested()) {
+        lastResult = JOB_CANCELLED;
+        endAfterInterrupt();
+        return;
+    }
+    lastResult = code == CANCELLED_BY_OPERATOR ? int(ERR_CHECK_QUESTION) : code;
     if (code == 0)
         endWithSuccess();
     else if (code == CANCELLED_BY_OPERATOR)
@@ -116,22 +130,28 @@ int ISP_thread::runStages(CHexBin &hexBin)
     if (!universalImage)
         universalImage = CHexBin::CheckUniversalHeader(image);
 
+    if (cancelRequested())
+        return JOB_CANCELLED;
     emit FindMessage(tr("打开端口..."));
     code = openLink();
     if (code != 0) {
-        emit FindMessage(tr("打开端口...错误"));
+        stageFailed(tr("打开端口...错误"));
         return code;
     }
 
+    if (cancelRequested())
+        return JOB_CANCELLED;
     emit FindMessage(tr("检测芯片..."));
     code = detectChip();
     if (code != 0) {
-        emit FindMessage(tr("检测芯片...错误"));
+        stageFailed(tr("检测芯片...错误"));
         return code;
     }
     qDebug().noquote().nospace() << "NXP bootloader, chip: "
                                  << (newBoot ? whoAreYouReply : QString::fromUtf8(DescribePart(partIndex)));
 
+    if (cancelRequested())
+        return JOB_CANCELLED;
     emit FindMessage(tr("检测程序..."));
     // Set before the check runs: the question it may emit can be answered at once.
     awaitingAnswer = true;
@@ -150,9 +170,9 @@ int ISP_thread::runStages(CHexBin &hexBin)
 // worker thread, so the window keeps drawing and shows the download's progress.
 int ISP_thread::continueAfterAnswer()
 {
-    answerReady.acquire();
-    if (!answerConfirmed)
-        return CANCELLED_BY_OPERATOR;
+    const int answer = awaitAnswer();
+    if (answer != JOB_OK)
+        return answer;
 
     jobStartSecond = wallSeconds();  // the operator's thinking time is not the job's time
     jobClock.start();
@@ -160,6 +180,21 @@ int ISP_thread::continueAfterAnswer()
     if (code != 0)
         return code;
     return finishAfterCheck();
+}
+
+// JOB_OK for OK, CANCELLED_BY_OPERATOR for Cancel; a cancel request gives the question up.
+int ISP_thread::awaitAnswer()
+{
+    while (!answerReady.tryAcquire(1, CANCEL_POLL_MS)) {
+        if (!cancelRequested())
+            continue;
+        // An answer given at this very moment has left its permit: take it, so that the
+        // next job's question does not find it.
+        if (!awaitingAnswer.exchange(false))
+            answerReady.acquire();
+        return JOB_CANCELLED;
+    }
+    return answerConfirmed ? JOB_OK : CANCELLED_BY_OPERATOR;
 }
 
 int ISP_thread::checkStage(bool compareUid)
@@ -171,23 +206,27 @@ int ISP_thread::checkStage(bool compareUid)
     if (code == 0)
         code = checkLoaderSupport();
     if (code != 0)
-        emit FindMessage(tr("检测程序...错误"));
+        stageFailed(tr("检测程序...错误"));
     return code;
 }
 
 int ISP_thread::finishAfterCheck()
 {
+    if (cancelRequested())
+        return JOB_CANCELLED;
     emit FindMessage(tr("擦除芯片..."));
     int code = eraseChip();
     if (code != 0) {
-        emit FindMessage(tr("擦除芯片...错误"));
+        stageFailed(tr("擦除芯片...错误"));
         return code;
     }
 
+    if (cancelRequested())
+        return JOB_CANCELLED;
     emit FindMessage(tr("程序下载..."));
     code = downloadImage();
     if (code != 0) {
-        emit FindMessage(tr("程序下载...错误"));
+        stageFailed(tr("程序下载...错误"));
         return code;
     }
     return 0;
@@ -203,6 +242,13 @@ int ISP_thread::downloadImage()
         return romWrite();
     const int code = downloadLoader();
     return code != 0 ? code : fastDownload();
+}
+
+// A stage that a cancel request cut short has not failed; the job's ending says what happened.
+void ISP_thread::stageFailed(const QString &message)
+{
+    if (!cancelRequested())
+        emit FindMessage(message);
 }
 
 void ISP_thread::endWithSuccess()
@@ -228,5 +274,12 @@ void ISP_thread::endAfterCancel()
 {
     closeLink();
     emit FindMessage(tr("检测程序...错误"));
+    emit EnableControl(true);
+}
+
+// Stopped on request: the chip is released and no error box follows; whoever asked knows why.
+void ISP_thread::endAfterInterrupt()
+{
+    closeLink();
     emit EnableControl(true);
 }

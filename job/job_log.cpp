@@ -102,7 +102,8 @@ QByteArray JobLog::csvLine(const JobLogEntry &e)
         csvField(e.partId),
         csvField(e.bootVersion),
         csvField(e.uid),
-        "0x" + QByteArray::number(e.code, 16).rightJustified(4, '0'),
+        // A job stopped on request has no code of the table; its text says so.
+        e.code < 0 ? QByteArray() : "0x" + QByteArray::number(e.code, 16).rightJustified(4, '0'),
         csvField(e.resultText),
         QByteArray::number(e.seconds, 'f', 2),
         QByteArray::number(e.count),

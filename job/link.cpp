@@ -49,10 +49,18 @@ int receive(ISP_thread &job, char *buffer, int capacity, int *received, int coun
             }
             if (count <= 0)
                 break;
-            const uint32_t now = clock.ticks();
-            if (tickReached(now, deadline))
+            // Sleeps on the socket until input, the deadline or a cancel request; it looks
+            // for the request between slices of the wait.
+            bool ended = false;
+            for (;;) {
+                const uint32_t now = clock.ticks();
+                ended = job.cancelRequested() || tickReached(now, deadline);
+                if (ended
+                    || link->waitForInput(qMin(int(deadline - now), int(ISP_thread::CANCEL_POLL_MS))))
+                    break;
+            }
+            if (ended)
                 break;
-            link->waitForInput(int(deadline - now));
         }
     } else {
         for (;;) {
@@ -66,7 +74,7 @@ int receive(ISP_thread &job, char *buffer, int capacity, int *received, int coun
                     broken = true;
                 }
             }
-            if (units >= count || got >= capacity || broken
+            if (units >= count || got >= capacity || broken || job.cancelRequested()
                 || tickReached(clock.ticks(), deadline))
                 break;
         }
@@ -78,8 +86,9 @@ int receive(ISP_thread &job, char *buffer, int capacity, int *received, int coun
         job.wireTrace(false, buffer, got);
     if (got >= capacity)
         return ERR_LINK_OVERFLOW;
-    // A dead port ends the receive at once; what came is incomplete, as after a time-out.
-    if (units < count && (broken || tickPast(clock.ticks(), deadline)))
+    // A dead port or a cancel request ends the receive at once; what came is incomplete, as
+    // after a time-out.
+    if (units < count && (broken || job.cancelRequested() || tickPast(clock.ticks(), deadline)))
         return ERR_LINK_TIMEOUT;
     return JOB_OK;
 }
@@ -168,8 +177,12 @@ int ISP_thread::drainInput()
     return JOB_OK;
 }
 
+// Once the job is asked to stop, nothing more goes to the chip; the stage then fails on its
+// next receive and the job ends.
 int ISP_thread::sendText(const char *text)
 {
+    if (cancelRequested())
+        return JOB_OK;
     const int length = int(strlen(text));
     if (wireTrace)
         wireTrace(true, text, length);
@@ -184,7 +197,7 @@ int ISP_thread::sendBlock(const char *data, int length)
         return JOB_OK;
     const LinkShape shape = link ? link->shape() : kSerialShape;
     const int piece = shape.maxWrite > 0 ? shape.maxWrite : length;
-    for (int offset = 0; offset < length; offset += piece) {
+    for (int offset = 0; offset < length && !cancelRequested(); offset += piece) {
         if (offset > 0)
             clockOf(*this).sleep(shape.pauseBetweenWritesMs);
         const int n = qMin(piece, length - offset);
@@ -214,4 +227,8 @@ void ISP_thread::setLinkSpeed(qint32 baud)
         link->setSpeed(baud);
 }
 
-void ISP_thread::sleepMs(int ms) { clockOf(*this).sleep(ms); }
+void ISP_thread::sleepMs(int ms)
+{
+    if (!cancelRequested())
+        clockOf(*this).sleep(ms);
+}

@@ -44,9 +44,9 @@ public:
     // Serial: at most one byte, waiting about 1 ms for it. UDP: the next datagram from the peer,
     // cut to capacity (it may be empty). Returns the bytes stored, kNothing or kBroken.
     virtual int read(char *buffer, int capacity) = 0;
-    // Waits at most ms for input to arrive, without spinning. A link whose read() waits by
-    // itself (serial: about 1 ms) returns at once.
-    virtual void waitForInput(int /*ms*/) {}
+    // Waits at most ms for input to arrive, without spinning; false when the time ran out with
+    // nothing there. A link whose read() waits by itself (serial: about 1 ms) returns true at once.
+    virtual bool waitForInput(int /*ms*/) { return true; }
     virtual bool isBroken() const { return false; }
     // Hands the link's objects to another thread; call it on the thread that uses them now.
     virtual void moveToThread(QThread *target) = 0;

@@ -95,16 +95,16 @@ int UdpLink::read(char *buffer, int capacity)
     return takeDatagram(buffer, capacity);
 }
 
-void UdpLink::waitForInput(int ms)
+bool UdpLink::waitForInput(int ms)
 {
     if (ms <= 0 || socket->state() != QAbstractSocket::BoundState)
-        return;
+        return true;
 #ifdef Q_OS_WIN
     WSAPOLLFD waiting{SOCKET(socket->socketDescriptor()), POLLRDNORM, 0};
-    WSAPoll(&waiting, 1, ms);
+    return WSAPoll(&waiting, 1, ms) != 0;
 #else
     pollfd waiting{int(socket->socketDescriptor()), POLLIN, 0};
-    ::poll(&waiting, 1, ms);
+    return ::poll(&waiting, 1, ms) != 0;  // an error: let the read find out
 #endif
 }
 

@@ -23,7 +23,7 @@ public:
     void drain() override;
     void write(const char *data, int length) override;
     int read(char *buffer, int capacity) override;
-    void waitForInput(int ms) override;
+    bool waitForInput(int ms) override;
     void moveToThread(QThread *target) override;
 
 private:
