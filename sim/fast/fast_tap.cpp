@@ -52,6 +52,8 @@ uint8_t FastTap::hostByte(uint8_t byte)
         return byte;
     case State::Header: {
         header_[headerCount_++] = byte;
+        if (headerCount_ == 3 && block_ == faults_.fastSilentBlock && !faults_.fastSilentInData)
+            faults_.silenceNow();
         uint8_t passed = byte;
         // An offset of 0xFFFFFFxx lies beyond every flash: the loader must refuse it.
         if (forceRange_ && headerCount_ <= 4)
@@ -71,7 +73,11 @@ uint8_t FastTap::hostByte(uint8_t byte)
         if (dataSeen_ == 0 && block_ == faults_.fastCrcBlock)
             passed ^= 0x01;  // the loader's CRC-16 check must catch it
         ++dataSeen_;
-        if (--dataRemaining_ == 0)
+        --dataRemaining_;
+        if (dataSeen_ == (dataSeen_ + dataRemaining_) / 2 && block_ == faults_.fastSilentBlock
+            && faults_.fastSilentInData)
+            faults_.silenceNow();  // halfway through the data
+        if (dataRemaining_ == 0)
             state_ = State::DataAnswer;
         return passed;
     }

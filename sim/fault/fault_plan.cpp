@@ -83,6 +83,12 @@ bool FaultPlan::add(const std::string &text, std::string *error)
         goesSilent = true;
         return true;
     }
+    if (name == "fast-silent") {
+        if (!positive(head, &fastSilentBlock) || (rest != "header" && rest != "data"))
+            return fail("expects fast-silent=N:header or fast-silent=N:data, N from 1");
+        fastSilentInData = rest == "data";
+        return true;
+    }
     const std::pair<const char *, bool *> switches[] = {
         {"no-sync", &noSync}, {"sync-unconfirmed", &syncUnconfirmed},
         {"crystal-refused", &crystalRefused}, {"k-no-echo", &kNoEcho}, {"j-no-echo", &jNoEcho},
@@ -171,6 +177,8 @@ const char *faultHelp()
         "  drop-in=N           the N-th byte sent to the chip is lost\n"
         "  corrupt-in=N        the N-th byte sent to the chip arrives inverted\n"
         "  silent-after=N      the chip sends N bytes, then nothing more and ignores input\n"
+        "  fast-silent=N:PART  the chip falls silent halfway through fast-download block N's\n"
+        "                      header or data (PART: header, data)\n"
         "  resend=K[:B]        data block B (1-based over the run, or 'last' = the last block\n"
         "                      of a W) has its checksum answered RESEND K times (B defaults to 1)\n"
         "  refuse=N:CODE       the N-th command line is answered with return code CODE\n"

@@ -15,6 +15,11 @@ struct FaultPlan {
     uint64_t corruptRx = 0;      // corrupt-in=N: the N-th byte sent to the chip arrives inverted
     bool goesSilent = false;     // silent-after=N: after N sent bytes the chip says nothing more
     uint64_t silentAfter = 0;
+    // fast-silent=N:header|data: the chip falls silent halfway through fast-download block N's
+    // header or data (blocks counted as for fast-crc).
+    int fastSilentBlock = 0;
+    bool fastSilentInData = false;
+    void silenceNow() { goesSilent = true; silentAfter = 0; }
 
     // Checksums of the ISP data phase: the block gets RESEND this many times.
     int resendTimes = 0;         // resend=K[:B]

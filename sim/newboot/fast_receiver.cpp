@@ -66,11 +66,21 @@ void FastReceiver::receive(uint8_t byte)
         return;
     case State::Header:
         buffer_.push_back(byte);
+        // The header's block is the next one unless the last header of this block was refused.
+        if (buffer_.size() == 3 && !faults_.fastSilentInData
+            && faults_.fastSilentBlock == (blockDone_ ? block_ + 1 : block_)) {
+            faults_.silenceNow();
+            return;
+        }
         if (buffer_.size() == 6)
             header();
         return;
     case State::Data:
         buffer_.push_back(byte);
+        if (buffer_.size() == length_ / 2 && faults_.fastSilentInData && faults_.fastSilentBlock == block_) {
+            faults_.silenceNow();
+            return;
+        }
         if (buffer_.size() == length_)
             block();
         return;

@@ -126,7 +126,7 @@ void spellings()
     const char *bad[] = {
         "drop=0", "drop=x", "corrupt", "resend=0", "resend=2:first", "refuse=3", "refuse=3:x",
         "refuse=PP:9", "extra=0", "fast-iap=1", "fast-iap=1:0", "fast-range=1:0", "no-sync=1",
-        "teleport=1",
+        "fast-silent=2", "fast-silent=0:data", "fast-silent=1:middle", "teleport=1",
     };
     for (const char *text : bad) {
         FaultPlan plan;
@@ -139,6 +139,7 @@ void spellings()
     CHECK(plan.add("stale=2:OLD\\r\\n", &error));
     CHECK_EQ(plan.staleText, "OLD\r\n");
     CHECK(plan.add("fast-range=2:10", &error) && plan.fastRangeBlock == 2 && plan.fastRangeTimes == 10);
+    CHECK(plan.add("fast-silent=3:data", &error) && plan.fastSilentBlock == 3 && plan.fastSilentInData);
 }
 
 }  // namespace

@@ -224,6 +224,8 @@ void fastFaults()
         {"fast-iap=1:9", {"A", "i"}},
         {"fast-range=2:3", {"A", "A", "B", "B", "B", "A", "A"}},
         {"fast-range=1", {"B", "A", "A"}},
+        {"fast-silent=2:header", {"A", "A", "", ""}},  // silent from then on
+        {"fast-silent=2:data", {"A", "A", "A", ""}},
     };
     for (const auto &c : cases) {
         Harness h(args({"--fault", c.fault, "--flash", "blank"}));

@@ -40,7 +40,7 @@ void SettingsTest::countAtStart()
     WindowBench bench({{"FILE", hex}, {"LAST", last.toUpper()}, {"COUNT", 3}});
     QCOMPARE(bench.ui().label_COUNT->text(), QString("3"));
     QCOMPARE(bench.ui().label_MODIFIED->text(), last.toUpper());
-    QTest::qWait(700);
+    QVERIFY(bench.fileChecked());
     QCOMPARE(bench.ui().label_COUNT->text(), count);
     QCOMPARE(bench.stored("COUNT").toString(), count);
     QCOMPARE(bench.stored("LAST").toString(), modifiedText(hex));
@@ -53,7 +53,7 @@ void SettingsTest::countResetWhenFileRebuilt()
     const QString hex = hexDir.filePath("a.hex");
     QVERIFY(writeHexFile(hex, 0, QByteArray(32, 'x')));
     WindowBench bench({{"FILE", hex}, {"LAST", modifiedText(hex)}, {"COUNT", 5}});
-    QTest::qWait(600);
+    QVERIFY(bench.fileChecked());
     QCOMPARE(bench.ui().label_COUNT->text(), QString("5"));
 
     QFile file(hex);

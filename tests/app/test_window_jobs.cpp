@@ -82,9 +82,9 @@ void WindowJobs::questionAnswered()
     WindowBench bench({{"Ports/COM1", chip.portPath()}});
     QVERIFY(writeDeviceDatabase());
     const QString hexPath = bench.path("id6.hex");
-    QVERIFY(writeHexFile(hexPath, NEW_BOOT_BANK_A, newBootImage(0x10000, 6)));
+    QVERIFY(writeHexFile(hexPath, NEW_BOOT_BANK_A, imageWithId(0x10000, 6)));
     bench.ui().lineEdit_FILE->setText(hexPath);
-    QTest::qWait(600);  // the new file's time has reset the count to 0
+    QVERIFY(bench.fileChecked());  // the new file's time has reset the count to 0
     JobSignalLog log(bench.window->job());
     Ui_Dialog &ui = bench.ui();
 
@@ -131,7 +131,7 @@ void WindowJobs::questionAnswered()
                              [](int v) { return v > 0 && v < 100; }),
                  "no progress was shown while the job ran");
         QVERIFY(report.value("newBoot").toObject().value("crcOk").toBool());
-        QCOMPARE(bank.left(0x1000), newBootImage(0x10000, 6).left(0x1000));
+        QCOMPARE(bank.left(0x1000), imageWithId(0x10000, 6).left(0x1000));
     } else {
         QCOMPARE(ui.label_message->text(), QString::fromUtf8("检测程序...错误"));
         QCOMPARE(ui.label_COUNT->text(), QString("0"));

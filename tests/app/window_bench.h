@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -66,6 +68,18 @@ public:
         if (!lines.isEmpty())
             lines.removeFirst();
         return lines;
+    }
+    // Waits until the window's file check (its 500 ms timer) has run once more, so whatever it
+    // does about the file's time has been done; false when it did not run within 3 s.
+    bool fileChecked() const
+    {
+        for (QTimer *timer : window->findChildren<QTimer *>()) {
+            if (timer->interval() == 500) {
+                QSignalSpy ticks(timer, &QTimer::timeout);
+                return ticks.wait(3000);
+            }
+        }
+        return false;
     }
     // True once a job has ended and the window has handled everything it sent.
     bool idle() const { return !window->job().isRunning() && ui().Button_PROGRAM->isEnabled(); }

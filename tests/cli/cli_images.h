@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <cstdint>
 
+#include "tests/support/new_boot_image.h"
+
 namespace cli_images {
 
 inline uint32_t word(const QByteArray &image, int offset)
@@ -41,48 +43,6 @@ inline QByteArray withLpc2xxxVectorChecksum(QByteArray image)
     for (int offset = 0; offset < 32; offset += 4)
         sum += word(image, offset);
     putWord(image, 0x14, 0u - sum);
-    return image;
-}
-
-constexpr uint32_t kHeaderMagic = 0x51FA1BF0;
-
-// An image for the new boot: its header at 0x1000 carries the platform word (the device
-// type's upper bits and the ID the image gives the chip in bits 8..12).
-inline QByteArray newBootImage(int size, uint32_t deviceType, int imageId, quint32 seed)
-{
-    QByteArray image = randomBytes(size, seed);
-    putWord(image, 0x1000, kHeaderMagic);
-    putWord(image, 0x1004, (deviceType & ~0x1FFFu) | uint32_t(imageId & 0x1F) << 8);
-    for (int offset = 0x1008; offset < 0x1018; offset += 4)
-        putWord(image, offset, 0);
-    putWord(image, 0x1018, kHeaderMagic);
-    return image;
-}
-
-// CRC-32 as the STM32 CRC unit computes it: word by word, MSB first, polynomial 0x04C11DB7.
-inline uint32_t stm32Crc(const QByteArray &bytes, int words)
-{
-    uint32_t crc = 0xFFFFFFFF;
-    for (int i = 0; i < words; ++i) {
-        crc ^= word(bytes, i * 4);
-        for (int bit = 0; bit < 32; ++bit)
-            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
-    }
-    return crc;
-}
-
-// The image as the new boot must receive it: length and UID stamped into the header and the
-// CRC-32 word appended. Only for sizes that are a multiple of 4 (no pad bytes to guess).
-inline QByteArray stampedForNewBoot(QByteArray image, uint32_t uid0, uint32_t uid1, uint32_t uid2)
-{
-    Q_ASSERT(image.size() % 4 == 0);
-    const int length = image.size() + 4;
-    putWord(image, 0x1008, uint32_t(length));
-    putWord(image, 0x100C, uid0);
-    putWord(image, 0x1010, uid1);
-    putWord(image, 0x1014, uid2);
-    image.resize(length);
-    putWord(image, length - 4, stm32Crc(image, length / 4 - 1));
     return image;
 }
 

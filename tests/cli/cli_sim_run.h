@@ -1,14 +1,12 @@
 // One run of corvane-cli against a freshly started simulated chip.
 #pragma once
-#include <QHostAddress>
 #include <QJsonObject>
-#include <QThread>
-#include <QUdpSocket>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/namespace_skip.h"
 #include "tests/support/sim_chip.h"
 
 struct SimRun {
@@ -20,9 +18,14 @@ struct SimRun {
 };
 
 // start starts the simulator on the given SimChip; args builds the tool's arguments once the
-// simulator's port or address is known. A network namespace is new for every run, so the first
-// datagram also waits for address resolution: one datagram to the discard port beforehand
-// takes that wait out of the first probe.
+// simulator's pty or address is known.
+// The tool's --net argument for a simulator behind its network programmer front: its address
+// and the test's own port.
+inline QString netTarget(const SimChip &chip)
+{
+    return chip.address() + QStringLiteral(":%1").arg(chip.netPort());
+}
+
 inline SimRun runAgainstSim(const std::function<bool(SimChip &)> &start,
                             const std::function<QStringList(const SimChip &)> &args,
                             const QString &workDir)
@@ -33,11 +36,6 @@ inline SimRun runAgainstSim(const std::function<bool(SimChip &)> &start,
     if (!result.started) {
         result.why = result.chip->error();
         return result;
-    }
-    if (!result.chip->address().isEmpty()) {
-        QUdpSocket socket;
-        socket.writeDatagram(QByteArray(1, '\0'), QHostAddress(result.chip->address()), 9);
-        QThread::msleep(50);
     }
     result.run = runCli(args(*result.chip), workDir);
     result.report = result.chip->stop();

@@ -9,6 +9,7 @@
 
 #include "tests/cli/cli_images.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/namespace_skip.h"
 #include "tests/support/sim_chip.h"
 
 using namespace cli_images;
@@ -80,8 +81,8 @@ void CliGangTest::serialAndNetwork()
     SimChip netChip;
     QVERIFY2(serialChip.startSerial("lpc2148"), qPrintable(serialChip.error()));
     if (!netChip.startNet("lpc2148"))
-        QSKIP(qPrintable("no network namespace here: " + netChip.error()));
-    const CliRun run = runCli({"--json", "-n", netChip.address(), "-p", serialChip.portPath(), hex},
+        SKIP_WITHOUT_NAMESPACE("no network namespace here: " + netChip.error());
+    const CliRun run = runCli({"--json", "-n", netChip.address() + QStringLiteral(":%1").arg(netChip.netPort()), "-p", serialChip.portPath(), hex},
                               dir.path(), 120000);
     QVERIFY2(run.finished && run.exitCode == 0, run.describe());
 
@@ -94,10 +95,10 @@ void CliGangTest::serialAndNetwork()
         QCOMPARE(result.value("bytes").toInt(), image.size());
         ports << result.value("port").toString();
     }
-    QCOMPARE(ports, (QStringList{serialChip.portPath(), netChip.address() + ":48"}));
+    QCOMPARE(ports, (QStringList{serialChip.portPath(), netChip.address() + QStringLiteral(":%1").arg(netChip.netPort())}));
     for (SimChip *chip : {&serialChip, &netChip})
         QCOMPARE(SimChip::flashDump(chip->stop(), "flash").left(image.size()), withLpc2xxxVectorChecksum(image));
 }
 
-QTEST_GUILESS_MAIN(CliGangTest)
+QTEST_NAMESPACE_MAIN(CliGangTest)
 #include "test_cli_gang.moc"

@@ -56,9 +56,9 @@ void CliNetTest::programsLpc2148()
     QVERIFY(writeFile(hex, hexText(0, image)));
     const SimRun sim = runAgainstSim(
         [](SimChip &chip) { return chip.startNet("lpc2148"); },
-        [&](const SimChip &chip) { return QStringList{"-n", chip.address(), hex}; }, dir.path());
+        [&](const SimChip &chip) { return QStringList{"-n", netTarget(chip), hex}; }, dir.path());
     if (!sim.started)
-        QSKIP(qPrintable("no network namespace here: " + sim.why));
+        SKIP_WITHOUT_NAMESPACE("no network namespace here: " + sim.why);
     const CliRun &run = sim.run;
     const QJsonObject &report = sim.report;
     QVERIFY2(run.finished && run.exitCode == 0, run.describe());
@@ -85,18 +85,19 @@ void CliNetTest::newBootQuestion()
     QFETCH(bool, confirm);
     QFETCH(bool, asked);
     QFETCH(bool, programmed);
-    const QByteArray image = newBootImage(kNewBootSize, kDeviceType, imageId, 4000 + imageId);
+    const QByteArray image = newboot::newBootImage(kNewBootSize, newboot::platformWordFor(kDeviceType, unsigned(imageId)),
+                                                    4000 + uint32_t(imageId));
     const QString hex = dir.filePath(QStringLiteral("newboot%1.hex").arg(imageId));
     QVERIFY(writeFile(hex, hexText(0x1A000000, image)));
 
     const SimRun sim = runAgainstSim(startNewBoot, [&](const SimChip &chip) {
-        QStringList args{"--json", "-n", chip.address() + ":48", "-d", devices, hex};
+        QStringList args{"--json", "-n", netTarget(chip), "-d", devices, hex};
         if (confirm)
             args.prepend("--confirm-id");
         return args;
     }, dir.path());
     if (!sim.started)
-        QSKIP(qPrintable("no network namespace here: " + sim.why));
+        SKIP_WITHOUT_NAMESPACE("no network namespace here: " + sim.why);
     const CliRun &run = sim.run;
     const QJsonObject &report = sim.report;
     QVERIFY2(run.finished, run.describe());
@@ -119,7 +120,7 @@ void CliNetTest::newBootQuestion()
     QVERIFY2(run.exitCode == 0, run.describe());
     QCOMPARE(json.value("result").toString(), QStringLiteral("ok"));
     QVERIFY2(json.value("chip").toString().endsWith("Demo"), run.describe());
-    const QByteArray stamped = stampedForNewBoot(image, kUid0, kUid1, kUid2);
+    const QByteArray stamped = newboot::stampedForNewBoot(image, kUid0, kUid1, kUid2);
     QCOMPARE(json.value("bytes").toInt(), stamped.size());
     const QJsonObject newBoot = report.value("newBoot").toObject();
     QVERIFY2(newBoot.value("headerOk").toBool() && newBoot.value("crcOk").toBool(),
@@ -130,10 +131,10 @@ void CliNetTest::newBootQuestion()
 void CliNetTest::detectOnlyNewBoot()
 {
     const SimRun sim = runAgainstSim(startNewBoot, [&](const SimChip &chip) {
-        return QStringList{"--detect", "-n", chip.address(), "-d", devices};
+        return QStringList{"--detect", "-n", netTarget(chip), "-d", devices};
     }, dir.path());
     if (!sim.started)
-        QSKIP(qPrintable("no network namespace here: " + sim.why));
+        SKIP_WITHOUT_NAMESPACE("no network namespace here: " + sim.why);
     const CliRun &run = sim.run;
     const QJsonObject &report = sim.report;
     QVERIFY2(run.finished && run.exitCode == 0, run.describe());
@@ -142,5 +143,5 @@ void CliNetTest::detectOnlyNewBoot()
     QCOMPARE(SimChip::commands(report), QStringList({"WhoAreYou", "UID"}));
 }
 
-QTEST_GUILESS_MAIN(CliNetTest)
+QTEST_NAMESPACE_MAIN(CliNetTest)
 #include "test_cli_net.moc"

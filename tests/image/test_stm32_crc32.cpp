@@ -4,19 +4,12 @@
 #include <algorithm>
 
 #include "image/stm32_crc32.h"
+#include "tests/support/new_boot_image.h"
 
 namespace {
 
-// Bit by bit, as the CRC unit's reference manual describes the register.
-uint32_t crcOfWordBitwise(uint32_t crc, uint32_t word)
-{
-    crc ^= word;
-    for (int bit = 0; bit < 32; ++bit)
-        crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    return crc;
-}
-
-// CRC-32/MPEG-2 over a byte stream, an independent way to the same numbers.
+// CRC-32/MPEG-2 over a byte stream, an independent way to the same numbers (it checks the
+// bitwise reference too).
 uint32_t crc32Mpeg2(const QByteArray &bytes)
 {
     uint32_t crc = 0xFFFFFFFFu;
@@ -67,7 +60,7 @@ private slots:
     void everyTableEntryMatchesThePolynomial()
     {
         for (uint32_t i = 0; i < 256; ++i)
-            QCOMPARE(STM32_CRC32::Calculate(littleEndianWord(i).constData(), 1, 0), crcOfWordBitwise(0, i));
+            QCOMPARE(STM32_CRC32::Calculate(littleEndianWord(i).constData(), 1, 0), newboot::referenceCrc32(littleEndianWord(i), 0));
     }
 
     void longUnalignedBufferMatchesBitwiseAndMpeg2()
@@ -81,10 +74,9 @@ private slots:
         }
         const QByteArray words = buffer.mid(1);
 
-        uint32_t bitwise = 0xFFFFFFFFu;
+        const uint32_t bitwise = newboot::referenceCrc32(words);
         QByteArray wordsMsbFirst;
         for (int i = 0; i < words.size(); i += 4) {
-            bitwise = crcOfWordBitwise(bitwise, qFromLittleEndian<uint32_t>(words.constData() + i));
             QByteArray word = words.mid(i, 4);
             std::reverse(word.begin(), word.end());
             wordsMsbFirst += word;

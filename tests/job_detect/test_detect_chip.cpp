@@ -4,9 +4,8 @@
 #include "detect_fixture.h"
 #include "job/error_codes.h"
 #include "parts/lpc_parts.h"
+#include "tests/support/namespace_skip.h"
 #include "tests/support/sim_chip.h"
-
-#include <unistd.h>
 
 using namespace detect_fixture;
 
@@ -20,8 +19,6 @@ class DetectChipTest : public QObject {
                QStringList *commands)
     {
 #ifdef DETECT_OVER_UDP
-        // A port of this test's own, so that it needs no lock on port 48.
-        sim.setNetPort(quint16(30000 + getpid() % 20000));
         if (!sim.startNet(model, args)) {
             QTest::qFail(qPrintable(sim.error()), __FILE__, __LINE__);
             return -1;
@@ -58,7 +55,7 @@ private slots:
         qInstallMessageHandler(recordWarnings);
 #ifdef DETECT_OVER_UDP
         if (!sim.startNetwork())
-            QSKIP("network namespaces are not available here");
+            SKIP_WITHOUT_NAMESPACE("network namespaces are not available here: " + sim.error());
 #endif
     }
     void cleanup() { QVERIFY2(qtWarnings().isEmpty(), qPrintable(qtWarnings().join('\n'))); }
@@ -225,5 +222,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DetectChipTest)
+QTEST_NAMESPACE_MAIN(DetectChipTest)
 #include "test_detect_chip.moc"

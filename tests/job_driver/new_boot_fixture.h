@@ -5,8 +5,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QtEndian>
 #include <cstdint>
+
+#include "tests/support/new_boot_image.h"
 
 constexpr uint32_t NEW_BOOT_DEVICE_TYPE = 0x4000A000;
 constexpr uint32_t NEW_BOOT_BANK_A = 0x1A000000;
@@ -14,21 +15,10 @@ constexpr uint32_t NEW_BOOT_BANK_A = 0x1A000000;
 const QStringList NEW_BOOT_ARGS = {"--device-type", "4000A000", "--uid", "0123456789ABCDEF2A3B4C5D",
                                    "--flash", "blank", "--require-fast"};
 
-inline QByteArray newBootImage(int size, unsigned imageId)
+// An image for that chip that gives it the ID imageId.
+inline QByteArray imageWithId(int size, unsigned imageId)
 {
-    Q_ASSERT(size >= 0x101C);  // the header lies at 0x1000..0x101B
-    QByteArray image(size, '\0');
-    for (int i = 0; i < size; ++i)
-        image[i] = char(i * 7 + 3);
-    auto put = [&](int offset, uint32_t word) {
-        qToLittleEndian(word, reinterpret_cast<uchar *>(image.data() + offset));
-    };
-    put(0x1000, 0x51FA1BF0);
-    put(0x1004, (NEW_BOOT_DEVICE_TYPE & ~0x1FFFu) | (imageId << 8));
-    for (int offset = 0x1008; offset < 0x1018; offset += 4)
-        put(offset, 0);
-    put(0x1018, 0x51FA1BF0);
-    return image;
+    return newboot::newBootImage(size, newboot::platformWordFor(NEW_BOOT_DEVICE_TYPE, imageId));
 }
 
 // The operator's device database, in the working directory as ./corvane.json.

@@ -7,6 +7,7 @@
 #include "job/isp_thread.h"
 #include "tests/support/hex_text.h"
 #include "tests/job_driver/job_signal_log.h"
+#include "tests/support/test_ports.h"
 
 class JobFailures : public QObject {
     Q_OBJECT
@@ -19,11 +20,13 @@ private slots:
 private:
     QTemporaryDir dir;
     QString hexPath;
+    quint16 port = 0;  // nothing listens there: the job's own probes come back as noise
 };
 
 void JobFailures::initTestCase()
 {
     QVERIFY(dir.isValid());
+    port = freeTestUdpPort();
     QVERIFY(QDir::setCurrent(dir.path()));  // corvane.json is read from the working directory
     hexPath = dir.filePath("app.hex");
     QVERIFY(writeHexFile(hexPath, 0, QByteArray(64, '\x11')));
@@ -65,7 +68,7 @@ void JobFailures::failingStage()
     ISP_thread job;
     JobSignalLog log(job);
     const QString file = missingFile ? dir.filePath("missing.hex") : hexPath;
-    QVERIFY(net ? job.setupNetJob(target, 48, file) : job.setupSerialJob(target, 38400, file));
+    QVERIFY(net ? job.setupNetJob(target, port, file) : job.setupSerialJob(target, 38400, file));
     job.start();
     QVERIFY(job.wait(20000));
     QTRY_VERIFY(log.ended());
@@ -78,14 +81,14 @@ void JobFailures::setupRefusedWhileRunning()
     ISP_thread job;
     JobSignalLog log(job);
     // Five network probes keep the job busy for about 100 ms.
-    QVERIFY(job.setupNetJob("127.0.0.1", 48, hexPath));
+    QVERIFY(job.setupNetJob("127.0.0.1", port, hexPath));
     job.start();
     QVERIFY(job.isRunning());
     QVERIFY(!job.setupSerialJob("/dev/ttyS9", 38400, "other.hex"));
     QVERIFY(!job.setupNetJob("127.0.0.2", 49, "other.hex"));
     QCOMPARE(job.filePath, hexPath);
     QCOMPARE(job.netAddress, QString("127.0.0.1"));
-    QCOMPARE(job.netPort, quint16(48));
+    QCOMPARE(job.netPort, port);
     QVERIFY(job.useNet);
     QCOMPARE(job.syncAttempts, 5);
     QVERIFY(job.wait(20000));

@@ -29,7 +29,7 @@ void JobQuestion::initTestCase()
     QVERIFY(QDir::setCurrent(dir.path()));
     QVERIFY(writeDeviceDatabase());
     hexPath = dir.filePath("id6.hex");
-    QVERIFY(writeHexFile(hexPath, NEW_BOOT_BANK_A, newBootImage(0x6000, 6)));
+    QVERIFY(writeHexFile(hexPath, NEW_BOOT_BANK_A, imageWithId(0x6000, 6)));
 }
 
 void JobQuestion::confirmedJobGoesOnOnWorker()

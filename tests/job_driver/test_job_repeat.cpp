@@ -41,7 +41,7 @@ void JobRepeat::initTestCase()
     QVERIFY(QDir::setCurrent(dir.path()));
     QVERIFY(writeDeviceDatabase());
     hexPath = dir.filePath("id0.hex");
-    QVERIFY(writeHexFile(hexPath, NEW_BOOT_BANK_A, newBootImage(0x2000, 0)));
+    QVERIFY(writeHexFile(hexPath, NEW_BOOT_BANK_A, imageWithId(0x2000, 0)));
 }
 
 int JobRepeat::runJob(ISP_thread &job, SimChip &chip, const QStringList &chipArgs, QJsonObject *report)

@@ -5,6 +5,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 #include <fcntl.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "job/link.h"
 #include "job/port_names.h"
 #include "job/udp_link.h"
+#include "tests/support/recording_link.h"
 #include "tests/support/test_ports.h"
 
 namespace {
@@ -57,11 +59,26 @@ public:
     PtyPeer()
     {
         master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
             slave = QString::fromLocal8Bit(ptsname(master));
+            watch = ::open(ptsname(master), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        }
     }
-    ~PtyPeer() { closeMaster(); }
+    ~PtyPeer()
+    {
+        closeMaster();
+        if (watch >= 0)
+            ::close(watch);
+    }
     void write(const QByteArray &data) { QCOMPARE(::write(master, data.constData(), size_t(data.size())), ssize_t(data.size())); }
+    // Waits until what the master wrote can be read at the slave (the kernel passes it on a
+    // moment later). It looks through a descriptor opened before the job's port, which takes
+    // the device for itself, and reads nothing.
+    bool slaveHasInput(int timeoutMs) const
+    {
+        pollfd p{watch, POLLIN, 0};
+        return watch >= 0 && ::poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLIN);
+    }
     void closeMaster()
     {
         if (master >= 0)
@@ -69,19 +86,30 @@ public:
         master = -1;
     }
     int master = -1;
+    int watch = -1;
     QString slave;
 };
 
-QStringList bootSequence()
-{
-    return {"DTR 1", "RTS 1", "wait 10", "drain", "wait 10", "DTR 0", "wait 10", "RTS 0"};
-}
+// The line levels, order and waits a board needs whose DTR drives the chip's reset and RTS its
+// boot-select input. Boot: reset with boot-select held, reset let go while boot-select is
+// still held, then boot-select freed. Release: reset with boot-select free, then let go.
+const QStringList kBootSequence = {"DTR 1", "RTS 1", "wait 10", "drain", "wait 10",
+                                   "DTR 0", "wait 10", "RTS 0"};
+const QStringList kReleaseSequence = {"DTR 1", "RTS 0", "wait 10", "drain", "wait 10",
+                                      "DTR 0", "wait 10"};
 
-QStringList releaseSequence()
+// What the job traces for one reset sequence, taken on a recording link.
+QStringList tracedSequence(bool leaveBoot)
 {
-    return {"DTR 1", "RTS 0", "wait 10", "drain", "wait 10", "DTR 0", "wait 10"};
+    ISP_thread isp;
+    auto record = std::make_shared<LineRecord>();
+    isp.link.reset(new RecordingLink(record));
+    isp.linkClock = std::make_shared<RecordingClock>(record);
+    QStringList trace;
+    isp.lineTrace = [&](const char *event) { trace << event; };
+    isp.resetTarget(leaveBoot);
+    return trace;
 }
-
 
 }  // namespace
 
@@ -129,17 +157,61 @@ private slots:
         QCOMPARE(resolveSerialPortName(given), device);
     }
 
-    void serialBootAndReleaseSequences()
+    void resetSequences_data()
+    {
+        QTest::addColumn<bool>("leaveBoot");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("boot") << false << kBootSequence;
+        QTest::newRow("release") << true << kReleaseSequence;
+    }
+    void resetSequences()
+    {
+        QFETCH(bool, leaveBoot);
+        QFETCH(QStringList, expected);
+        ISP_thread isp;
+        auto record = std::make_shared<LineRecord>();
+        isp.link.reset(new RecordingLink(record));
+        isp.linkClock = std::make_shared<RecordingClock>(record);
+        isp.resetTarget(leaveBoot);
+        QCOMPARE(record->events, expected);
+    }
+
+    // Closing lets the chip start its application before the port goes; the network link
+    // has no lines to touch.
+    void closeLinkReleasesTheChip_data()
+    {
+        QTest::addColumn<bool>("net");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("serial") << false << kReleaseSequence + QStringList{"close"};
+        QTest::newRow("network") << true << QStringList{"close"};
+    }
+    void closeLinkReleasesTheChip()
+    {
+        QFETCH(bool, net);
+        QFETCH(QStringList, expected);
+        ISP_thread isp;
+        isp.useNet = net;
+        auto record = std::make_shared<LineRecord>();
+        isp.link.reset(new RecordingLink(record));
+        isp.linkClock = std::make_shared<RecordingClock>(record);
+        QCOMPARE(isp.closeLink(), 0);
+        QCOMPARE(record->events, expected);
+        QVERIFY(!isp.link);
+    }
+
+    // Opening a real port runs the boot sequence, closing it the release sequence: the same
+    // steps the recording link shows above.
+    void serialOpenAndCloseRunTheSequences()
     {
         PtyPeer pty;
         QVERIFY(!pty.slave.isEmpty());
         ISP_thread isp;
         QStringList trace;
         openSerial(isp, pty, &trace);
-        QCOMPARE(trace, bootSequence());
+        QCOMPARE(trace, tracedSequence(false));
         trace.clear();
         QCOMPARE(isp.closeLink(), 0);
-        QCOMPARE(trace, releaseSequence());
+        QCOMPARE(trace, tracedSequence(true));
         QVERIFY(!isp.link);
     }
 
@@ -153,7 +225,7 @@ private slots:
         QVERIFY(trace.isEmpty());
         // The closing release sequence only spends its waits on the port that never opened.
         QCOMPARE(isp.closeLink(), 0);
-        QCOMPARE(trace, releaseSequence());
+        QCOMPARE(trace, tracedSequence(true));
         char buffer[8];
         int received = -1;
         QCOMPARE(isp.receiveLines(buffer, 7, &received, 1, 2000), int(ERR_LINK_TIMEOUT));
@@ -201,7 +273,7 @@ private slots:
                 traced.append(data, length);
         };
         pty.write(sent);
-        QThread::msleep(20);
+        QVERIFY(pty.slaveHasInput(5000));
         char buffer[128];
         memset(buffer, 0x55, sizeof buffer);
         int received = -1;
@@ -222,10 +294,8 @@ private slots:
         QStringList trace;
         openSerial(isp, pty, &trace);
         pty.write("Synch");
-        std::thread unplug([&] {
-            QThread::msleep(100);
-            pty.closeMaster();
-        });
+        QVERIFY(pty.slaveHasInput(5000));
+        std::thread unplug([&] { pty.closeMaster(); });
         char buffer[128];
         int received = 0;
         QElapsedTimer clock;

@@ -29,29 +29,9 @@ void putWord(QByteArray &bytes, int offset, uint32_t value)
         bytes[offset + i] = char(value >> (8 * i));
 }
 
-// Bit by bit, as the STM32 CRC unit does it, independent of the table in image/.
-uint32_t referenceCrc32(const QByteArray &bytes)
-{
-    uint32_t crc = 0xFFFFFFFF;
-    for (int offset = 0; offset + 4 <= bytes.size(); offset += 4) {
-        crc ^= word(bytes, offset);
-        for (int bit = 0; bit < 32; ++bit)
-            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
-    }
-    return crc;
-}
-
 QByteArray testImage(int size, uint32_t seed)
 {
-    QByteArray image(size, 0);
-    uint32_t x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        image[i] = char(x >> 24);
-    }
-    return image;
+    return newboot::fillerBytes(size, seed);
 }
 
 QByteArray withVectorChecksum(QByteArray image, int slot)
@@ -63,36 +43,6 @@ QByteArray withVectorChecksum(QByteArray image, int slot)
     putWord(image, slot, 0u - sum);
     return image;
 }
-
-namespace {
-
-constexpr uint32_t MAGIC = 0x51FA1BF0;
-
-
-
-}  // namespace
-
-QByteArray newBootImage(int size, uint32_t platformWord, uint32_t seed)
-{
-    QByteArray image = testImage(size, seed);
-    putWord(image, 0x1000, MAGIC);
-    putWord(image, 0x1004, platformWord);
-    putWord(image, 0x1018, MAGIC);
-    return image;
-}
-
-QByteArray stampedForNewBoot(QByteArray image, uint32_t uid0, uint32_t uid1, uint32_t uid2)
-{
-    const int length = (image.size() + 3) / 4 * 4 + 4;
-    image.append(QByteArray(length - image.size(), char(0xFF)));
-    putWord(image, 0x1008, uint32_t(length));
-    putWord(image, 0x100C, uid0);
-    putWord(image, 0x1010, uid1);
-    putWord(image, 0x1014, uid2);
-    putWord(image, length - 4, referenceCrc32(image.left(length - 4)));
-    return image;
-}
-
 
 bool writeDeviceDatabase(const QString &path, uint32_t deviceType, int eraseType,
                          const QString &bankHead, const QVariantMap &flags)

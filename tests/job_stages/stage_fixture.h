@@ -11,6 +11,7 @@
 
 #include "job/isp_thread.h"
 #include "tests/support/hex_text.h"
+#include "tests/support/new_boot_image.h"
 #include "tests/support/sim_chip.h"
 
 namespace stagetest {
@@ -19,17 +20,14 @@ int catalogueRow(uint32_t partId);
 
 uint32_t word(const QByteArray &bytes, int offset);
 void putWord(QByteArray &bytes, int offset, uint32_t value);
-// The STM32-style CRC-32 over whole little-endian words, computed bit by bit.
-uint32_t referenceCrc32(const QByteArray &bytes);
+using newboot::referenceCrc32;
 
 // size bytes of reproducible filler, different for each seed.
 QByteArray testImage(int size, uint32_t seed);
 // The image as the boot ROM must find it: the eight vectors sum to 0 with the checksum in slot.
 QByteArray withVectorChecksum(QByteArray image, int slot);
-// A new-boot image of size bytes whose header carries platformWord.
-QByteArray newBootImage(int size, uint32_t platformWord, uint32_t seed);
-// The new-boot image as stamped for a chip: length, UID words, 0xFF pad, CRC-32 word.
-QByteArray stampedForNewBoot(QByteArray image, uint32_t uid0, uint32_t uid1, uint32_t uid2);
+using newboot::newBootImage;
+using newboot::stampedForNewBoot;
 
 // A device database with one device; flags maps names such as "fast_cmd" to their values.
 bool writeDeviceDatabase(const QString &path, uint32_t deviceType, int eraseType,

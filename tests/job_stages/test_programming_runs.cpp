@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "tests/job_stages/stage_fixture.h"
+#include "tests/support/namespace_skip.h"
 
 using namespace stagetest;
 
@@ -194,7 +195,7 @@ void ProgrammingRuns::run()
     SimChip sim;
     if (c.net) {
         if (!sim.startNet(c.model, c.simArgs))
-            QSKIP(qPrintable("no network namespace for the simulator: " + sim.error()));
+            SKIP_WITHOUT_NAMESPACE("no network namespace for the simulator: " + sim.error());
     } else {
         QVERIFY2(sim.startSerial(c.model, c.simArgs), qPrintable(sim.error()));
     }
@@ -202,7 +203,9 @@ void ProgrammingRuns::run()
     job.deviceDatabasePath = databasePath;
     job.crystalKHz = c.crystalKHz;
     traceWire(job, nullptr);
-    QVERIFY(c.net ? job.setupNetJob(sim.address(), 48, hexPath) : job.setupSerialJob(sim.portPath(), 38400, hexPath));
+    QVERIFY(c.net ? job.setupNetJob(sim.address(), sim.netPort(), hexPath) : job.setupSerialJob(sim.portPath(), 38400, hexPath));
+    // Five network probes of 20 ms are the bench's; a loaded test machine may answer later.
+    job.syncAttempts = qMax(job.syncAttempts, 500);
     QSignalSpy finished(&job, &ISP_thread::ProgramFinished);
     QSignalSpy failed(&job, &ISP_thread::DialogMessage);
     job.start();
@@ -295,5 +298,5 @@ void ProgrammingRuns::romWriteFails()
     QCOMPARE(flash.left(4096), QByteArray(4096, char(0xFF)));
 }
 
-QTEST_GUILESS_MAIN(ProgrammingRuns)
+QTEST_NAMESPACE_MAIN(ProgrammingRuns)
 #include "test_programming_runs.moc"

@@ -13,6 +13,7 @@
 
 namespace {
 
+using stagetest::newBootImage;
 using stagetest::putWord;
 using stagetest::referenceCrc32;
 using stagetest::word;
@@ -39,19 +40,6 @@ uint32_t vectorSum(const QByteArray &image)
     for (int offset = 0; offset < 32; offset += 4)
         sum += word(image, offset);
     return sum;
-}
-
-
-constexpr uint32_t MAGIC = 0x51FA1BF0;
-
-// An image for the new boot with its header at 0x1000 and the given platform word.
-QByteArray newBootImage(int size, uint32_t platformWord)
-{
-    QByteArray image(size, char(0x11));
-    putWord(image, 0x1000, MAGIC);
-    putWord(image, 0x1004, platformWord);
-    putWord(image, 0x1018, MAGIC);
-    return image;
 }
 
 constexpr uint32_t LPC2148 = 0x0402FF25, LPC2378 = 0x0703FF25, LPC2103 = 0x0004FF11,

@@ -1,4 +1,5 @@
 #include "tests/support/sim_chip.h"
+#include "tests/support/test_ports.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,8 +12,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sched.h>
 #include <csignal>
 #include <sys/prctl.h>
@@ -61,6 +67,34 @@ void removeStaleNamespaces()
         if (m.hasMatch() && !QFileInfo::exists(QStringLiteral("/proc/") + m.captured(1)))
             runIp({QStringLiteral("netns"), QStringLiteral("del"), line.section(' ', 0, 0)});
     }
+}
+
+// Sends to the discard port of address until its "port unreachable" comes back: by then the
+// neighbour's hardware address is known on this side. False when nothing came within 5 s.
+bool neighbourAnswers(const QString &address)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    inet_pton(AF_INET, qPrintable(address), &to.sin_addr);
+    bool refused = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!refused && waited.elapsed() < kStopTimeoutMs) {
+            const char probe = 0;
+            ::send(fd, &probe, 1, 0);
+            pollfd p{fd, POLLIN, 0};
+            char byte;
+            refused = ::poll(&p, 1, 100) > 0 && ::recv(fd, &byte, 1, MSG_DONTWAIT) < 0
+                      && errno == ECONNREFUSED;
+        }
+    }
+    ::close(fd);
+    return refused;
 }
 
 // True when the /30 at network overlaps a network an interface here already sits on. The
@@ -137,11 +171,18 @@ bool SimChip::startNet(const QString &model, const QStringList &extraArgs)
     if (namespaceName.isEmpty() && !makeNamespace())
         return false;
     QStringList args{QStringLiteral("--chip"), model, QStringLiteral("--udp"),
-                     simAddress + QStringLiteral(":%1").arg(udpPort), QStringLiteral("--report"), reportPath};
+                     simAddress + QStringLiteral(":%1").arg(netPort()), QStringLiteral("--report"), reportPath};
     args += boardArgs(model);
     return launch({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
                    namespaceName},
                   args + extraArgs);
+}
+
+quint16 SimChip::netPort() const
+{
+    if (udpPort == 0)
+        udpPort = freeTestUdpPort();
+    return udpPort;
 }
 
 bool SimChip::startNetwork()
@@ -266,6 +307,10 @@ bool SimChip::makeNamespace()
         removeNamespace();
         return false;
     }
+    // A test's first datagram must not wait for the neighbour's address to be resolved (the
+    // network link probes only five times, 20 ms each).
+    if (!neighbourAnswers(simAddress))
+        qInfo("%s did not answer on the veth pair yet", qPrintable(simAddress));
     return true;
 }
 

@@ -3,7 +3,8 @@
 //
 // Usage in a test's CMakeLists.txt:
 //   target_link_libraries(my_test PRIVATE corvane_test_support)
-//   set_tests_properties(my_test PROPERTIES RESOURCE_LOCK udp48)   # only when startNet is used
+//   set_tests_properties(my_test PROPERTIES SKIP_RETURN_CODE 77)   # when startNet is used, with
+//   SKIP_WITHOUT_NAMESPACE and QTEST_NAMESPACE_MAIN (namespace_skip.h)
 #pragma once
 #include <QJsonObject>
 #include <QString>
@@ -23,12 +24,13 @@ public:
 
     // Starts lpcsim --chip model with a pty; returns false (with a reason in error()) on failure.
     bool startSerial(const QString &model, const QStringList &extraArgs = {});
-    // The UDP port of the network mode, 48 unless set before startNet. Host and simulator use
-    // the same port number; tests that keep 48 need the CTest RESOURCE_LOCK udp48.
+    // The UDP port of the network mode. Host and simulator use the same port number, and the
+    // host binds it in the machine's namespace, so it is a test port of this program's own
+    // (test_ports.h) unless set before startNet.
     void setNetPort(quint16 port) { udpPort = port; }
-    quint16 netPort() const { return udpPort; }
+    quint16 netPort() const;
     // Starts lpcsim in its own network namespace (veth pair; simulator at address():netPort()).
-    // Returns false when the namespace cannot be made (tests then QSKIP) or lpcsim fails.
+    // Returns false when the namespace cannot be made (tests then skip) or lpcsim fails.
     bool startNet(const QString &model, const QStringList &extraArgs = {});
     // Only the namespace and the veth pair, for a test's own peer at address().
     bool startNetwork();
@@ -69,5 +71,5 @@ private:
     QString simAddress;
     QString hostAddr;
     QString lastError;
-    quint16 udpPort = 48;
+    mutable quint16 udpPort = 0;  // 0: not chosen yet
 };
