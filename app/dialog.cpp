@@ -5,6 +5,7 @@
 
 #include "app/crystal_setting.h"
 #include "app/live_plot.h"
+#include "app/fast_baud.h"
 #include "app/net_server.h"
 #include "app/serial_port_choice.h"
 #include "app/settings_file.h"
@@ -197,7 +198,9 @@ void Dialog::ClickProgram()
     ui->progressBar->setValue(0);
 
     const QString file = ui->lineEdit_FILE->text();
-    thread.crystalKHz = readCrystalKHz();  // read at each press: an edited file takes effect
+    // Read at each press: an edited file takes effect.
+    thread.crystalKHz = readCrystalKHz();
+    const qint32 fastBaud = readFastBaud();
     bool ready;
     if (ui->usenet->isChecked()) {
         ready = thread.setupNetJob(netServer, NET_SERVER_PORT, file);
@@ -205,7 +208,7 @@ void Dialog::ClickProgram()
         const int portNumber = ui->comboBox_COM->currentIndex() + 1;
         ready = thread.setupSerialJob(serialPortForComNumber(portNumber), ROM_BOOT_BAUD, file);
     }
-    if (ready)
+    if (ready && thread.setFastBaud(fastBaud))
         thread.start();
 }
 

@@ -118,6 +118,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption quietOption(
         {QStringLiteral("q"), QStringLiteral("quiet")},
         QStringLiteral("Print only errors and the final summary (or JSON)."));
+    const QCommandLineOption fastBaudOption(
+        QStringLiteral("fast-baud"),
+        QStringLiteral("Line speed for the fast download on a serial link (default 115200). Our RAM "
+                       "loaders switch to it when their clock makes it within 2 %; otherwise, and "
+                       "whenever the link fails at it, the download stays at 115200 (see --trace)."),
+        QStringLiteral("baud"));
     const QCommandLineOption logOption(
         QStringLiteral("log"),
         QStringLiteral("Append one line per programming job to this CSV job log (created when "
@@ -130,7 +136,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("zh|en"));
     parser.addOptions({helpOption, versionOption, portOption, netOption, devicesOption,
                        confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption,
-                       langOption, crystalOption});
+                       fastBaudOption, langOption, crystalOption});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -204,6 +210,15 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.trace = parser.isSet(traceOption);
     options.json = parser.isSet(jsonOption);
     options.quiet = parser.isSet(quietOption);
+    if (parser.isSet(fastBaudOption)) {
+        bool ok = false;
+        options.fastBaud = parser.value(fastBaudOption).toInt(&ok);
+        if (!ok || options.fastBaud < ISP_thread::MIN_FAST_BAUD
+            || options.fastBaud > ISP_thread::MAX_FAST_BAUD)
+            return usageError(QStringLiteral("--fast-baud takes a speed from %1 to %2 baud")
+                                  .arg(ISP_thread::MIN_FAST_BAUD)
+                                  .arg(ISP_thread::MAX_FAST_BAUD));
+    }
     options.logFile = parser.value(logOption);
     if (parser.isSet(langOption)) {
         options.language = parser.value(langOption).trimmed().toLower();

@@ -32,6 +32,7 @@ struct CliOptions {
     bool trace = false;
     bool json = false;
     bool quiet = false;
+    qint32 fastBaud = 115200;  // the fast download's speed asked of our RAM loaders (serial)
     QString logFile;      // the job log (CSV) to append a line to; empty: none
     QString language;     // "zh" or "en" for the job's texts; empty: the system's language
 };

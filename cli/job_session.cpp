@@ -98,6 +98,7 @@ void JobSession::setUpJob()
     else
         job.setupSerialJob(target.serialPort, QSerialPort::Baud38400, options.hexFile);
     job.convertedHex = hex;
+    job.setFastBaud(options.fastBaud);
 }
 
 // Detection alone: the link, the chip's identity and the link closed again, on a thread of

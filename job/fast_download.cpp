@@ -1,5 +1,6 @@
 // The fast download: the prepared image goes to the RAM loader (or the new boot) in binary
-// blocks of up to 4096 bytes at 115200 baud, each guarded by a CRC-16 and acknowledged.
+// blocks of up to 4096 bytes at 115200 baud (or at the speed agreed with one of our loaders,
+// fast_speed.cpp), each guarded by a CRC-16 and acknowledged.
 // Blocks go from the end of the image towards offset 0, so the vector table is written last
 // and an interrupted download leaves no valid-looking program behind.
 #include <array>
@@ -155,6 +156,9 @@ int ISP_thread::fastDownload()
         setLinkSpeed(FAST_BAUD);
     (linkClock ? *linkClock : JobClock::system()).sleep(SETTLE_MS);
     drainInput();
+    fastBaudInUse = negotiateFastSpeed();
+    if (!useNet)
+        qDebug() << "fast download at" << fastBaudInUse << "baud";
 
     if (checkMark && testMarkBlank(*this))
         return ERR_FAST_UNTESTED;

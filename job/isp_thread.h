@@ -96,7 +96,14 @@ public:
     int downloadLoader();
     int fastDownload();
     int romWrite();  // rom_write.cpp: the image through the ROM's W, P and C commands
+    qint32 negotiateFastSpeed();  // fast_speed.cpp: the speed both ends run the blocks at
     static uint16_t crc16(const uint8_t *data, uint16_t length);
+    // The fast download's start speed; our RAM loaders also take another (fastBaud).
+    static constexpr qint32 FAST_START_BAUD = 115200;
+    static constexpr qint32 MIN_FAST_BAUD = 1200;     // the loaders' divisor search covers
+    static constexpr qint32 MAX_FAST_BAUD = 4000000;  // these speeds
+    // The speed asked of our RAM loaders (serial only). Refused while a job runs.
+    bool setFastBaud(qint32 baud);
 
 signals:
     void ChangePercent(int percent);
@@ -129,6 +136,8 @@ public:
     // The crystal on the chip's board in kHz: named in the synchronisation line, and the clock
     // the RAM loaders compute their PLL and UART divisors from (setting CRYSTAL, --crystal-khz).
     int crystalKHz = DEFAULT_CRYSTAL_KHZ;
+    qint32 fastBaud = FAST_START_BAUD;
+    qint32 fastBaudInUse = 0;  // the last fast download's speed; 0 before one has started
     bool readBootVersion = false;
     bool fastCmd = false;
     bool checkMark = false;

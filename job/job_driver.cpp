@@ -65,6 +65,14 @@ bool ISP_thread::setupNetJob(const QString &address, quint16 port, const QString
     return true;
 }
 
+bool ISP_thread::setFastBaud(qint32 baud)
+{
+    if (isRunning())
+        return false;
+    fastBaud = baud;
+    return true;
+}
+
 void ISP_thread::continueAfterConfirm()
 {
     if (!awaitingAnswer.exchange(false))

@@ -131,6 +131,21 @@ int clock_and_uart_setup(unsigned kind, const struct lpc2xxx_clock_plan *plan)
     return 1;
 }
 
+/* Another line speed, once the last answer has left at the old one. */
+void uart_set_speed(unsigned kind, const struct uart_divisor *divisor)
+{
+    uart_wait_sent();
+    uart_divisor(divisor->divisor);
+    if (has_fdr(kind))
+        U0FDR = divisor->fdr;
+    U0FCR = 0x07;
+}
+
+int uart_has_fraction(unsigned kind)
+{
+    return has_fdr(kind);
+}
+
 /* Reset values, so that the boot ROM at address 0 finds the chip as after a reset. */
 void clock_and_uart_restore(unsigned kind)
 {

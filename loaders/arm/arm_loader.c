@@ -33,6 +33,8 @@
  * toggle-bit wait, then byte compare; a mismatch is answered 0x6A (compare error).
  * FAST_MARK: 4 bytes from 0x7FFFFFEC (external-flash parts: 1, 2, 3, 4), then FAST_ACK.
  * FAST_BANK_A/B: FAST_REFUSED.
+ * FAST_SPEED: UART0 divisor (and fraction where the part has one) for the asked speed from
+ *   pclk = cclk, taken when within 2 % (common/fast_session.c).
  * FAST_END: FAST_ACK twice; UART0, PINSEL0, MAM, PLL (disconnected, off, fed), VPBDIV or
  * PCLKSEL0/CCLKCFG/CLKSRCSEL/SCS to reset values, PINSEL2 and BCFG0 to the values found,
  * MEMMAP 0 (boot loader); then a jump to 0, where the boot ROM runs as after a reset.
@@ -65,6 +67,21 @@ void port_write_byte(uint8_t byte)
     while (!(U0LSR & LSR_THRE))
         ;
     U0THR = byte;
+}
+
+uint32_t port_uart_clock_hz(void)
+{
+    return clocks.cclk_khz * 1000u;
+}
+
+int port_uart_fraction(void)
+{
+    return uart_has_fraction(part->kind);
+}
+
+void port_uart_set(const struct uart_divisor *divisor)
+{
+    uart_set_speed(part->kind, divisor);
 }
 
 int port_supported(void)

@@ -1,4 +1,4 @@
-/* Bytes of the fast download protocol, as both RAM loaders speak it at 115200 baud 8N1.
+/* Bytes of the fast download protocol, as the RAM loaders speak it, from 115200 baud 8N1.
  * Every command is one byte and is answered before the next is read.
  *
  *   host -> chip                      chip -> host
@@ -8,6 +8,13 @@
  *       + length (2, LE) = data + 2     length bytes = data + CRC-16/MODBUS (low byte first)
  *                                     -> FAST_CRC_ERROR, FAST_ACK, or 0x60 + IAP status
  *   'B' FAST_END                      FAST_ACK twice, then the chip restarts
+ *   'S' FAST_SPEED + baud (4, LE)     FAST_REFUSED when the UART's clock makes no divisor
+ *                                     within 2 % of that speed (both ends stay); else FAST_ACK,
+ *                                     and both ends switch. The host then sends FAST_SPEED
+ *                                     alone at the new speed, answered FAST_ACK: the link
+ *                                     works. Any other byte there (one garbled on the way)
+ *                                     sends the loader back to 115200, where it answers
+ *                                     FAST_REFUSED.
  *   anything else                     FAST_REFUSED
  */
 #ifndef LOADER_FAST_PROTOCOL_H
@@ -18,12 +25,15 @@
 #define FAST_BANK_B 0x4Fu
 #define FAST_BLOCK 0x43u
 #define FAST_END 0x42u
+#define FAST_SPEED 0x53u
 
 #define FAST_ACK 0x41u
 #define FAST_REFUSED 0x4Eu
 #define FAST_OUT_OF_RANGE 0x42u
 #define FAST_CRC_ERROR 0x43u
 #define FAST_STATUS_BASE 0x60u /* answered as 0x60 + NXP IAP status code */
+
+#define FAST_START_BAUD 115200u /* every loader starts at it, and falls back to it */
 
 #define FAST_MAX_DATA 4096u     /* data bytes in one block */
 #define FAST_BUFFER_BYTES 4100u /* data + CRC, rounded up to whole words for IAP */

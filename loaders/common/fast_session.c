@@ -3,6 +3,7 @@
 #include "crc16.h"
 #include "fast_protocol.h"
 #include "loader_port.h"
+#include "uart_divisor.h"
 
 /* Word-aligned because IAP copy and compare take their RAM address as a word address. */
 static uint32_t block_words[FAST_BUFFER_BYTES / 4];
@@ -61,6 +62,29 @@ static void serve_mark(void)
     port_write_byte(FAST_ACK);
 }
 
+/* Another line speed. The answer leaves at the old speed; the host's confirming FAST_SPEED
+ * arrives at the new one. Anything else there means the line does not carry the new speed:
+ * back to the start speed, where both ends meet again. */
+static void serve_speed(void)
+{
+    struct uart_divisor divisor;
+    uint32_t baud = read_le(4);
+
+    if (!uart_divisor_for(port_uart_clock_hz(), baud, port_uart_fraction(), &divisor)) {
+        port_write_byte(FAST_REFUSED);
+        return;
+    }
+    port_write_byte(FAST_ACK);
+    port_uart_set(&divisor);
+    if (port_read_byte() == FAST_SPEED) {
+        port_write_byte(FAST_ACK);
+        return;
+    }
+    uart_divisor_for(port_uart_clock_hz(), FAST_START_BAUD, port_uart_fraction(), &divisor);
+    port_uart_set(&divisor);
+    port_write_byte(FAST_REFUSED);
+}
+
 void fast_serve_command(uint8_t command)
 {
     if (!port_supported()) {
@@ -73,6 +97,9 @@ void fast_serve_command(uint8_t command)
         break;
     case FAST_MARK:
         serve_mark();
+        break;
+    case FAST_SPEED:
+        serve_speed();
         break;
     case FAST_BANK_A:
     case FAST_BANK_B:

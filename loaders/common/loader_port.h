@@ -4,6 +4,8 @@
 #define LOADER_PORT_H
 #include <stdint.h>
 
+struct uart_divisor;
+
 /* Blocks until the UART has a byte. */
 uint8_t port_read_byte(void);
 void port_write_byte(uint8_t byte);
@@ -19,6 +21,13 @@ uint32_t port_write_block(uint32_t offset, uint8_t *data, uint32_t length);
 void port_read_mark(uint8_t mark[4]);
 /* FAST_BANK_A or FAST_BANK_B; 0 when the loader has no banks. */
 int port_select_bank(uint8_t command);
+/* The UART's clock in Hz and whether it has the fractional divider (FDR): the session works
+ * out the divisor for another line speed from them (common/uart_divisor.c). */
+uint32_t port_uart_clock_hz(void);
+int port_uart_fraction(void);
+/* Lets the bytes written so far leave the wire, then sets the divisor latch and the fraction
+ * and empties the FIFOs (bytes received at the old speed are noise at the new one). */
+void port_uart_set(const struct uart_divisor *divisor);
 /* After the two FAST_ACKs of FAST_END: put the chip back and restart it. Does not return on
  * the chip. */
 void port_restart(void);

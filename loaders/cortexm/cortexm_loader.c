@@ -22,6 +22,9 @@
  * 0..n-1 and IAP 51 copy with the core clock in kHz; then IAP 56 compare of the whole block.
  * A status s is answered 0x60 + s.
  * FAST_MARK: 1, 2, 3, 4, then FAST_ACK. FAST_BANK_A/B: FAST_REFUSED.
+ * FAST_SPEED: divisor and fraction for the asked speed from the UART's clock (LPC17xx: cclk,
+ * 100 MHz with a 12 MHz crystal; LPC11xx/13xx: the 12 MHz IRC, so 230400 but nothing faster),
+ * taken when within 2 %.
  * FAST_END: FAST_ACK twice; once they are on the wire, a system reset (AIRCR SYSRESETREQ), after
  * which the boot ROM starts the new program.
  */
@@ -63,6 +66,7 @@ static uint32_t result[5];
 static const struct cortexm_part *part;
 static uint32_t cclk_khz;
 static int served;
+static uint32_t uart_clock_hz;
 
 static uint32_t iap(uint32_t code, uint32_t p1, uint32_t p2, uint32_t p3, uint32_t p4)
 {
@@ -82,18 +86,24 @@ static void uart_wait_sent(void)
         ;
 }
 
+static void uart_divisor(const struct uart_divisor *divisor)
+{
+    UART(UART_LCR) = 0x83; /* 8N1, divisor latch open */
+    UART(UART_DLL) = divisor->divisor & 0xFFu;
+    UART(UART_DLM) = (uint32_t)divisor->divisor >> 8;
+    UART(UART_LCR) = 0x03;
+    UART(UART_FDR) = divisor->fdr;
+    UART(UART_FCR) = 0x07; /* FIFOs on and emptied */
+}
+
 static int uart_setup(uint32_t pclk_hz)
 {
     struct uart_divisor divisor;
     if (!uart_divisor_for(pclk_hz, FAST_BAUD, 1, &divisor))
         return 0;
     UART(UART_IER) = 0;
-    UART(UART_LCR) = 0x83; /* 8N1, divisor latch open */
-    UART(UART_DLL) = divisor.divisor & 0xFFu;
-    UART(UART_DLM) = (uint32_t)divisor.divisor >> 8;
-    UART(UART_LCR) = 0x03;
-    UART(UART_FDR) = divisor.fdr;
-    UART(UART_FCR) = 0x07; /* FIFOs on and emptied */
+    uart_divisor(&divisor);
+    uart_clock_hz = pclk_hz;
     return 1;
 }
 
@@ -109,6 +119,22 @@ void port_write_byte(uint8_t byte)
     while (!(UART(UART_LSR) & LSR_THRE))
         ;
     UART(UART_THR) = byte;
+}
+
+uint32_t port_uart_clock_hz(void)
+{
+    return uart_clock_hz;
+}
+
+int port_uart_fraction(void)
+{
+    return 1;
+}
+
+void port_uart_set(const struct uart_divisor *divisor)
+{
+    uart_wait_sent();
+    uart_divisor(divisor);
 }
 
 int port_supported(void)

@@ -33,6 +33,8 @@
  *   FAST_BLOCK: limit = size of the selected bank (0 when it has no flash). IAP 50 prepares
  *     all sectors of that bank, IAP 51 copies 512/1024/4096 bytes (shorter blocks padded with
  *     0xFF) to bank start + offset, IAP 56 compares; status s is answered 0x60 + s.
+ *   FAST_SPEED: divisor and fraction for the asked speed from the 12 MHz IRC, taken when
+ *     within 2 % (230400 is; 460800 and above are not).
  *   FAST_MARK: 1, 2, 3, 4, then FAST_ACK.
  *   FAST_END: FAST_ACK twice; once they are on the wire, a core reset through the RGU
  *     (RESET_CTRL0 CORE_RST), after which the boot ROM starts the new program.
@@ -115,6 +117,16 @@ static void clocks_on_irc(void)
     }
 }
 
+static void usart_divisor(const struct uart_divisor *divisor)
+{
+    UART(UART_LCR) = 0x83; /* 8N1, divisor latch open */
+    UART(UART_DLL) = divisor->divisor & 0xFFu;
+    UART(UART_DLM) = (uint32_t)divisor->divisor >> 8;
+    UART(UART_LCR) = 0x03;
+    UART(UART_FDR) = divisor->fdr;
+    UART(UART_FCR) = 0x07; /* FIFOs on and emptied */
+}
+
 static void usart_setup(void)
 {
     struct uart_divisor divisor;
@@ -127,13 +139,8 @@ static void usart_setup(void)
         SFSP2_4 = SCU_FUNC2 | SCU_INPUT_BUFFER;
     }
     UART(UART_IER) = 0;
-    UART(UART_LCR) = 0x83; /* 8N1, divisor latch open */
-    UART(UART_DLL) = divisor.divisor & 0xFFu;
-    UART(UART_DLM) = (uint32_t)divisor.divisor >> 8;
-    UART(UART_LCR) = 0x03;
-    UART(UART_FDR) = divisor.fdr;
     UART(UART_OSR) = OSR_16;
-    UART(UART_FCR) = 0x07; /* FIFOs on and emptied */
+    usart_divisor(&divisor);
 }
 
 static void flash_identify(void)
@@ -158,6 +165,22 @@ void port_write_byte(uint8_t byte)
     while (!(UART(UART_LSR) & LSR_THRE))
         ;
     UART(UART_THR) = byte;
+}
+
+uint32_t port_uart_clock_hz(void)
+{
+    return IRC_HZ;
+}
+
+int port_uart_fraction(void)
+{
+    return 1;
+}
+
+void port_uart_set(const struct uart_divisor *divisor)
+{
+    usart_wait_sent();
+    usart_divisor(divisor);
 }
 
 int port_supported(void)

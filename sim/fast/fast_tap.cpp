@@ -41,6 +41,9 @@ uint8_t FastTap::hostByte(uint8_t byte)
             report_.command("fast bank A");
         } else if (byte == FAST_BANK_B) {
             report_.command("fast bank B");
+        } else if (byte == FAST_SPEED) {
+            headerCount_ = 0;
+            state_ = State::Speed;
         } else if (byte == FAST_END) {
             report_.command("fast end");
             endSeen_ = true;
@@ -81,8 +84,23 @@ uint8_t FastTap::hostByte(uint8_t byte)
             state_ = State::DataAnswer;
         return passed;
     }
+    case State::Speed:
+        header_[headerCount_++] = byte;
+        if (headerCount_ == 4) {
+            const uint32_t baud = header_[0] | (header_[1] << 8) | (header_[2] << 16)
+                                  | (static_cast<uint32_t>(header_[3]) << 24);
+            report_.command("fast speed " + std::to_string(baud));
+            state_ = State::SpeedAnswer;
+        }
+        return byte;
+    case State::SpeedConfirm:
+        report_.command(byte == FAST_SPEED ? "fast speed confirm" : "fast speed confirm garbled");
+        state_ = State::SpeedConfirmAnswer;
+        return byte;
     case State::HeaderAnswer:
     case State::DataAnswer:
+    case State::SpeedAnswer:
+    case State::SpeedConfirmAnswer:
         report_.error("host sent a byte before the loader answered");
         return byte;
     }
@@ -102,6 +120,10 @@ void FastTap::chipByte(uint8_t byte)
             report_.event(text);
             state_ = State::Command;
         }
+    } else if (state_ == State::SpeedAnswer) {
+        state_ = byte == FAST_ACK ? State::SpeedConfirm : State::Command;
+    } else if (state_ == State::SpeedConfirmAnswer) {
+        state_ = State::Command;
     } else if (state_ == State::DataAnswer) {
         std::snprintf(text, sizeof text, "fast block %d answered 0x%02X", block_, byte);
         report_.event(text);

@@ -22,12 +22,13 @@ public:
     uint32_t iapFault();
 
 private:
-    enum class State { Command, Header, HeaderAnswer, Data, DataAnswer };
+    enum class State { Command, Header, HeaderAnswer, Data, DataAnswer, Speed, SpeedAnswer,
+                       SpeedConfirm, SpeedConfirmAnswer };
 
     FaultPlan &faults_;
     Report &report_;
     State state_ = State::Command;
-    uint8_t header_[6] = {};
+    uint8_t header_[6] = {};  // a block header's bytes, or the speed's four
     int headerCount_ = 0;
     uint32_t dataRemaining_ = 0;
     uint32_t dataSeen_ = 0;

@@ -151,6 +151,13 @@ bool FaultPlan::add(const std::string &text, std::string *error)
         fastIapStatus = static_cast<uint32_t>(status);
         return true;
     }
+    if (name == "line-max") {
+        uint64_t baud = 0;
+        if (!parseNumber(args, &baud) || baud == 0)
+            return fail("expects line-max=BAUD, BAUD from 1");
+        lineMaxBaud = static_cast<double>(baud);
+        return true;
+    }
     return fail("unknown fault");
 }
 
@@ -189,6 +196,7 @@ const char *faultHelp()
         "  fast-crc=N          fast-download block N is answered FAST_CRC_ERROR ('C')\n"
         "  fast-range=N[:K]    the header of block N is answered FAST_OUT_OF_RANGE ('B') K times\n"
         "  fast-iap=N:STATUS   block N is answered 0x60+STATUS (the IAP copy fails with STATUS)\n"
+        "  line-max=BAUD       bytes to the chip arrive garbled while its UART runs above BAUD\n"
         "  no-sync             the probe \"?\" is never answered\n"
         "  sync-unconfirmed    \"Synchronized\" is echoed but not confirmed with OK\n"
         "  crystal-refused     the crystal line is echoed and answered 1 instead of OK\n"

@@ -44,6 +44,8 @@ struct FaultPlan {
     int fastIapBlock = 0;        // fast-iap=N:STATUS
     uint32_t fastIapStatus = 0;
 
+    double lineMaxBaud = 0;      // line-max=BAUD: bytes to the chip garbled above BAUD
+
     bool noSync = false;           // no-sync
     bool syncUnconfirmed = false;  // sync-unconfirmed
     bool crystalRefused = false;   // crystal-refused

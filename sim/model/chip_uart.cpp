@@ -86,6 +86,9 @@ bool ChipUart::receiveFilter(uint8_t *byte)
         return false;
     if (received_ == faults_.corruptRx)
         *byte ^= 0xFF;
+    // An adapter or cable that cannot carry the speed the chip now runs at.
+    if (faults_.lineMaxBaud > 0 && baud() > faults_.lineMaxBaud)
+        *byte = garble(*byte);
     return true;
 }
 

@@ -143,12 +143,17 @@ void WindowTest::programPassesPort_data()
     QTest::addColumn<bool>("net");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("address");
-    QTest::newRow("COM 12") << QVariantMap{{"COM", 11}} << false << "\\\\.\\COM12" << "";
+    QTest::addColumn<int>("fastBaud");
+    QTest::newRow("COM 12") << QVariantMap{{"COM", 11}} << false << "\\\\.\\COM12" << "" << 115200;
     QTest::newRow("COM 12 named in [Ports]")
         << QVariantMap{{"COM", 11}, {"Ports/COM12", "/dev/ttyACM3"}, {"Ports/COM1", "/dev/ttyS0"}}
-        << false << "/dev/ttyACM3" << "";
+        << false << "/dev/ttyACM3" << "" << 115200;
     QTest::newRow("network server from setting.ini")
-        << QVariantMap{{"NETSERVER", "127.0.0.1"}} << true << "" << "127.0.0.1";
+        << QVariantMap{{"NETSERVER", "127.0.0.1"}} << true << "" << "127.0.0.1" << 115200;
+    QTest::newRow("fast download speed from setting.ini")
+        << QVariantMap{{"FASTBAUD", 921600}} << false << "\\\\.\\COM1" << "" << 921600;
+    QTest::newRow("fast download speed that is no number")
+        << QVariantMap{{"FASTBAUD", "fast"}} << false << "\\\\.\\COM1" << "" << 115200;
 }
 
 // The HEX file is missing, so each job ends in its first stage; what it was given remains.
@@ -158,6 +163,7 @@ void WindowTest::programPassesPort()
     QFETCH(bool, net);
     QFETCH(QString, port);
     QFETCH(QString, address);
+    QFETCH(int, fastBaud);
     settings.insert("FILE", "missing.hex");
     WindowBench bench(settings);
     bench.ui().usenet->setChecked(net);
@@ -166,6 +172,7 @@ void WindowTest::programPassesPort()
     ISP_thread &job = bench.window->job();
     QCOMPARE(job.useNet, net);
     QCOMPARE(job.filePath, QString("missing.hex"));
+    QCOMPARE(job.fastBaud, fastBaud);
     if (net) {
         QCOMPARE(job.netAddress, address);
         QCOMPARE(job.netPort, quint16(48));

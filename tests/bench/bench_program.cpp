@@ -1,9 +1,11 @@
 // Benchmark: programs an image into a simulated chip (LPC2148 unless named) with the simulator
-// pacing its serial line at the real speeds (lpcsim --pace), and prints the seconds of each
-// stage next to the time its bytes need on the line. Not a test: run it by hand, e.g.
-//   bench_program                    (500 KiB, all of the LPC2148's user flash)
-//   bench_program 65536              (64 KiB)
-//   bench_program 131072 lpc1768     (the ROM's own write path, where no RAM loader serves)
+// pacing its serial line at the real speeds and its flash at the data sheet's timing (lpcsim
+// --pace), and prints the seconds of each stage next to the time its bytes need on the line,
+// the flash's own programming time and the host's CPU time. Not a test: run it by hand, e.g.
+//   bench_program                             (500 KiB, all of the LPC2148's user flash)
+//   bench_program --fast-baud 921600          (the same with the loader switched to 921600 baud)
+//   bench_program 65536                       (64 KiB)
+//   bench_program 131072 lpc1768              (the LPC1768 through its RAM loader)
 // The LPC2148 has 512 KiB of flash, but its top 12 KiB hold the boot block, which neither ISP
 // nor IAP can write (UM10139), so 500 KiB is the largest image it takes.
 #include <QCoreApplication>
@@ -11,6 +13,8 @@
 #include <QJsonObject>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
 
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
@@ -19,7 +23,17 @@
 namespace {
 
 constexpr double ISP_BYTES_PER_SECOND = 38400 / 10.0;   // 8N1: ten bit times per byte
-constexpr double FAST_BYTES_PER_SECOND = 115200 / 10.0;
+// LPC2148 data sheet: 256 bytes programmed in 1 ms (the erase is timed with its own stage).
+constexpr double FLASH_SECONDS_PER_BYTE = 0.001 / 256;
+
+// CPU time of this process (the job's thread and the wire counter; lpcsim runs apart).
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 QByteArray benchImage(int size)
 {
@@ -36,6 +50,7 @@ struct Stage {
     const char *name;
     double seconds;
     double limit;  // seconds the bytes need on the line, 0 when not worked out
+    double cpu;    // host CPU seconds
 };
 
 }  // namespace
@@ -43,10 +58,20 @@ struct Stage {
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int size = argc > 1 ? atoi(argv[1]) : 500 * 1024;
-    const QString model = QString::fromLatin1(argc > 2 ? argv[2] : "lpc2148");
-    if (size <= 0) {
-        fprintf(stderr, "usage: bench_program [image bytes] [simulated chip]\n");
+    int size = 500 * 1024;
+    int fastBaud = 115200;
+    QString model = QStringLiteral("lpc2148");
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fast-baud") == 0 && i + 1 < argc)
+            fastBaud = atoi(argv[++i]);
+        else if (positional++ == 0)
+            size = atoi(argv[i]);
+        else
+            model = QString::fromLatin1(argv[i]);
+    }
+    if (size <= 0 || fastBaud <= 0) {
+        fprintf(stderr, "usage: bench_program [--fast-baud N] [image bytes] [simulated chip]\n");
         return 2;
     }
 
@@ -60,12 +85,13 @@ int main(int argc, char **argv)
     job.setupSerialJob(sim.portPath(), 38400, QString());
     job.image = benchImage(size);
     job.imageBase = 0;
+    job.fastBaud = fastBaud;
     // Every exchange waits for its answer, so bytes in both directions count one after the other.
     qint64 lineBytes = 0;
     job.wireTrace = [&](bool, const char *, int length) { lineBytes += length; };
 
-    Stage stages[] = {{"open and detect", 0, 0}, {"check", 0, 0},         {"erase", 0, 0},
-                      {"RAM loader", 0, 0},      {"fast download", 0, 0}, {"close", 0, 0}};
+    Stage stages[] = {{"open and detect", 0, 0, 0}, {"check", 0, 0, 0},         {"erase", 0, 0, 0},
+                      {"RAM loader", 0, 0, 0},      {"fast download", 0, 0, 0}, {"close", 0, 0, 0}};
     QElapsedTimer total;
     total.start();
     QElapsedTimer timer;
@@ -75,9 +101,11 @@ int main(int argc, char **argv)
         if (code != 0)
             return;
         before = lineBytes;
+        const double cpuBefore = cpuSeconds();
         timer.start();
         code = run();
         stage.seconds = timer.nsecsElapsed() / 1e9;
+        stage.cpu = cpuSeconds() - cpuBefore;
     };
     measure(stages[0], [&] {
         const int rc = job.openLink();
@@ -88,29 +116,43 @@ int main(int argc, char **argv)
         return rc ? rc : job.checkLoaderSupport();
     });
     measure(stages[2], [&] { return job.eraseChip(); });
-    if (code == 0 && programPathForPart(job.partIndex) == ProgramPath::RomWrite) {
+    const bool romWrite = code == 0 && programPathForPart(job.partIndex) == ProgramPath::RomWrite;
+    if (romWrite) {
         stages[4].name = "ROM write";
         measure(stages[4], [&] { return job.romWrite(); });
     } else {
         measure(stages[3], [&] { return job.downloadLoader(); });
         stages[3].limit = (lineBytes - before) / ISP_BYTES_PER_SECOND;
         measure(stages[4], [&] { return job.fastDownload(); });
-        stages[4].limit = (lineBytes - before) / FAST_BYTES_PER_SECOND;
+        const double fastBytesPerSecond = (job.fastBaudInUse > 0 ? job.fastBaudInUse : 115200) / 10.0;
+        stages[4].limit = (lineBytes - before) / fastBytesPerSecond;
     }
     measure(stages[5], [&] { return job.closeLink(); });
     const double totalSeconds = total.nsecsElapsed() / 1e9;
     const QJsonObject report = sim.stop();
 
-    printf("image %d bytes into simulated %s, paced line\n", size, qPrintable(model));
+    printf("image %d bytes into simulated %s, paced line and flash", size, qPrintable(model));
+    if (!romWrite)
+        printf("; fast download asked for %d baud, ran at %d", fastBaud, int(job.fastBaudInUse));
+    printf("\n");
     for (const Stage &stage : stages) {
+        printf("  %-16s %8.2f s  cpu %5.2f s", stage.name, stage.seconds, stage.cpu);
         if (stage.limit > 0)
-            printf("  %-16s %8.2f s   (its bytes need %.2f s on the line)\n", stage.name, stage.seconds, stage.limit);
-        else
-            printf("  %-16s %8.2f s\n", stage.name, stage.seconds);
+            printf("   (its bytes need %.2f s on the line)", stage.limit);
+        printf("\n");
     }
     printf("  %-16s %8.2f s\n", "total", totalSeconds);
-    printf("line-rate limit of the image at 115200 baud: %.2f s (%d bytes / 11520 per second)\n",
-           size / FAST_BYTES_PER_SECOND, size);
+    if (!romWrite) {
+        const Stage &fast = stages[4];
+        const double flashSeconds = size * FLASH_SECONDS_PER_BYTE;
+        printf("fast download: line %.2f s + flash programming %.2f s (1 ms per 256 bytes) = %.2f s;"
+               " goal 1.15 x that + 3 s = %.2f s; took %.2f s (%.2f x)\n",
+               fast.limit, flashSeconds, fast.limit + flashSeconds,
+               1.15 * (fast.limit + flashSeconds) + 3, fast.seconds,
+               fast.seconds / (fast.limit + flashSeconds));
+        printf("host CPU during the fast download: %.2f s in %.2f s, %.1f %% of a core\n", fast.cpu,
+               fast.seconds, fast.seconds > 0 ? 100.0 * fast.cpu / fast.seconds : 0.0);
+    }
     if (code != 0) {
         printf("FAILED with error 0x%X\n", code);
         return 1;

@@ -55,6 +55,8 @@ void CliErrorsTest::usageErrors_data()
     QTest::newRow("no link") << QStringList{"app.hex"} << "either a serial port";
     QTest::newRow("one port twice") << QStringList{"-p", "/dev/ttyUSB0", "-p", "/dev/ttyUSB0", "app.hex"}
                                     << "given twice";
+    QTest::newRow("fast speed that is no number") << QStringList{"-p", "/dev/ttyUSB0", "--fast-baud", "fast", "a.hex"}
+                                                  << "--fast-baud";
     QTest::newRow("two programmers on one UDP port")
         << QStringList{"-n", "10.0.0.1", "-n", "10.0.0.2:48", "app.hex"} << "UDP port 48";
     QTest::newRow("no file") << QStringList{"-p", "/dev/ttyUSB0"} << "no HEX file";

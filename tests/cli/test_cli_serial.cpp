@@ -15,6 +15,7 @@ class CliSerialTest : public QObject {
 private slots:
     void initTestCase();
     void programsLpc2148();
+    void fastBaudReachesTheLoader();
     void detectOnlyLeavesFlashAlone();
     void failuresFromTheChip_data();
     void failuresFromTheChip();
@@ -63,6 +64,25 @@ void CliSerialTest::programsLpc2148()
     // Stage messages and progress went to stderr, stdout has the object alone.
     QCOMPARE(run.out.count('\n'), 1);
     QVERIFY2(run.errText().contains("progress 100 %"), run.describe());
+}
+
+// --fast-baud goes to the job: the loader is asked for that speed, and the blocks follow at it.
+void CliSerialTest::fastBaudReachesTheLoader()
+{
+    const SimRun sim = runAgainstSim(
+        [](SimChip &chip) { return chip.startSerial("lpc2148"); },
+        [this](const SimChip &chip) {
+            return QStringList{"--fast-baud", "460800", "-p", chip.portPath(), armHex};
+        },
+        dir.path());
+    QVERIFY2(sim.started, qPrintable(sim.why));
+    QVERIFY2(sim.run.finished && sim.run.exitCode == 0, sim.run.describe());
+    const QStringList commands = SimChip::commands(sim.report);
+    const int asked = commands.indexOf("fast speed 460800");
+    QVERIFY2(asked >= 0, qPrintable(commands.join(" | ")));
+    QCOMPARE(commands.value(asked + 1), QStringLiteral("fast speed confirm"));
+    QCOMPARE(SimChip::flashDump(sim.report, "flash").left(armImage.size()),
+             withLpc2xxxVectorChecksum(armImage));
 }
 
 void CliSerialTest::detectOnlyLeavesFlashAlone()

@@ -55,6 +55,8 @@ class FastSim : public QObject {
 private slots:
     void download_data();
     void download();
+    void speed_data();
+    void speed();
     void blankBlocks_data();
     void blankBlocks();
     void loaderNeverStarted();
@@ -135,6 +137,61 @@ void FastSim::download()
     QCOMPARE(flash.mid(c.writtenFrom, image.size() - c.writtenFrom), image.mid(c.writtenFrom));
     // Behind the image the blocks carry erased flash, and nothing else was touched.
     QCOMPARE(flash.mid(image.size()).count(char(0xFF)), flash.size() - image.size());
+}
+
+// The loader is asked for another line speed right after it starts: accepted, refused by its
+// clock, or accepted and then not carried by the line. In every case the job goes on and the
+// flash ends up equal to the image.
+void FastSim::speed_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("inUse");
+    QTest::addColumn<QStringList>("events");  // the chip's speed and unknown-byte events
+    QTest::newRow("accepted by the LPC2148's loader")
+        << "lpc2148" << QStringList{} << 921600 << 921600
+        << QStringList{"fast speed 921600", "fast speed confirm"};
+    QTest::newRow("230400 from the LPC4357's 12 MHz")
+        << "lpc4357" << QStringList{} << 230400 << 230400
+        << QStringList{"fast speed 230400", "fast speed confirm"};
+    QTest::newRow("refused: the LPC4357's 12 MHz makes no 921600")
+        << "lpc4357" << QStringList{} << 921600 << 115200 << QStringList{"fast speed 921600"};
+    QTest::newRow("921600 from the LPC1768's 100 MHz")
+        << "lpc1768" << QStringList{} << 921600 << 921600
+        << QStringList{"fast speed 921600", "fast speed confirm"};
+    QTest::newRow("refused: the LPC1114's 12 MHz makes no 460800")
+        << "lpc1114" << QStringList{} << 460800 << 115200 << QStringList{"fast speed 460800"};
+    QTest::newRow("the line fails at the new speed: back to 115200")
+        << "lpc2148" << QStringList{"--fault", "line-max=200000"} << 921600 << 115200
+        << QStringList{"fast speed 921600", "fast speed confirm garbled", "fast unknown 0x3F"};
+    QTest::newRow("115200 asks for nothing") << "lpc2148" << QStringList{} << 115200 << 115200 << QStringList{};
+}
+
+void FastSim::speed()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, asked);
+    QFETCH(int, inUse);
+    QFETCH(QStringList, events);
+    SimRig rig;
+    QVERIFY(rig.start(model, simArgs));
+    const QByteArray image = testImage(10000, 21);
+    rig.job.image = image;
+    rig.job.imageBase = model == "lpc4357" ? 0x1A000000 : 0;
+    rig.job.fastBaud = asked;
+    QCOMPARE(rig.job.eraseChip(), 0);
+    QCOMPARE(rig.job.downloadLoader(), 0);
+    QCOMPARE(rig.job.fastDownload(), 0);
+    QCOMPARE(rig.job.fastBaudInUse, inUse);
+    const QJsonObject report = rig.finish();
+    QStringList speedEvents;
+    for (const QString &event : fastEvents(report))
+        if (event.startsWith("fast speed") || event.startsWith("fast unknown"))
+            speedEvents << event;
+    QCOMPARE(speedEvents, events);
+    QCOMPARE(SimChip::flashDump(report, model == "lpc4357" ? "bankA" : "flash").left(image.size()), image);
 }
 
 using Offsets = QList<int>;

@@ -13,6 +13,7 @@ extern "C" {
 #include "loaders/common/fast_protocol.h"
 #include "loaders/common/fast_session.h"
 #include "loaders/common/iap.h"
+#include "loaders/common/uart_divisor.h"
 #include "loaders/cortexm/cortexm_parts.h"
 #include "loaders/thumb/lpc43xx_banks.h"
 }
@@ -35,6 +36,8 @@ struct FakeChip {
     uint32_t lastWriteLength = 0;
     uint8_t selectedBank = 0;
     int restarts = 0;
+    uint32_t uartClockHz = 60000000;
+    std::vector<uint32_t> speeds;  // the rate of each divisor set, in order
 };
 
 FakeChip chip;
@@ -81,6 +84,10 @@ int port_select_bank(uint8_t command)
 }
 
 void port_restart(void) { chip.restarts++; }
+
+uint32_t port_uart_clock_hz(void) { return chip.uartClockHz; }
+int port_uart_fraction(void) { return 1; }
+void port_uart_set(const struct uart_divisor *divisor) { chip.speeds.push_back(divisor->baud); }
 
 }  // extern "C"
 
@@ -164,6 +171,8 @@ private slots:
     void otherCommands_data();
     void otherCommands();
     void unsupportedChipRefusesEverything();
+    void speedChange_data();
+    void speedChange();
     void crc16Values();
     void copySizePadding_data();
     void copySizePadding();
@@ -300,6 +309,52 @@ void LoaderProtocol::unsupportedChipRefusesEverything()
     QCOMPARE(serve(script), Bytes(script.size(), FAST_REFUSED));
     QCOMPARE(chip.restarts, 0);
     QCOMPARE(chip.writes, 0);
+}
+
+Bytes speedRequest(uint32_t baud)
+{
+    return {FAST_SPEED, uint8_t(baud), uint8_t(baud >> 8), uint8_t(baud >> 16), uint8_t(baud >> 24)};
+}
+
+using Speeds = std::vector<uint32_t>;
+Q_DECLARE_METATYPE(Speeds)
+
+// The speed command from the UART's clock: refused when no divisor comes within 2 %, else
+// answered before the switch and confirmed at the new speed; a confirmation that arrives as
+// another byte brings the UART back to the start speed. The mark after it shows the loader
+// reads commands again.
+void LoaderProtocol::speedChange_data()
+{
+    QTest::addColumn<uint>("uartClockHz");
+    QTest::addColumn<Bytes>("script");
+    QTest::addColumn<Bytes>("answers");
+    QTest::addColumn<Speeds>("speeds");  // the rates the UART was set to
+
+    const Bytes mark = {0x11, 0x00, 0x22, 0x33, FAST_ACK};
+    // 60 MHz: 921600 from divisor 3 and fraction 5/14 (-0.06 %).
+    QTest::newRow("accepted and confirmed")
+        << 60000000u << speedRequest(921600) + Bytes{FAST_SPEED, FAST_MARK}
+        << Bytes{FAST_ACK, FAST_ACK} + mark << Speeds{921052};
+    // 12 MHz: 460800 needs divisor 1 with a fraction, which NXP does not allow.
+    QTest::newRow("refused by the clock")
+        << 12000000u << speedRequest(460800) + Bytes{FAST_MARK} << Bytes{FAST_REFUSED} + mark
+        << Speeds{};
+    QTest::newRow("refused: no speed at all") << 60000000u << speedRequest(0) + Bytes{FAST_MARK}
+                                              << Bytes{FAST_REFUSED} + mark << Speeds{};
+    QTest::newRow("confirmation garbled: back to 115200")
+        << 12000000u << speedRequest(230400) + Bytes{0xF6, FAST_MARK}
+        << Bytes{FAST_ACK, FAST_REFUSED} + mark << Speeds{230769, 115384};
+}
+
+void LoaderProtocol::speedChange()
+{
+    QFETCH(uint, uartClockHz);
+    QFETCH(Bytes, script);
+    QFETCH(Bytes, answers);
+    QFETCH(Speeds, speeds);
+    chip.uartClockHz = uartClockHz;
+    QCOMPARE(serve(script), answers);
+    QCOMPARE(chip.speeds, speeds);
 }
 
 void LoaderProtocol::crc16Values()

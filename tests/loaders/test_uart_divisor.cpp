@@ -41,6 +41,8 @@ private slots:
     void lpc2xxxRefusals_data();
     void lpc2xxxRefusals();
     void lpc17xxPlans();
+    void fastSpeeds_data();
+    void fastSpeeds();
 };
 
 void UartDivisor::divisors_data()
@@ -220,6 +222,66 @@ void UartDivisor::lpc17xxPlans()
     QCOMPARE(plan.cclk_khz, 100000u);
     QVERIFY(!lpc17xx_clock_plan(30000, &plan));  // the oscillator takes 1..25 MHz
     QVERIFY(!lpc17xx_clock_plan(500, &plan));
+}
+
+// The faster line speeds each loader may be asked for, from the UART clock it runs at: the
+// ARM loader's cclk from its clock plan (integer divisor only on the LPC21xx without FDR), the
+// LPC17xx loader's cclk from its plan, and the 12 MHz IRC of the Thumb and LPC11xx/13xx
+// loaders. What a loader accepts must come within 2 % in the registers it would set; what
+// it refuses is listed so that a change in the search shows up here.
+void UartDivisor::fastSpeeds_data()
+{
+    QTest::addColumn<uint>("uartClockKhz");  // 0: from the plan for crystal
+    QTest::addColumn<int>("plan");           // -1: none; else an lpc2xxx kind, or 99 for LPC17xx
+    QTest::addColumn<uint>("crystal");
+    QTest::addColumn<bool>("fraction");
+    QTest::addColumn<QList<uint>>("accepted");  // of 230400, 460800, 921600
+
+    const QList<uint> all = {230400, 460800, 921600};
+    for (uint32_t crystal : {12000u, 14746u, 10000u, 20000u}) {
+        const QString xtal = QString(" %1 kHz").arg(crystal);
+        QTest::newRow(qPrintable("armLoader LPC21xx" + xtal))
+            << 0u << int(LPC21_VPB) << crystal << false << all;
+        QTest::newRow(qPrintable("armLoader LPC214x" + xtal))
+            << 0u << int(LPC21_VPB_FDR) << crystal << true << all;
+        QTest::newRow(qPrintable("armLoader LPC23xx" + xtal))
+            << 0u << int(LPC23_PCLKSEL) << crystal << true << all;
+        QTest::newRow(qPrintable("lpc17Loader" + xtal)) << 0u << 99 << crystal << true << all;
+    }
+    QTest::newRow("thumbLoader, 12 MHz IRC") << 12000u << -1 << 0u << true << QList<uint>{230400};
+    QTest::newRow("lpc11Loader, 12 MHz IRC") << 12000u << -1 << 0u << true << QList<uint>{230400};
+}
+
+void UartDivisor::fastSpeeds()
+{
+    QFETCH(uint, uartClockKhz);
+    QFETCH(int, plan);
+    QFETCH(uint, crystal);
+    QFETCH(bool, fraction);
+    QFETCH(QList<uint>, accepted);
+    if (plan == 99) {
+        struct lpc17xx_clock_plan clocks;
+        QVERIFY(lpc17xx_clock_plan(crystal, &clocks));
+        uartClockKhz = clocks.cclk_khz;
+    } else if (plan >= 0) {
+        struct lpc2xxx_clock_plan clocks;
+        QVERIFY(lpc2xxx_clock_plan(unsigned(plan), crystal, &clocks));
+        uartClockKhz = clocks.cclk_khz;
+    }
+    for (uint baud : {230400u, 460800u, 921600u}) {
+        uart_divisor d;
+        const bool ok = uart_divisor_for(uartClockKhz * 1000u, baud, fraction, &d);
+        const QString what = QString("%1 baud from %2 kHz").arg(baud).arg(uartClockKhz);
+        QCOMPARE(ok, accepted.contains(baud));
+        if (!ok)
+            continue;
+        if (!fraction)
+            QCOMPARE(uint(d.fdr), UART_FDR_NONE);
+        const int divaddval = d.fdr & 0xF;
+        QVERIFY2(d.divisor >= (divaddval ? 3 : 1), qPrintable(what));
+        const double error = errorPercent(rateOf(uartClockKhz * 1000.0, d), baud);
+        QVERIFY2(error <= 2.0, qPrintable(what + QString(": %1 %").arg(error)));
+    }
 }
 
 QTEST_APPLESS_MAIN(UartDivisor)

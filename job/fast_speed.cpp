@@ -1,0 +1,92 @@
+// The fast download's line speed. The RAM loaders start at 115200 baud; when the job is set
+// to another speed (FASTBAUD, --fast-baud), the host asks the loader for it, and both ends
+// switch only when the loader's clock makes that speed within 2 %. One exchange at the new
+// speed confirms the link; any failure brings both ends back to 115200 and the download goes
+// on there. Serial only: a network programmer's line to the chip is the box's own.
+#include <QDebug>
+
+#include "job/isp_thread.h"
+
+namespace {
+
+constexpr char FAST_SPEED = 0x53;
+constexpr char FAST_ACK = 0x41;
+constexpr char FAST_REFUSED = 0x4E;
+constexpr char LINE_CHECK = 0x3F;       // a byte no loader knows: answered FAST_REFUSED
+constexpr int REQUEST_TIMEOUT_MS = 2000;  // the first exchange with a loader that just started
+constexpr int CONFIRM_TIMEOUT_MS = 200;
+constexpr int LINE_CHECKS = 3;
+constexpr int SETTLE_MS = 10;
+
+char exchangeByte(ISP_thread &job, const char *bytes, int length, int timeoutMs)
+{
+    char reply[128] = {};
+    int received = 0;
+    job.drainInput();
+    job.sendBlock(bytes, length);
+    job.receiveBytes(reply, sizeof reply - 1, &received, 1, timeoutMs);
+    return received > 0 ? reply[0] : 0;
+}
+
+// Answers still on their way (a loader that refused each byte of the request, or bytes heard
+// at the wrong speed) must not be taken for the answers to the next command.
+void settle(ISP_thread &job)
+{
+    job.sleepMs(SETTLE_MS);
+    job.drainInput();
+}
+
+// Back to the start speed. A loader still waiting for the confirmation at the new speed gets
+// the check byte garbled, which sends it back too; either way it answers at 115200.
+void fallBack(ISP_thread &job)
+{
+    job.setLinkSpeed(ISP_thread::FAST_START_BAUD);
+    job.sleepMs(SETTLE_MS);
+    for (int attempt = 0; attempt < LINE_CHECKS; ++attempt) {
+        if (exchangeByte(job, &LINE_CHECK, 1, CONFIRM_TIMEOUT_MS) == FAST_REFUSED) {
+            settle(job);
+            return;
+        }
+    }
+    qDebug() << "fast download: no answer at 115200 baud after the speed change; going on";
+}
+
+}  // namespace
+
+qint32 ISP_thread::negotiateFastSpeed()
+{
+    const qint32 wanted = fastBaud;
+    if (wanted <= 0 || wanted == FAST_START_BAUD)
+        return FAST_START_BAUD;
+    if (useNet || newBoot) {
+        qDebug() << "fast download: the speed" << wanted << "is asked of our RAM loaders on a"
+                 << "serial link only; staying at 115200 baud";
+        return FAST_START_BAUD;
+    }
+
+    const uint32_t baud = uint32_t(wanted);
+    const char request[5] = {FAST_SPEED, char(baud & 0xFF), char((baud >> 8) & 0xFF),
+                             char((baud >> 16) & 0xFF), char(baud >> 24)};
+    const char answer = exchangeByte(*this, request, sizeof request, REQUEST_TIMEOUT_MS);
+    if (answer == FAST_REFUSED) {
+        qDebug() << "fast download: the loader cannot run at" << wanted
+                 << "baud within 2 %; staying at 115200 baud";
+        settle(*this);
+        return FAST_START_BAUD;
+    }
+    if (answer != FAST_ACK) {
+        qDebug() << "fast download: no answer to the speed request for" << wanted
+                 << "baud; staying at 115200 baud";
+        fallBack(*this);
+        return FAST_START_BAUD;
+    }
+
+    // A port that cannot take the speed shows in the confirmation, like a line that cannot.
+    setLinkSpeed(wanted);
+    sleepMs(SETTLE_MS);
+    if (exchangeByte(*this, &FAST_SPEED, 1, CONFIRM_TIMEOUT_MS) == FAST_ACK)
+        return wanted;
+    qDebug() << "fast download: the link failed at" << wanted << "baud; back to 115200 baud";
+    fallBack(*this);
+    return FAST_START_BAUD;
+}
