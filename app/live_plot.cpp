@@ -32,16 +32,62 @@ protected:
     }
 };
 
+// The fill between the curve and the zero line, drawn as one solid rectangle per pixel column
+// instead of a polygon: scan-converting the polygon took a fifth of every frame, the columns
+// take about half of that. The antialiased curve is drawn over the columns' ends, so the chart
+// looks the same.
+class ColumnFillGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawFill(QCPPainter *painter, QVector<QPointF> *lines) const override
+    {
+        if (mChannelFillGraph || keyAxis()->orientation() != Qt::Horizontal) {
+            QCPGraph::drawFill(painter, lines);
+            return;
+        }
+        if (mBrush.style() == Qt::NoBrush || lines->size() < 2)
+            return;
+        const int baseRow = int(std::lround(getFillBasePoint(lines->first()).y()));
+        QVector<QRect> columns;
+        columns.reserve(int(lines->last().x() - lines->first().x()) + 2);
+        for (int i = 1; i < lines->size(); ++i) {
+            const QPointF from = lines->at(i - 1);
+            const QPointF to = lines->at(i);
+            if (!(to.x() > from.x()))
+                continue;
+            // Columns whose centres lie in [from.x, to.x): each pixel column belongs to one
+            // segment, so neighbouring segments neither overlap nor leave a gap.
+            const double slope = (to.y() - from.y()) / (to.x() - from.x());
+            for (int x = int(std::ceil(from.x() - 0.5)); x + 0.5 < to.x(); ++x) {
+                const int y = int(std::lround(from.y() + slope * (x + 0.5 - from.x())));
+                columns.append(QRect(x, std::min(y, baseRow), 1, std::abs(y - baseRow)));
+            }
+        }
+        painter->setAntialiasing(false);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mBrush);
+        painter->drawRects(columns);
+    }
+};
+
 }  // namespace
 
 LivePlot::LivePlot(QCustomPlot *chart) : plot(chart)
 {
-    QCPGraph *graph = plot->addGraph();
+    // The legend stays hidden, but the layout still measured its entry's text on every frame:
+    // a sixth of each redraw went to shaping "曲线" for a box nobody sees.
+    plot->setAutoAddPlottableToLegend(false);
+    // Nothing is ever drawn on the overlay layer; as its own buffer it cost a clear and a
+    // blend of the whole chart per frame.
+    plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    // The chart paints its whole rectangle, so the window behind it need not be painted first.
+    plot->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    QCPGraph *graph = new ColumnFillGraph(plot->xAxis, plot->yAxis);
     graph->setPen(QPen(Qt::blue));
     graph->setBrush(QBrush(QColor(255, 255, 0, 255)));
-    // The antialiased line is drawn over the fill's edge, so a plain fill looks the same and
-    // costs less.
-    graph->setAntialiasedFill(false);
     graph->setName(QCoreApplication::translate("LivePlot", "曲线"));
 
     // Keys are seconds since the chart started, not a calendar time: the labels read them as

@@ -11,6 +11,7 @@ private slots:
     void pointsAndWindow();
     void memoryStaysBounded();
     void tickLabelsAreMinutesAndSeconds();
+    void fillRunsFromCurveToZero();
 };
 
 void LivePlotTest::pointsAndWindow()
@@ -81,6 +82,42 @@ void LivePlotTest::tickLabelsAreMinutesAndSeconds()
             QCOMPARE(labels[i], clock);
         }
     }
+}
+
+
+// The fill covers every pixel column between the curve and the zero line, on both sides of
+// zero, and nothing beyond the curve. The curve rises from -1 to +1 across the window.
+void LivePlotTest::fillRunsFromCurveToZero()
+{
+    QCustomPlot chart;
+    chart.resize(400, 200);
+    LivePlot plot(&chart);
+    QCPGraph *graph = chart.graph(0);
+    graph->setPen(Qt::NoPen);  // only the fill is judged
+    for (int i = 0; i <= 80; ++i)
+        graph->addData(i * 0.1, -1.0 + i * 0.025);
+    chart.xAxis->setRange(0.0, 8.0);
+    chart.yAxis->setRange(-1.2, 1.2);
+    chart.replot();
+    const QImage image = chart.toPixmap(400, 200).toImage();
+
+    const QColor fill(255, 255, 0);
+    auto isFill = [&](double key, double value) {
+        const int x = int(chart.xAxis->coordToPixel(key));
+        const int y = int(chart.yAxis->coordToPixel(value));
+        return image.pixelColor(x, y) == fill;
+    };
+    struct Probe { double key; double value; bool filled; };
+    const Probe probes[] = {
+        {1.0, -0.5, true},  {1.0, -0.9, false}, {1.0, 0.3, false},  // curve at -0.75
+        {7.0, 0.5, true},   {7.0, 0.9, false},  {7.0, -0.3, false},  // curve at +0.75
+    };
+    for (const Probe &p : probes)
+        QVERIFY2(isFill(p.key, p.value) == p.filled,
+                 qPrintable(QStringLiteral("key %1 value %2").arg(p.key).arg(p.value)));
+    // No column left out between the points: every column at a value the curve passes.
+    for (double key = 6.0; key < 7.9; key += 0.01)
+        QVERIFY2(isFill(key, 0.3), qPrintable(QStringLiteral("gap at key %1").arg(key)));
 }
 
 QTEST_MAIN(LivePlotTest)
