@@ -17,9 +17,11 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 #include "job/isp_thread.h"
@@ -68,9 +70,24 @@ QStringList openDescriptors()
     return targets;
 }
 
+// QThread::wait() returns once the job's thread has finished its work, while the kernel may
+// still list the thread for a moment as it exits. A thread that stays shows in every reading;
+// one on its way out does not show in the lowest of a second's readings.
+int settledThreadCount()
+{
+    int lowest = int(entriesIn("/proc/self/task").size());
+    QElapsedTimer watch;
+    watch.start();
+    while (lowest > 1 && watch.elapsed() < 1000) {
+        QThread::msleep(10);
+        lowest = std::min(lowest, int(entriesIn("/proc/self/task").size()));
+    }
+    return lowest;
+}
+
 Usage usageNow()
 {
-    return {residentKiB(), openDescriptors(), int(entriesIn("/proc/self/task").size())};
+    return {residentKiB(), openDescriptors(), settledThreadCount()};
 }
 
 QByteArray soakImage(int size)
