@@ -6,6 +6,7 @@
 //   bench_program --fast-baud 921600          (the same with the loader switched to 921600 baud)
 //   bench_program 65536                       (64 KiB)
 //   bench_program 131072 lpc1768              (the LPC1768 through its RAM loader)
+//   bench_program --net                       (through the simulated network programmer)
 // The LPC2148 has 512 KiB of flash, but its top 12 KiB hold the boot block, which neither ISP
 // nor IAP can write (UM10139), so 500 KiB is the largest image it takes.
 #include <QCoreApplication>
@@ -61,34 +62,47 @@ int main(int argc, char **argv)
     int size = 500 * 1024;
     int fastBaud = 115200;
     QString model = QStringLiteral("lpc2148");
+    bool net = false;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fast-baud") == 0 && i + 1 < argc)
             fastBaud = atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--net") == 0)
+            net = true;
         else if (positional++ == 0)
             size = atoi(argv[i]);
         else
             model = QString::fromLatin1(argv[i]);
     }
     if (size <= 0 || fastBaud <= 0) {
-        fprintf(stderr, "usage: bench_program [--fast-baud N] [image bytes] [simulated chip]\n");
+        fprintf(stderr, "usage: bench_program [--fast-baud N] [--net] [image bytes] [simulated chip]\n");
         return 2;
     }
 
     SimChip sim;
-    if (!sim.startSerial(model, {QStringLiteral("--pace")})) {
+    const QStringList simArgs = {QStringLiteral("--pace")};
+    if (!(net ? sim.startNet(model, simArgs) : sim.startSerial(model, simArgs))) {
         fprintf(stderr, "lpcsim: %s\n", qPrintable(sim.error()));
         return 1;
     }
     ISP_thread job;
     job.deviceDatabasePath = QStringLiteral("/nonexistent/corvane.json");
-    job.setupSerialJob(sim.portPath(), 38400, QString());
+    if (net) {
+        job.setupNetJob(sim.address(), sim.netPort(), QString());
+        job.syncAttempts = 500;  // the simulator in its namespace may take a moment to answer
+    } else {
+        job.setupSerialJob(sim.portPath(), 38400, QString());
+    }
     job.image = benchImage(size);
     job.imageBase = 0;
     job.fastBaud = fastBaud;
-    // Every exchange waits for its answer, so bytes in both directions count one after the other.
-    qint64 lineBytes = 0;
-    job.wireTrace = [&](bool, const char *, int length) { lineBytes += length; };
+    // The fast download waits for each answer, so there the bytes of both directions follow one
+    // another on the line; the ROM echoes the loader's UU lines while they arrive, so there the
+    // longer direction is the line time.
+    qint64 sentBytes = 0, receivedBytes = 0;
+    job.wireTrace = [&](bool sent, const char *, int length) {
+        (sent ? sentBytes : receivedBytes) += length;
+    };
 
     Stage stages[] = {{"open and detect", 0, 0, 0}, {"check", 0, 0, 0},         {"erase", 0, 0, 0},
                       {"RAM loader", 0, 0, 0},      {"fast download", 0, 0, 0}, {"close", 0, 0, 0}};
@@ -96,11 +110,12 @@ int main(int argc, char **argv)
     total.start();
     QElapsedTimer timer;
     int code = 0;
-    qint64 before = 0;
+    qint64 sentBefore = 0, receivedBefore = 0;
     auto measure = [&](Stage &stage, auto &&run) {
         if (code != 0)
             return;
-        before = lineBytes;
+        sentBefore = sentBytes;
+        receivedBefore = receivedBytes;
         const double cpuBefore = cpuSeconds();
         timer.start();
         code = run();
@@ -122,16 +137,17 @@ int main(int argc, char **argv)
         measure(stages[4], [&] { return job.romWrite(); });
     } else {
         measure(stages[3], [&] { return job.downloadLoader(); });
-        stages[3].limit = (lineBytes - before) / ISP_BYTES_PER_SECOND;
+        stages[3].limit = qMax(sentBytes - sentBefore, receivedBytes - receivedBefore) / ISP_BYTES_PER_SECOND;
         measure(stages[4], [&] { return job.fastDownload(); });
         const double fastBytesPerSecond = (job.fastBaudInUse > 0 ? job.fastBaudInUse : 115200) / 10.0;
-        stages[4].limit = (lineBytes - before) / fastBytesPerSecond;
+        stages[4].limit = (sentBytes - sentBefore + receivedBytes - receivedBefore) / fastBytesPerSecond;
     }
     measure(stages[5], [&] { return job.closeLink(); });
     const double totalSeconds = total.nsecsElapsed() / 1e9;
     const QJsonObject report = sim.stop();
 
-    printf("image %d bytes into simulated %s, paced line and flash", size, qPrintable(model));
+    printf("image %d bytes into simulated %s over %s, paced line and flash", size, qPrintable(model),
+           net ? "the network programmer (UDP)" : "a serial pty");
     if (!romWrite)
         printf("; fast download asked for %d baud, ran at %d", fastBaud, int(job.fastBaudInUse));
     printf("\n");
