@@ -41,15 +41,17 @@ static void take(struct uart_divisor *out, uint32_t pclk_hz, uint32_t baud, uint
 
 int uart_divisor_for(uint32_t pclk_hz, uint32_t baud, int use_fraction, struct uart_divisor *out)
 {
-    uint32_t divisor = nearest_divisor(pclk_hz, baud, 1u, 0u, 1u);
-    uint32_t best_off, mulval, divaddval;
+    uint32_t divisor, best_off, mulval, divaddval;
 
     out->divisor = 0;
     out->fdr = UART_FDR_NONE;
     out->baud = 0;
     out->error_bp = 10000u;
-    if (baud == 0 || pclk_hz == 0)
+    /* The speed may come from the wire (FAST_SPEED): outside these bounds the products below
+     * would leave 32 bits. */
+    if (baud < UART_MIN_BAUD || baud > UART_MAX_BAUD || pclk_hz == 0 || pclk_hz > UART_MAX_PCLK_HZ)
         return 0;
+    divisor = nearest_divisor(pclk_hz, baud, 1u, 0u, 1u);
     if (divisor)
         take(out, pclk_hz, baud, divisor, 1u, 0u);
     if (!use_fraction || out->error_bp < UART_FRACTION_WORTH_BP)

@@ -13,6 +13,9 @@
 #define UART_FDR_NONE 0x10u          /* MULVAL 1, DIVADDVAL 0: the reset value, no fraction */
 #define UART_ERROR_LIMIT_BP 200u     /* 2 %: what both ends of an 8N1 line tolerate together */
 #define UART_FRACTION_WORTH_BP 100u  /* the fraction is used only to get under 1 % */
+#define UART_MIN_BAUD 1200u
+#define UART_MAX_BAUD 4000000u
+#define UART_MAX_PCLK_HZ 250000000u
 
 struct uart_divisor {
     uint16_t divisor;   /* DLM:DLL, at least 1 (at least 3 with a fraction, as NXP requires) */
@@ -23,8 +26,9 @@ struct uart_divisor {
 
 /* Fills *out with the integer divisor nearest to the wanted rate; when use_fraction is set and
  * that one is 1 % off or more, with the divisor and fraction that come nearest instead.
- * Returns 1 when the result is within 2 % of baud, else 0 (*out is filled all the same).
- * pclk_hz may be up to 250 MHz, baud from 1200 to 4 Mbaud. */
+ * Returns 1 when the result is within 2 % of baud, else 0 (*out is filled all the same, with
+ * divisor 0 when baud or pclk_hz is outside UART_MIN_BAUD..UART_MAX_BAUD or above
+ * UART_MAX_PCLK_HZ). */
 int uart_divisor_for(uint32_t pclk_hz, uint32_t baud, int use_fraction, struct uart_divisor *out);
 
 #endif

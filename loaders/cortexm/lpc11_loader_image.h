@@ -2,15 +2,15 @@
  * Cortex-M RAM loader for LPC111x/11Cxx/1313/1343, from loaders/cortexm
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
- * 2160 bytes, sent as 2160 (whole 180-byte groups of UU lines)
+ * 2184 bytes, sent as 2340 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 2b2dd12c63e57c14e0cf17b52524fc4d77c4797efdc6d738741e5e3457cab7e5
+ * sources sha256: 592f0ff59d6b87cd28f75d119284d3023487f8de6a7503e53899f29da99081d2
  */
 #ifndef LPC11_LOADER_IMAGE_H
 #define LPC11_LOADER_IMAGE_H
 
-#define LPC11_LOADER_IMAGE_SIZE 2160
+#define LPC11_LOADER_IMAGE_SIZE 2184
 #define LPC11_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC11_LOADER_GO_ADDRESS 0x10000300u
 #define LPC11_LOADER_THUMB 1

@@ -2,15 +2,15 @@
  * Cortex-M RAM loader for LPC1752..1769, from loaders/cortexm
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
- * 2516 bytes, sent as 2520 (whole 180-byte groups of UU lines)
+ * 2540 bytes, sent as 2700 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: d282cd85b49c81c943f473a80866b1c2ec209b126e0067904f776fada1d3e1f4
+ * sources sha256: 579ecce38cf2b3c455dea0fd0fe785c72198a133ca36b895d7b0dcef0ab5e97e
  */
 #ifndef LPC17_LOADER_IMAGE_H
 #define LPC17_LOADER_IMAGE_H
 
-#define LPC17_LOADER_IMAGE_SIZE 2516
+#define LPC17_LOADER_IMAGE_SIZE 2540
 #define LPC17_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC17_LOADER_GO_ADDRESS 0x10000300u
 #define LPC17_LOADER_THUMB 1

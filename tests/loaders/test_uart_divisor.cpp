@@ -65,6 +65,10 @@ void UartDivisor::divisors_data()
     // Too slow a clock for the rate: even divisor 1 is far off.
     QTest::newRow("1 MHz") << 1000000u << 115200u << true << false << 0u << 0u;
     QTest::newRow("no clock") << 0u << 115200u << true << false << 0u << 0u;
+    // Speeds from the wire (the speed command) outside 1200 baud..4 Mbaud are refused, even one
+    // that a divisor of 1 would make exactly.
+    QTest::newRow("no speed") << 60000000u << 0u << true << false << 0u << 0u;
+    QTest::newRow("10 Mbaud") << 160000000u << 10000000u << true << false << 0u << 0u;
 }
 
 void UartDivisor::divisors()
