@@ -134,14 +134,17 @@ void CHexBin::beginLoad()
 
 int CHexBin::readFrom(QIODevice &input)
 {
+    QByteArray piece(int(MAX_PIECE) + 1, Qt::Uninitialized);  // readLine adds a zero
     while (hexError == HEX_LOAD_OK && !input.atEnd()) {
-        const QByteArray line = input.readLine(MAX_PIECE);
-        // Nothing read before the end: the device failed. What came so far is only part of
-        // the file and must never be programmed as the whole image.
-        if (line.isEmpty())
+        const qint64 before = input.pos();
+        const qint64 n = input.readLine(piece.data(), piece.size());
+        // Nothing read, and the device stayed where it was, before the end: it failed. What came
+        // so far is only part of the file and must never be programmed as the whole image. (In
+        // text mode a line of a lone CR reads as nothing, even as an error, yet moves on.)
+        if (n > 0)
+            HexReadBytes(&hexState, piece.constData(), int(n));
+        else if (input.pos() == before)
             hexError = HEX_LOAD_OPEN_ERROR;
-        else
-            HexReadBytes(&hexState, line.constData(), line.size());
     }
     const auto *file = qobject_cast<const QFileDevice *>(&input);
     if (hexError == HEX_LOAD_OK && file && file->error() != QFileDevice::NoError)

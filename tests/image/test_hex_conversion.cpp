@@ -85,6 +85,11 @@ private slots:
         QTest::newRow("empty input") << QByteArray() << int(HEX_LOAD_NO_DATA) << NO_BASE << QByteArray();
         QTest::newRow("last line without line feed")
             << QByteArray(":0100000011EE\n:0100010022DC") << 0 << 0u << QByteArray("\x11\x22");
+        // Read in text mode, a line of a lone CR is empty; it is no read error.
+        QTest::newRow("a lone CR after the last line")
+            << QByteArray(":0100000011EE\n:00000001FF\n\r") << 0 << 0u << QByteArray("\x11");
+        QTest::newRow("lines ended by CR alone")
+            << QByteArray(":0100000011EE\r:0100010022DC\r\r:00000001FF\r") << 0 << 0u << QByteArray("\x11\x22");
 
         // Records out of address order are placed by address: nothing is lost or shifted.
         QTest::newRow("record inside the image overwrites, bytes behind stay")
