@@ -5,6 +5,7 @@
 #include "job/isp_thread.h"
 #include "parts/lpc_parts.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -153,7 +154,10 @@ int ISP_thread::detectChip()
     emit FindDevice(prefix + QString::fromUtf8(entry->second.name));
 
     exchange("UID\r\n", 2);
-    parseUidReply(reply);
+    // The UID goes into the image's header and decides the ID question; a chip whose reply
+    // does not carry it is not identified, rather than stamped with a made-up UID.
+    if (!parseUidReply(reply))
+        return ERR_DETECT_PART_ID;
 
     if (!readBootVersion)
         return JOB_OK;
@@ -178,15 +182,20 @@ void ISP_thread::parseWhoAreYouReply(char *reply)
 }
 
 // "UID" is answered with the three unique-ID words as 24 hexadecimal digits, most significant
-// word first.
-void ISP_thread::parseUidReply(char *reply)
+// word first, then the line end. A shorter reply, or one with anything but hexadecimal digits
+// there, leaves the words alone.
+bool ISP_thread::parseUidReply(char *reply)
 {
     if (strlen(reply) <= 24)
-        return;
+        return false;
+    for (int i = 0; i < 24; ++i)
+        if (!isxdigit(static_cast<unsigned char>(reply[i])))
+            return false;
     reply[24] = 0;
     uid0 = readNumberAt(reply, 16, 16);
     reply[16] = 0;
     uid1 = readNumberAt(reply, 8, 16);
     reply[8] = 0;
     uid2 = readNumberAt(reply, 0, 16);
+    return true;
 }

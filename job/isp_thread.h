@@ -81,7 +81,7 @@ public:
     void loadDeviceDatabase();
     int importDevices(const cJSON *document);
     void parseWhoAreYouReply(char *reply);
-    void parseUidReply(char *reply);
+    bool parseUidReply(char *reply);  // false: the reply carries no UID
     void discardLateProbeAnswers(int probesBefore);
     // Clears everything detection learns from a chip, so nothing of the last chip survives
     // into a job whose replies come short or not at all.

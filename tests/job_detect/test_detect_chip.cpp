@@ -141,6 +141,10 @@ private slots:
         QTest::newRow("type not in the database")
             << standardDatabase() << QStringList{"--device-type", "4000DEAD"} << int(ERR_DETECT_UNSUPPORTED)
             << shown + "-UNKNOWN" << "10010" << qint64(-1) << QStringList{"WhoAreYou"};
+        // No made-up UID: the chip is not identified.
+        QTest::newRow("UID reply cut off")
+            << standardDatabase() << QStringList{"--device-type", "4000A000", "--fault", "refuse=2:1"}
+            << int(ERR_DETECT_PART_ID) << shown + "bench board" << "11101" << qint64(-1) << noK;
         QTest::newRow("keys in capitals")
             << QByteArray(R"({"DEVICES":[{"DEVICE_TYPE":"0x4000A000","DEVICE_NAME":"caps","FAST_CMD":true}]})")
             << QStringList{"--device-type", "4000A000"} << 0 << shown + "caps" << "11010" << qint64(-1) << noK;
@@ -186,7 +190,7 @@ private slots:
         QCOMPARE(isp.partIndex, 0);
         QCOMPARE(isp.deviceType, uint32_t(args.at(1).toUInt(nullptr, 16)));
         QVERIFY(isp.whoAreYouReply.startsWith("Brenquil-Demo        , " + args.at(1), Qt::CaseInsensitive));
-        if (commands.contains("UID"))
+        if (result == 0 && commands.contains("UID"))
             QCOMPARE(QString("%1%2%3").arg(isp.uid2, 8, 16, QChar('0')).arg(isp.uid1, 8, 16, QChar('0'))
                          .arg(isp.uid0, 8, 16, QChar('0')),
                      QString("0123456789abcdeff8000001"));

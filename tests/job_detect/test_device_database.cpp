@@ -195,10 +195,15 @@ private slots:
         QTest::addColumn<uint>("uid2");
         QTest::addColumn<uint>("uid1");
         QTest::addColumn<uint>("uid0");
+        QTest::addColumn<bool>("carried");
         QTest::newRow("three words, most significant first")
-            << QByteArray("0123456789ABCDEFF8000001\r\n0\r\n") << 0x01234567u << 0x89ABCDEFu << 0xF8000001u;
-        QTest::newRow("24 characters leave them") << QByteArray("0123456789ABCDEFF8000001") << 1u << 2u << 3u;
-        QTest::newRow("short reply leaves them") << QByteArray("1\r\n") << 1u << 2u << 3u;
+            << QByteArray("0123456789ABCDEFF8000001\r\n0\r\n") << 0x01234567u << 0x89ABCDEFu << 0xF8000001u << true;
+        QTest::newRow("24 characters leave them") << QByteArray("0123456789ABCDEFF8000001") << 1u << 2u << 3u << false;
+        QTest::newRow("short reply leaves them") << QByteArray("1\r\n") << 1u << 2u << 3u << false;
+        QTest::newRow("echo before the digits")
+            << QByteArray("UID\r\n0123456789ABCDEFF8000001\r\n") << 1u << 2u << 3u << false;
+        QTest::newRow("a digit missing")
+            << QByteArray("0123456789ABCDEFF800001\r\n0\r\n") << 1u << 2u << 3u << false;
     }
     void uidReply()
     {
@@ -206,12 +211,13 @@ private slots:
         QFETCH(uint, uid2);
         QFETCH(uint, uid1);
         QFETCH(uint, uid0);
+        QFETCH(bool, carried);
         ISP_thread isp;
         isp.uid2 = 1;
         isp.uid1 = 2;
         isp.uid0 = 3;
         QByteArray buffer = reply;
-        isp.parseUidReply(buffer.data());
+        QCOMPARE(isp.parseUidReply(buffer.data()), carried);
         QCOMPARE(isp.uid2, uid2);
         QCOMPARE(isp.uid1, uid1);
         QCOMPARE(isp.uid0, uid0);

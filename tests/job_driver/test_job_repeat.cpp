@@ -65,7 +65,7 @@ void JobRepeat::nothingCarriedOver_data()
 {
     QTest::addColumn<QString>("cutReply");
     QTest::addColumn<int>("code");
-    QTest::newRow("UID reply cut off") << "refuse=2:1" << 0;
+    QTest::newRow("UID reply cut off") << "refuse=2:1" << int(ERR_DETECT_PART_ID);
     QTest::newRow("WhoAreYou reply cut off") << "refuse=1:1" << int(ERR_DETECT_UNSUPPORTED);
 }
 
