@@ -153,6 +153,9 @@ void JobFaults::fault_data()
     row("fast-range=2:9", "lpc2148", fault("fast-range=2:9"), 0, programmed);
     row("fast-range=2:10", "lpc2148", fault("fast-range=2:10"), 0x6002, "erased, written from 0x2000");
     row("fast-iap=2:9", "lpc2148", fault("fast-iap=2:9"), 0x6003, "erased, written from 0x2000");
+    // A board whose line cannot carry more than 57600 baud: the loader hears the fast download's
+    // 115200 as noise and refuses every header.
+    row("line-max=57600", "lpc2148", fault("line-max=57600"), 0x6002, erased);
     // The chip itself.
     row("part ID not in the catalogue", "unknown", {}, 0x5003, untouched);
     row("untested chip (test mark 0)", "lpc2148", {"--test-mark", "00000000"}, 0x6000, erased);
