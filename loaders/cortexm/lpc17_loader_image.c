@@ -5,11 +5,11 @@
  * 2540 bytes, sent as 2700 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 579ecce38cf2b3c455dea0fd0fe785c72198a133ca36b895d7b0dcef0ab5e97e
+ * sources sha256: 880fffbe94784dbc5235bfb2e09f97c68690848b84dbe7dcb6c2417aca134109
  */
 #include "lpc17_loader_image.h"
 
-const char lpc17_loader_provenance[] = "lpc17_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 579ecce38cf2b3c4";
+const char lpc17_loader_provenance[] = "lpc17_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 880fffbe94784dbc";
 
 const unsigned char lpc17_loader_image[LPC17_LOADER_IMAGE_SIZE] = {
     0x72, 0xB6, 0x0A, 0x48, 0x80, 0xF3, 0x08, 0x88, 0x00, 0x21, 0x81, 0xF3,

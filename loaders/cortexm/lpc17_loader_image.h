@@ -5,7 +5,7 @@
  * 2540 bytes, sent as 2700 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 579ecce38cf2b3c455dea0fd0fe785c72198a133ca36b895d7b0dcef0ab5e97e
+ * sources sha256: 880fffbe94784dbc5235bfb2e09f97c68690848b84dbe7dcb6c2417aca134109
  */
 #ifndef LPC17_LOADER_IMAGE_H
 #define LPC17_LOADER_IMAGE_H

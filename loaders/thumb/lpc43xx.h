@@ -11,7 +11,15 @@
 #define BASE_USART0_CLK REG32(0x4005009Cu)
 #define BASE_USART3_CLK REG32(0x400500A8u)
 #define CLK_SEL_IRC (0x01u << 24)
+#define CLK_SEL_PLL1 (0x09u << 24)
 #define CLK_AUTOBLOCK (1u << 11)
+
+/* PLL1: PD bit 0, FBSEL bit 6, NSEL 13:12, MSEL 23:16, CLK_SEL 28:24; STAT LOCK bit 0 */
+#define PLL1_STAT REG32(0x40050040u)
+#define PLL1_CTRL REG32(0x40050044u)
+#define PLL1_PD (1u << 0)
+#define PLL1_FBSEL (1u << 6)
+#define PLL1_LOCK (1u << 0)
 
 /* Clock control units: branch clocks of the USARTs (RUN bit 0) */
 #define CLK_M4_USART0_CFG REG32(0x40051508u)

@@ -22,8 +22,11 @@
  * USART's are put on the 12 MHz IRC, a source whose rate is known whatever the ROM ran on
  * (the ROM's own ISP runs on the IRC), so the core runs at 12 MHz and IAP gets cclk 12000
  * kHz. The crystal is not used, and the flash accelerator keeps the ROM's setting, which is
- * safe at 12 MHz. The USART: its pins as above, 8N1, 16x oversampling, divisor and fraction
- * from common/uart_divisor.c, 4 and 5/8: 12 MHz / (16 * 4 * 13/8) = 115384.6 baud (+0.16 %).
+ * safe at 12 MHz. PLL1 then makes 96 MHz of the IRC (integer mode, M 8, N 1, P 1, Fcco
+ * 192 MHz) for the USART alone, so that it can run up to 921600 baud; a PLL1 that does not
+ * lock leaves the USART on the IRC. The USART: its pins as above, 8N1, 16x oversampling,
+ * divisor and fraction from common/uart_divisor.c: 52 from 96 MHz (115384.6 baud, +0.16 %),
+ * or 4 and 5/8 from the IRC (12 MHz / (16 * 4 * 13/8), the same rate).
  * Then IAP 49 (init, before any other
  * IAP call) and IAP 54, whose flash configuration word gives the sectors of each bank
  * (lpc43xx_banks.c). The bank start is 0x1A000000 (bank A).
@@ -33,8 +36,8 @@
  *   FAST_BLOCK: limit = size of the selected bank (0 when it has no flash). IAP 50 prepares
  *     all sectors of that bank, IAP 51 copies 512/1024/4096 bytes (shorter blocks padded with
  *     0xFF) to bank start + offset, IAP 56 compares; status s is answered 0x60 + s.
- *   FAST_SPEED: divisor and fraction for the asked speed from the 12 MHz IRC, taken when
- *     within 2 % (230400 is; 460800 and above are not).
+ *   FAST_SPEED: divisor and fraction for the asked speed from the USART's clock (96 MHz, or
+ *     the 12 MHz IRC without PLL1), taken when within 2 %.
  *   FAST_MARK: 1, 2, 3, 4, then FAST_ACK.
  *   FAST_END: FAST_ACK twice; once they are on the wire, a core reset through the RGU
  *     (RESET_CTRL0 CORE_RST), after which the boot ROM starts the new program.
@@ -50,6 +53,12 @@
 
 #define CCLK_KHZ 12000u
 #define IRC_HZ 12000000u
+#define PLL1_HZ (8u * IRC_HZ)
+/* PLL1_CTRL: IRC in, integer mode (FBSEL), MSEL 7 (M 8), NSEL 0, PSEL 0, powered up */
+#define PLL1_IRC_X8 (CLK_SEL_IRC | CLK_AUTOBLOCK | (7u << 16) | PLL1_FBSEL)
+/* PLL1 locks within 100 us; at 12 MHz this bound is some 100 ms, reached only when it does
+ * not lock at all. */
+#define LOCK_POLLS 200000u
 #define FAST_BAUD 115200u
 #define OSR_16 0xF0u                    /* OSINT 15: 16 samples per bit, the reset value */
 #define UART_IDLE_POLLS 200000u
@@ -64,6 +73,7 @@ typedef void (*iap_entry)(uint32_t *command, uint32_t *result);
 static uint32_t command[5];
 static uint32_t result[5];
 static uint32_t uart_base;          /* USART0_BASE or USART3_BASE: the one the ROM answered on */
+static uint32_t uart_clock_hz = IRC_HZ;
 static unsigned bank;               /* 0: A, 1: B */
 static uint32_t bank_start;
 static unsigned bank_sectors[2];
@@ -127,10 +137,27 @@ static void usart_divisor(const struct uart_divisor *divisor)
     UART(UART_FCR) = 0x07; /* FIFOs on and emptied */
 }
 
+/* The USART's base clock from PLL1 at 96 MHz; the core stays on the IRC. */
+static void usart_on_pll1(void)
+{
+    uint32_t polls = LOCK_POLLS;
+    PLL1_CTRL = PLL1_IRC_X8;
+    while (!(PLL1_STAT & PLL1_LOCK))
+        if (!--polls) {
+            PLL1_CTRL = PLL1_IRC_X8 | PLL1_PD;
+            return;
+        }
+    if (uart_base == USART0_BASE)
+        BASE_USART0_CLK = CLK_SEL_PLL1 | CLK_AUTOBLOCK;
+    else
+        BASE_USART3_CLK = CLK_SEL_PLL1 | CLK_AUTOBLOCK;
+    uart_clock_hz = PLL1_HZ;
+}
+
 static void usart_setup(void)
 {
     struct uart_divisor divisor;
-    uart_divisor_for(IRC_HZ, FAST_BAUD, 1, &divisor);
+    uart_divisor_for(uart_clock_hz, FAST_BAUD, 1, &divisor);
     if (uart_base == USART0_BASE) {
         SFSP2_0 = SCU_FUNC1;
         SFSP2_1 = SCU_FUNC1 | SCU_INPUT_BUFFER;
@@ -169,7 +196,7 @@ void port_write_byte(uint8_t byte)
 
 uint32_t port_uart_clock_hz(void)
 {
-    return IRC_HZ;
+    return uart_clock_hz;
 }
 
 int port_uart_fraction(void)
@@ -239,6 +266,7 @@ void loader_main(void)
     if (usart_clocked())
         usart_wait_sent();
     clocks_on_irc();
+    usart_on_pll1();
     usart_setup();
     flash_identify();
     port_select_bank(FAST_BANK_A);

@@ -152,16 +152,17 @@ void FastSim::speed_data()
     QTest::newRow("accepted by the LPC2148's loader")
         << "lpc2148" << QStringList{} << 921600 << 921600
         << QStringList{"fast speed 921600", "fast speed confirm"};
-    QTest::newRow("230400 from the LPC4357's 12 MHz")
-        << "lpc4357" << QStringList{} << 230400 << 230400
-        << QStringList{"fast speed 230400", "fast speed confirm"};
-    QTest::newRow("refused: the LPC4357's 12 MHz makes no 921600")
-        << "lpc4357" << QStringList{} << 921600 << 115200 << QStringList{"fast speed 921600"};
+    QTest::newRow("921600 from the LPC4357's USART clock of 96 MHz")
+        << "lpc4357" << QStringList{} << 921600 << 921600
+        << QStringList{"fast speed 921600", "fast speed confirm"};
+    QTest::newRow("refused: the LPC2148's 60 MHz makes no 4000000")
+        << "lpc2148" << QStringList{} << 4000000 << 115200 << QStringList{"fast speed 4000000"};
     QTest::newRow("921600 from the LPC1768's 100 MHz")
         << "lpc1768" << QStringList{} << 921600 << 921600
         << QStringList{"fast speed 921600", "fast speed confirm"};
-    QTest::newRow("refused: the LPC1114's 12 MHz makes no 460800")
-        << "lpc1114" << QStringList{} << 460800 << 115200 << QStringList{"fast speed 460800"};
+    QTest::newRow("921600 from the LPC1114's UART clock of 48 MHz")
+        << "lpc1114" << QStringList{} << 921600 << 921600
+        << QStringList{"fast speed 921600", "fast speed confirm"};
     QTest::newRow("the line fails at the new speed: back to 115200")
         << "lpc2148" << QStringList{"--fault", "line-max=200000"} << 921600 << 115200
         << QStringList{"fast speed 921600", "fast speed confirm garbled", "fast unknown 0x3F"};

@@ -230,8 +230,9 @@ void UartDivisor::lpc17xxPlans()
 
 // The faster line speeds each loader may be asked for, from the UART clock it runs at: the
 // ARM loader's cclk from its clock plan (integer divisor only on the LPC21xx without FDR), the
-// LPC17xx loader's cclk from its plan, and the 12 MHz IRC of the Thumb and LPC11xx/13xx
-// loaders. What a loader accepts must come within 2 % in the registers it would set; what
+// LPC17xx loader's cclk from its plan, and the IRC made faster by a PLL for the UART alone:
+// 96 MHz in the Thumb loader, 48 MHz in the LPC11xx/13xx loader (the 12 MHz IRC itself when
+// the PLL does not lock). What a loader accepts must come within 2 % in the registers it would set; what
 // it refuses is listed so that a change in the search shows up here.
 void UartDivisor::fastSpeeds_data()
 {
@@ -252,8 +253,10 @@ void UartDivisor::fastSpeeds_data()
             << 0u << int(LPC23_PCLKSEL) << crystal << true << all;
         QTest::newRow(qPrintable("lpc17Loader" + xtal)) << 0u << 99 << crystal << true << all;
     }
-    QTest::newRow("thumbLoader, 12 MHz IRC") << 12000u << -1 << 0u << true << QList<uint>{230400};
-    QTest::newRow("lpc11Loader, 12 MHz IRC") << 12000u << -1 << 0u << true << QList<uint>{230400};
+    QTest::newRow("thumbLoader, 96 MHz") << 96000u << -1 << 0u << true << all;
+    QTest::newRow("lpc11Loader, 48 MHz") << 48000u << -1 << 0u << true << all;
+    QTest::newRow("either, 12 MHz IRC without the PLL") << 12000u << -1 << 0u << true
+                                                        << QList<uint>{230400};
 }
 
 void UartDivisor::fastSpeeds()
