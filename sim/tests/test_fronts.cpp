@@ -301,8 +301,12 @@ void resetAfterRunOverUdp()
         return joined;
     };
     startSpinningProgram(ask);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    CHECK_EQ(ask("?", "\n"), "Synchronized\r\n");
+    // The spinning program never answers; once the reset has come the ROM does. Probes before
+    // it are forgotten with the rest of the program's input.
+    std::string answer;
+    for (int i = 0; i < 10 && answer.empty(); ++i)
+        answer = ask("?", "\n");
+    CHECK_EQ(answer, "Synchronized\r\n");
     CHECK_EQ(sim.stop(), 0);
     CHECK_EQ(reportNumber(report, "resets"), 1);
 }

@@ -294,6 +294,7 @@ private slots:
             }
             ISP_thread job;
             QVERIFY(job.setupNetJob(sim.address(), port, hexPath));
+            job.syncAttempts = 500;  // a slow first answer must not decide the test (20 ms per probe)
             QSignalSpy finished(&job, &ISP_thread::ProgramFinished);
             QElapsedTimer clock;
             clock.start();
