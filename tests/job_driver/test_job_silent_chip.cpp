@@ -124,8 +124,9 @@ void JobSilentChip::silentInBlock()
              qPrintable(JobSignalLog::joined(log.entries)));
     QVERIFY(log.entries.contains("DialogMessage " + job.errorText(code)));
 
-    // A header is tried ten times, 100 ms each; block data get one try of 2000 ms.
-    const int minimumMs = part == "header" ? kHeaderAttempts * kHeaderTimeoutMs : kDataTimeoutMs;
+    // A header is tried ten times, 100 ms each; block data get one try of 2000 ms. Waits run on
+    // a millisecond tick, so each may end up to 1 ms short of its length in real time.
+    const int minimumMs = part == "header" ? kHeaderAttempts * (kHeaderTimeoutMs - 1) : kDataTimeoutMs - 1;
     QCOMPARE(int(headers), part == "header" ? kHeaderAttempts : 1);
     QVERIFY2(elapsed >= minimumMs && elapsed < minimumMs + kSlackMs, qPrintable(QString::number(elapsed)));
 
