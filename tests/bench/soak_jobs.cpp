@@ -3,10 +3,13 @@
 // programs all day. It prints the failures, the resident memory after job 10 and after the last
 // job, and the open descriptors and threads at both points.
 //
-//   soak_jobs [N] [--image BYTES] [--chip MODEL] [--no-memory-goal]
+//   soak_jobs [N] [--image BYTES] [--chip MODEL] [--net] [--no-memory-goal]
 //
 // N defaults to 1000, the image to 4096 bytes (one fast-download block), the chip to lpc2148.
-// The line is not paced, so a job takes a fraction of a second. Exit status 0 when the goals
+// The line is not paced, so a job takes a fraction of a second. --net: the chip sits behind a
+// simulated network programmer in a network namespace of its own (root), and goes back to its
+// bootloader a while after its RAM loader started (lpcsim --reset-after-run); the soak waits
+// that while between two jobs, as an operator changing chips would. Exit status 0 when the goals
 // hold: no failure, the same descriptors and threads after the last job as after job 10, and
 // memory grown by at most 5 % (not judged with --no-memory-goal, for short runs and sanitizer
 // builds, whose allocators hold freed memory back on purpose).
@@ -27,6 +30,7 @@
 #include "job/isp_thread.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/sim_chip.h"
+#include "tests/support/test_ports.h"
 
 namespace {
 
@@ -103,7 +107,7 @@ QByteArray soakImage(int size)
 
 int usage(const char *why)
 {
-    fprintf(stderr, "soak_jobs: %s\nusage: soak_jobs [N] [--image BYTES] [--chip MODEL] [--no-memory-goal]\n", why);
+    fprintf(stderr, "soak_jobs: %s\nusage: soak_jobs [N] [--image BYTES] [--chip MODEL] [--net] [--no-memory-goal]\n", why);
     return 2;
 }
 
@@ -117,12 +121,15 @@ int main(int argc, char **argv)
     int imageBytes = 4096;
     QString model = QStringLiteral("lpc2148");
     bool memoryGoal = true;
+    bool net = false;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (!strcmp(arg, "--image") && i + 1 < argc)
             imageBytes = atoi(argv[++i]);
         else if (!strcmp(arg, "--chip") && i + 1 < argc)
             model = QString::fromLatin1(argv[++i]);
+        else if (!strcmp(arg, "--net"))
+            net = true;
         else if (!strcmp(arg, "--no-memory-goal"))
             memoryGoal = false;
         else if (arg[0] != '-')
@@ -150,7 +157,13 @@ int main(int argc, char **argv)
     }
 
     SimChip sim;
-    if (!sim.startSerial(model, {QStringLiteral("--reset-on-open")})) {
+    // Long enough for the loader to take the image and end before the chip goes back.
+    constexpr int kResetAfterRunMs = 400;
+    sim.setNetPort(freeTestUdpPort());
+    const bool started = net ? sim.startNet(model, {QStringLiteral("--reset-after-run"),
+                                                    QString::number(kResetAfterRunMs)})
+                             : sim.startSerial(model, {QStringLiteral("--reset-on-open")});
+    if (!started) {
         fprintf(stderr, "lpcsim: %s\n", qPrintable(sim.error()));
         return 1;
     }
@@ -171,7 +184,13 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     for (int n = 1; n <= jobs; ++n) {
-        job.setupSerialJob(sim.portPath(), 38400, hexPath);
+        if (net) {
+            if (n > 1)
+                QThread::msleep(kResetAfterRunMs + 100);
+            job.setupNetJob(sim.address(), sim.netPort(), hexPath);
+        } else {
+            job.setupSerialJob(sim.portPath(), 38400, hexPath);
+        }
         job.start();
         loop.exec();
         job.wait();  // finished() comes from the worker just before its thread ends
@@ -192,9 +211,11 @@ int main(int argc, char **argv)
     const bool lastImageThere = flash.size() >= imageBytes && flash.mid(32, imageBytes - 32) == soakImage(imageBytes).mid(32);
 
     const double growth = double(atEnd.residentKiB - atBaseline.residentKiB) / double(atBaseline.residentKiB);
-    printf("soak: %d jobs, %d-byte image into one simulated %s (serial pty, reset into the "
-           "bootloader on every open, unpaced), %.1f s, %.3f s per job\n",
-           jobs, imageBytes, qPrintable(model), seconds, seconds / jobs);
+    printf("soak: %d jobs, %d-byte image into one simulated %s (%s, unpaced), %.1f s, %.3f s per job%s\n",
+           jobs, imageBytes, qPrintable(model),
+           net ? "network programmer, reset into the bootloader after each run"
+               : "serial pty, reset into the bootloader on every open",
+           seconds, seconds / jobs, net ? " with the pause between jobs" : "");
     printf("failures: %d", failures);
     for (const auto &[code, count] : failuresByCode)
         printf("  0x%04X x%d", unsigned(code), count);
