@@ -4,6 +4,8 @@
 
 #include "tests/app/window_bench.h"
 #include "tests/support/hex_text.h"
+#include "tests/support/namespace_skip.h"
+#include "tests/support/sim_chip.h"
 #include "tests/job_driver/job_signal_log.h"
 
 class WindowTest : public QObject {
@@ -198,7 +200,7 @@ void WindowTest::failedJob_data()
         << QVariantMap{{"FILE", "app.hex"}, {"Ports/COM1", "/nonexistent/tty"}} << false
         << QString::fromUtf8("打开端口...错误") << QString::fromUtf8("通讯-打开串口错误") << 0x3000;
     QTest::newRow("no chip on the network")
-        << QVariantMap{{"FILE", "app.hex"}, {"NETSERVER", "127.0.0.1"}} << true
+        << QVariantMap{{"FILE", "app.hex"}} << true
         << QString::fromUtf8("检测芯片...错误") << QString::fromUtf8("检测-没有发现支持的设备") << 0x2000;
 }
 
@@ -217,13 +219,25 @@ void WindowTest::failedJob()
         settings["FILE"] = hexPath;
     settings.insert("COUNT", 4);
     settings.insert("LAST", modifiedText(settings.value("FILE").toString()));
+    // The window's network job binds the programmer's port 48: that happens in a network
+    // namespace of the test's own, where nothing answers at the namespace's own address.
+    SimChip network;
+    if (net) {
+        if (!network.startNetwork())
+            SKIP_WITHOUT_NAMESPACE("no network namespace: " + network.error());
+        settings.insert("NETSERVER", network.address());
+    }
     WindowBench bench(settings);
     JobSignalLog log(bench.window->job());
     Ui_Dialog &ui = bench.ui();
     ui.usenet->setChecked(net);
     ui.label_TIME->setText("7");
 
-    ui.Button_PROGRAM->click();
+    // The job's thread starts inside the namespace and stays there.
+    if (net)
+        QVERIFY(network.runInNamespace([&] { ui.Button_PROGRAM->click(); }));
+    else
+        ui.Button_PROGRAM->click();
     QTRY_VERIFY_WITH_TIMEOUT(log.ended(), 20000);
     QCOMPARE(ui.label_message->text(), message);
     QCOMPARE(int(bench.boxes.size()), 1);
@@ -247,5 +261,14 @@ void WindowTest::failedJob()
     QVERIFY2(line.endsWith(",4"), qPrintable(line));
 }
 
-QTEST_MAIN(WindowTest)
+// QTEST_MAIN, with a skipped network row reported to CTest.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    WindowTest tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int rc = QTest::qExec(&tc, argc, argv);
+    return rc == 0 && netskip::skipped() ? netskip::kSkipExitCode : rc;
+}
 #include "test_window.moc"
