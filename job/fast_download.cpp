@@ -48,24 +48,29 @@ constexpr std::array<uint16_t, 256> makeCrc16Table()
 }
 constexpr std::array<uint16_t, 256> crc16Table = makeCrc16Table();
 
-// Sends bytes and returns the first byte of the answer; 0 when none came in time.
+// Sends bytes and returns the first byte of the answer; 0 when none came in time. The number
+// of bytes that came goes to *received when asked for.
 char exchange(ISP_thread &job, const char *bytes, int length, int answerBytes, int timeoutMs,
-              char (&reply)[128])
+              char (&reply)[128], int *received = nullptr)
 {
-    int received = 0;
+    int count = 0;
     memset(reply, 0, sizeof reply);
     job.sendBlock(bytes, length);
-    job.receiveBytes(reply, sizeof reply - 1, &received, answerBytes, timeoutMs);
+    job.receiveBytes(reply, sizeof reply - 1, &count, answerBytes, timeoutMs);
+    if (received)
+        *received = count;
     return reply[0];
 }
 
-// The four test-mark bytes all 0: the chip was never marked as tested. The reply buffer is
-// cleared first, so bytes that never arrive count as 0 and a silent chip is "untested" too.
+// The four test-mark bytes all 0: the chip was never marked as tested. A chip that sends fewer
+// than four bytes has not answered the question (no loader runs, say); it is not called
+// untested, and the blocks that follow find out what it is.
 bool testMarkBlank(ISP_thread &job)
 {
     char reply[128];
-    exchange(job, &FAST_MARK, 1, 5, REPLY_TIMEOUT_MS, reply);
-    return reply[0] == 0 && reply[1] == 0 && reply[2] == 0 && reply[3] == 0;
+    int received = 0;
+    exchange(job, &FAST_MARK, 1, 5, REPLY_TIMEOUT_MS, reply, &received);
+    return received >= 4 && reply[0] == 0 && reply[1] == 0 && reply[2] == 0 && reply[3] == 0;
 }
 
 // The bank command to send before the blocks, or 0 for none. The new boot's device entry names

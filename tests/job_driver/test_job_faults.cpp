@@ -139,8 +139,8 @@ void JobFaults::fault_data()
     row("refuse=W:1", "lpc2148", fault("refuse=W:1"), 0x7001, erased);
     // The answer to G is not judged: a loader that never started shows in the fast download.
     // Serial: the ROM echoes the mark command, which passes as a mark; network: nothing comes
-    // back in time and the empty reply reads as a blank mark.
-    row("refuse=G:1", "lpc2148", fault("refuse=G:1"), 0x6002, erased, 0x6000);
+    // back, which is no mark at all, not a blank one. Then every header goes unanswered.
+    row("refuse=G:1", "lpc2148", fault("refuse=G:1"), 0x6002, erased);
     // Text the chip adds to an answer: on the serial link it stays for the next reply; on the
     // network link it is part of the reply's datagram.
     row("extra=2", "lpc2148", fault("extra=2"), 0x2003, untouched, 0x2002);
