@@ -5,3 +5,8 @@
 #include <memory>
 
 std::unique_ptr<QSettings> openSettingsFile();
+
+// The whole number under key when it lies in [lowest, highest]; otherwise fallback, with a
+// warning that names the key and says what it should hold (a missing key gets no warning).
+int boundedIntSetting(const QSettings &settings, const QString &key, int fallback, int lowest,
+                      int highest, const char *shouldHold);

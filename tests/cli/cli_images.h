@@ -12,18 +12,6 @@
 
 namespace cli_images {
 
-inline uint32_t word(const QByteArray &image, int offset)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(image.constData()) + offset;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline void putWord(QByteArray &image, int offset, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        image[offset + i] = char(value >> (8 * i));
-}
-
 inline QByteArray randomBytes(int size, quint32 seed)
 {
     QRandomGenerator random(seed);
@@ -38,11 +26,11 @@ inline QByteArray randomBytes(int size, quint32 seed)
 // user code").
 inline QByteArray withLpc2xxxVectorChecksum(QByteArray image)
 {
-    putWord(image, 0x14, 0);
+    newboot::putWordAt(image, 0x14, 0);
     uint32_t sum = 0;
     for (int offset = 0; offset < 32; offset += 4)
-        sum += word(image, offset);
-    putWord(image, 0x14, 0u - sum);
+        sum += newboot::wordAt(image, offset);
+    newboot::putWordAt(image, 0x14, 0u - sum);
     return image;
 }
 
