@@ -1,16 +1,20 @@
 #include "app/dialog.h"
 
+#include <QDebug>
 #include <QFileDialog>
 #include <QSerialPort>
+#include <QThread>
 
 #include "app/crystal_setting.h"
 #include "app/live_plot.h"
 #include "app/fast_baud.h"
 #include "app/net_server.h"
 #include "app/serial_port_choice.h"
+#include "app/serial_setting.h"
 #include "app/settings_file.h"
 #include "app/ui_dialog.h"
 #include "job/job_log.h"
+#include "job/job_record.h"
 
 namespace {
 
@@ -84,7 +88,14 @@ Dialog::Dialog(QWidget *parent)
 
 Dialog::~Dialog()
 {
+    waitForRecords();
     delete ui;
+}
+
+void Dialog::waitForRecords()
+{
+    if (recordWriter)
+        recordWriter->wait();
 }
 
 void Dialog::setBoxRunner(BoxRunner runner)
@@ -107,6 +118,37 @@ void Dialog::writeJobLog()
     entry.seconds = thread.lastSeconds;
     entry.count = count;
     JobLog(QString::fromLatin1(JOB_LOG_FILE)).write(entry);
+    showSerialNumber();
+    writeJobRecord(entry);
+}
+
+void Dialog::writeJobRecord(const JobLogEntry &entry)
+{
+    if (!recordStoreReadable)
+        return;  // said when setting.ini was read
+    waitForRecords();
+    const JobRecord record = jobRecordFor(entry, thread);
+    const StoreLocation store = recordStore;
+    recordWriter.reset(QThread::create([store, record] {
+        QString why;
+        if (!writeJobRecord(store, record, &why))
+            qDebug().noquote() << "record store: the job's record was not written:" << why;
+    }));
+    recordWriter->start();
+}
+
+void Dialog::showSerialNumber()
+{
+    if (!thread.serialStoreProblem.isEmpty())
+        qDebug().noquote() << "record store:" << thread.serialStoreProblem;
+    if (thread.serialNumber < 0)
+        return;
+    qDebug().noquote() << "serial number:" << thread.serialText << thread.serialState;
+    if (plainTitle.isNull())
+        plainTitle = windowTitle();
+    const QString state = thread.serialState == QLatin1String("committed") ? QString()
+                                                                            : QStringLiteral(" (%1)").arg(thread.serialState);
+    setWindowTitle(QStringLiteral("%1 - S/N %2%3").arg(plainTitle, thread.serialText, state));
 }
 
 void Dialog::reject()
@@ -201,6 +243,9 @@ void Dialog::ClickProgram()
     // Read at each press: an edited file takes effect.
     thread.crystalKHz = readCrystalKHz();
     const qint32 fastBaud = readFastBaud();
+    const SerialSettings serial = readSerialSettings();
+    recordStore = serial.store;
+    recordStoreReadable = serial.storeReadable;
     bool ready;
     if (ui->usenet->isChecked()) {
         ready = thread.setupNetJob(netServer, NET_SERVER_PORT, file);
@@ -208,8 +253,16 @@ void Dialog::ClickProgram()
         const int portNumber = ui->comboBox_COM->currentIndex() + 1;
         ready = thread.setupSerialJob(serialPortForComNumber(portNumber), ROM_BOOT_BAUD, file);
     }
-    if (ready && thread.setFastBaud(fastBaud))
-        thread.start();
+    if (!ready || !thread.setFastBaud(fastBaud))
+        return;
+    // A plan that cannot be read, or a store that cannot be named, refuses the job before
+    // anything is erased; without a plan a bad STORE only keeps the records away.
+    const bool planMeant = serial.plan || !serial.problem.startsWith(QLatin1String("STORE"));
+    thread.serialPlan = serial.plan;
+    thread.serialPlanProblem = planMeant ? serial.problem : QString();
+    thread.storeLocation = serial.store;
+    thread.benchName = serial.bench;
+    thread.start();
 }
 
 void Dialog::ClickBrowse()

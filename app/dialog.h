@@ -13,7 +13,9 @@
 #include "job/isp_thread.h"
 
 class LivePlot;
+class QThread;
 class Ui_Dialog;
+struct JobLogEntry;
 
 class Dialog : public QDialog {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
 
     Ui_Dialog *form() const { return ui; }
     ISP_thread &job() { return thread; }
+    // Waits until the last job's row has gone to the record store (or failed to).
+    void waitForRecords();
 
 public slots:
     void reject() override;
@@ -53,6 +57,10 @@ public slots:
 private:
     void setUpPlot();
     void writeJobLog();  // one line in corvane-log.csv for the job that just ended
+    // Its row in the record store, on a thread of its own: a store that is slow or away must
+    // not stop the window.
+    void writeJobRecord(const JobLogEntry &entry);
+    void showSerialNumber();  // the last job's number in the debug output and the title bar
 
     Ui_Dialog *ui;
     ISP_thread thread;
@@ -63,6 +71,10 @@ private:
     QTimer plotTimer;
 
     QString netServer;  // network programmer address, from setting.ini
+    StoreLocation recordStore;  // where the last job's row goes; from setting.ini at each press
+    bool recordStoreReadable = false;
+    std::unique_ptr<QThread> recordWriter;
+    QString plainTitle;  // the title without the serial number
     std::unique_ptr<LivePlot> plot;
     QElapsedTimer plotClock;  // started at the chart's first tick
     BoxRunner showBox;

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 
 #include "job/isp_thread.h"
+#include "job/serial_plan.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ const char *const kExamples =
     "  corvane-cli -p /dev/ttyUSB0 -p /dev/ttyUSB1 -n 192.168.1.50 firmware.hex\n"
     "      program three chips at once (a gang); each message line starts with [its link],\n"
     "      the summary has one line per chip and a total line; --json prints an array\n"
+    "  corvane-cli -p /dev/ttyUSB0 --serial-plan serial.ini --store postgresql://line@db/line4 app.hex\n"
+    "      write the next serial number of the plan into the chip; the line's server keeps them\n"
+    "  corvane-cli --records --serial 1042 --store postgresql://line@db/line4 --json\n"
+    "      which board got serial number 1042, with what image, where and when\n"
     "\nExit status: 0 programmed (or detected), 1 the job failed (its error code is printed\n"
     "in hexadecimal), 2 the command line is wrong, 130 cancelled by Ctrl-C or SIGTERM (the\n"
     "chips are released; a second Ctrl-C ends at once). With several chips: 0 only when every\n"
@@ -72,6 +77,15 @@ bool parseNetTarget(const QString &text, QString *address, quint16 *port)
     *address = parsed.toString();
     *port = number;
     return true;
+}
+
+QDateTime parseSinceTime(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QDate date = QDate::fromString(trimmed, Qt::ISODate);
+    if (date.isValid() && trimmed.size() == 10)
+        return date.startOfDay();
+    return QDateTime::fromString(trimmed, Qt::ISODateWithMs);
 }
 
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
@@ -135,9 +149,38 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Language of the stage messages and error texts: zh (Chinese) or en "
                        "(English). Default: Chinese on a Chinese system, else English."),
         QStringLiteral("zh|en"));
+    const QCommandLineOption serialPlanOption(
+        QStringLiteral("serial-plan"),
+        QStringLiteral("Write a serial number into each chip, as this file's [Serial] section plans "
+                       "(ADDRESS, FORMAT, WIDTH, PREFIX, FIRST, STEP, LAST, as in setting.ini). "
+                       "The numbers come from the record store."),
+        QStringLiteral("file"));
+    const QCommandLineOption storeOption(
+        QStringLiteral("store"),
+        QStringLiteral("Record store for serial numbers and job records: an SQLite file or "
+                       "postgresql://user@host/database (no password: libpq's password file or a "
+                       "Unix-socket login). Default ./corvane.db; without it and without a plan, "
+                       "no records are written."),
+        QStringLiteral("url"));
+    const QCommandLineOption benchOption(
+        QStringLiteral("bench"),
+        QStringLiteral("Name of this bench in the records (default: the host name)."),
+        QStringLiteral("name"));
+    const QCommandLineOption recordsOption(
+        QStringLiteral("records"),
+        QStringLiteral("Print the store's job records as CSV (with --json: a JSON array) and exit."));
+    const QCommandLineOption sinceOption(
+        QStringLiteral("since"),
+        QStringLiteral("With --records: only jobs stored from this date or ISO 8601 time on."),
+        QStringLiteral("date"));
+    const QCommandLineOption serialOption(
+        QStringLiteral("serial"),
+        QStringLiteral("With --records: only jobs with this serial number."),
+        QStringLiteral("n"));
     parser.addOptions({helpOption, versionOption, portOption, netOption, devicesOption,
                        confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption,
-                       fastBaudOption, langOption, crystalOption});
+                       fastBaudOption, langOption, crystalOption, serialPlanOption, storeOption,
+                       benchOption, recordsOption, sinceOption, serialOption});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -159,6 +202,47 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     }
 
     CliOptions &options = parsed.options;
+    options.json = parser.isSet(jsonOption);
+    options.bench = parser.value(benchOption).trimmed();
+    const QString storeText = parser.isSet(storeOption) ? parser.value(storeOption)
+                                                        : QString::fromLatin1(DEFAULT_STORE_FILE);
+    QString why;
+    if (!parseStoreLocation(storeText, &options.store, &why))
+        return usageError(QStringLiteral("--store: %1").arg(why));
+    options.useStore = parser.isSet(storeOption) || parser.isSet(serialPlanOption);
+
+    if (parser.isSet(recordsOption)) {
+        if (parser.isSet(portOption) || parser.isSet(netOption) || !parser.positionalArguments().isEmpty()
+            || parser.isSet(serialPlanOption) || parser.isSet(detectOption))
+            return usageError(QStringLiteral("--records prints the store's records and programs nothing"));
+        if (parser.isSet(sinceOption)) {
+            options.recordsSince = parseSinceTime(parser.value(sinceOption));
+            if (!options.recordsSince.isValid())
+                return usageError(QStringLiteral("--since takes a date (2026-12-16) or an ISO 8601 time, not '%1'")
+                                      .arg(parser.value(sinceOption)));
+        }
+        if (parser.isSet(serialOption)) {
+            bool ok = false;
+            options.recordsSerial = parser.value(serialOption).toLongLong(&ok);
+            if (!ok || options.recordsSerial < 0)
+                return usageError(QStringLiteral("--serial takes a serial number (a whole number 0 or more)"));
+        }
+        options.records = true;
+        options.useStore = true;
+        parsed.kind = ParsedCommandLine::Records;
+        return parsed;
+    }
+    if (parser.isSet(sinceOption) || parser.isSet(serialOption))
+        return usageError(QStringLiteral("--since and --serial go with --records"));
+    if (parser.isSet(serialPlanOption)) {
+        if (parser.isSet(detectOption))
+            return usageError(QStringLiteral("--detect programs nothing and takes no serial plan"));
+        auto plan = std::make_shared<SerialPlan>();
+        if (!readSerialPlanFile(parser.value(serialPlanOption), plan.get(), &why))
+            return usageError(why);
+        options.serialPlan = plan;
+    }
+
     if (!parser.isSet(portOption) && !parser.isSet(netOption))
         return usageError(QStringLiteral("give either a serial port (--port) or a network programmer (--net)"));
     QStringList seen;
@@ -209,7 +293,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.detectOnly = parser.isSet(detectOption);
     options.confirmId = parser.isSet(confirmOption);
     options.trace = parser.isSet(traceOption);
-    options.json = parser.isSet(jsonOption);
     options.quiet = parser.isSet(quietOption);
     if (parser.isSet(fastBaudOption)) {
         bool ok = false;

@@ -1,7 +1,13 @@
 // What the command line asks for, and how a wrong command line is told apart from a failed job.
 #pragma once
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+#include "store/store_location.h"
+
+struct SerialPlan;
 
 // Exit status of corvane-cli; scripts tell a bad invocation from a chip that failed.
 enum CliExitStatus {
@@ -35,10 +41,20 @@ struct CliOptions {
     qint32 fastBaud = 115200;  // the fast download's speed asked of our RAM loaders (serial)
     QString logFile;      // the job log (CSV) to append a line to; empty: none
     QString language;     // "zh" or "en" for the job's texts; empty: the system's language
+    // Serial numbers and the record store. A store is used with a plan, with --store and for
+    // --records (./corvane.db unless --store names another); without any, no store is touched.
+    std::shared_ptr<const SerialPlan> serialPlan;
+    bool useStore = false;
+    StoreLocation store;
+    QString bench;        // empty: the host name
+    // --records: print the store's job records instead of programming.
+    bool records = false;
+    QDateTime recordsSince;       // invalid: all
+    qint64 recordsSerial = -1;    // -1: any
 };
 
 struct ParsedCommandLine {
-    enum Kind { Run, Help, Version, UsageError };
+    enum Kind { Run, Records, Help, Version, UsageError };
     Kind kind = UsageError;
     CliOptions options;
     QString text;  // help or version text, or what is wrong with the command line
@@ -49,3 +65,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments);
 
 // "ADDR" or "ADDR:PORT" with a dotted IPv4 address; false when either part is not valid.
 bool parseNetTarget(const QString &text, QString *address, quint16 *port);
+
+// --since: a date (from its local midnight) or an ISO 8601 time (local unless it names an
+// offset). Invalid when it is neither.
+QDateTime parseSinceTime(const QString &text);
+
+// The store the command line uses when none is named: beside the working directory's files.
+constexpr const char *DEFAULT_STORE_FILE = "corvane.db";

@@ -53,7 +53,12 @@ QByteArray summaryLine(const JobOutcome &o)
                  o.hasBootVersion ? bootVersionText(o.bootVersion) : dash)
             .arg(o.bytes)
             .arg(o.seconds, 0, 'f', 2);
-    return line.toUtf8();
+    if (o.serial < 0)
+        return line.toUtf8();
+    // A number that is not in the chip for good says what became of it.
+    const QString state = o.serialState == QLatin1String("committed") ? QString()
+                                                                       : QStringLiteral(" (%1)").arg(o.serialState);
+    return (line + QStringLiteral(" | serial: ") + oneLine(o.serialText) + state).toUtf8();
 }
 
 namespace {
@@ -77,6 +82,11 @@ QJsonObject jsonOf(const JobOutcome &o)
     };
     if (!o.hint.isEmpty())
         json.insert(QStringLiteral("hint"), o.hint);
+    if (o.serial >= 0) {
+        json.insert(QStringLiteral("serial"), double(o.serial));
+        json.insert(QStringLiteral("serialText"), o.serialText);
+        json.insert(QStringLiteral("serialState"), o.serialState);
+    }
     if (!o.question.isEmpty()) {
         json.insert(QStringLiteral("question"), o.question);
         json.insert(QStringLiteral("answer"),

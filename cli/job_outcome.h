@@ -20,6 +20,9 @@ struct JobOutcome {
     QString hint;          // what the operator can do about the failure, when we know
     QString question;      // the check stage's question, when it asked one
     bool questionConfirmed = false;
+    qint64 serial = -1;    // the serial number the job held; -1: none
+    QString serialText;    // as written into the chip
+    QString serialState;   // committed, returned, void; reserved when the store could not be told
 
     static constexpr int kUnknownCode = -1;
 };

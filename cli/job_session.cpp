@@ -8,6 +8,7 @@
 #include "cli/wire_trace.h"
 #include "job/error_codes.h"
 #include "job/job_log.h"
+#include "job/job_record.h"
 
 JobSession::JobSession(const CliOptions &cliOptions, const CliTarget &chipTarget,
                        const QString &lineLabel, std::shared_ptr<const ConvertedHex> converted,
@@ -50,9 +51,14 @@ void JobSession::cancel()
     job.requestCancel();
 }
 
+QString JobSession::prefixed(const QString &text) const
+{
+    return label.isEmpty() ? text : QLatin1Char('[') + label + QStringLiteral("] ") + text;
+}
+
 void JobSession::say(const QString &text)
 {
-    console.message(label.isEmpty() ? text : QLatin1Char('[') + label + QStringLiteral("] ") + text);
+    console.message(prefixed(text));
 }
 
 void JobSession::connectJob()
@@ -99,6 +105,9 @@ void JobSession::setUpJob()
         job.setupSerialJob(target.serialPort, QSerialPort::Baud38400, options.hexFile);
     job.convertedHex = hex;
     job.setFastBaud(options.fastBaud);
+    job.serialPlan = options.serialPlan;
+    job.storeLocation = options.store;
+    job.benchName = options.bench;
 }
 
 // Detection alone: the link, the chip's identity and the link closed again, on a thread of
@@ -221,12 +230,18 @@ void JobSession::finishProgramRun()
         result.message = describeFailure(result.code);
         result.hint = hintFor(result.code);
     }
-    if (!options.logFile.isEmpty())
+    result.serial = job.serialNumber;
+    result.serialText = job.serialText;
+    result.serialState = job.serialState;
+    if (!job.serialStoreProblem.isEmpty())
+        console.error(prefixed(QStringLiteral("record store: ") + job.serialStoreProblem));
+    if (!options.logFile.isEmpty() || options.useStore)
         writeJobLog();
     finish();
 }
 
-// The worker has finished, so the job's members are ours to read.
+// The worker has finished, so the job's members are ours to read. The line goes to the CSV log
+// (--log) and the row to the record store, when the run uses one.
 void JobSession::writeJobLog()
 {
     JobLogEntry entry = jobLogEntryFor(job, result.chip);
@@ -238,8 +253,10 @@ void JobSession::writeJobLog()
     entry.count = result.ok ? 1 : 0;  // chips this run has programmed
     // Said on stderr, where a script sees it; the job's result stays what it was.
     QString why;
-    if (!JobLog(options.logFile).append(entry, &why))
+    if (!options.logFile.isEmpty() && !JobLog(options.logFile).append(entry, &why))
         console.error(QStringLiteral("job log: cannot write %1: %2").arg(options.logFile, why));
+    if (options.useStore && !writeJobRecord(options.store, jobRecordFor(entry, job), &why))
+        console.error(prefixed(QStringLiteral("record store: the job's record was not written: ") + why));
 }
 
 void JobSession::finishDetectRun()

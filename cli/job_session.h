@@ -51,6 +51,7 @@ private:
     void connectJob();
     void installTrace();
     void setUpJob();
+    QString prefixed(const QString &text) const;  // "[label] text" for a gang's chip
     void say(const QString &text);
     void startDetect();
     void finishProgramRun();

@@ -14,6 +14,8 @@
 #include "cli/interrupt_signals.h"
 #include "cli/job_outcome.h"
 #include "cli/job_session.h"
+#include "cli/records_output.h"
+#include "store/record_store.h"
 #include "i18n/language.h"
 
 namespace {
@@ -77,6 +79,24 @@ QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const
     return outcomes;
 }
 
+// --records: what the store holds, on stdout; the store's trouble on stderr.
+int printRecords(const CliOptions &options)
+{
+    QString why;
+    const std::unique_ptr<RecordStore> store = RecordStore::open(options.store, &why);
+    QList<JobRecord> records;
+    JobRecordFilter filter;
+    filter.since = options.recordsSince;
+    filter.serial = options.recordsSerial;
+    if (!store || !store->jobs(filter, &records, &why)) {
+        print(stderr, QStringLiteral("corvane-cli: %1\n").arg(why));
+        return EXIT_JOB_FAILED;
+    }
+    const QByteArray text = options.json ? recordsJson(records) + '\n' : recordsCsv(records);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return EXIT_JOB_OK;
+}
+
 void reportFailure(Console &console, const JobOutcome &outcome, bool gang)
 {
     const QString prefix = gang ? QLatin1Char('[') + outcome.port + QStringLiteral("] ") : QString();
@@ -110,6 +130,8 @@ int main(int argc, char *argv[])
         print(stderr, QStringLiteral("corvane-cli: %1\nTry 'corvane-cli --help' for the options.\n")
                           .arg(parsed.text));
         return EXIT_USAGE;
+    case ParsedCommandLine::Records:
+        return printRecords(parsed.options);
     case ParsedCommandLine::Run:
         break;
     }

@@ -203,6 +203,26 @@
         <translation>NXPISP-erasing the device failed</translation>
     </message>
     <message>
+        <source>序列号-地址在校验字内</source>
+        <translation>Serial number-the address lies in words a checksum covers</translation>
+    </message>
+    <message>
+        <source>序列号-地址超出程序Flash范围</source>
+        <translation>Serial number-the address lies outside the program's flash</translation>
+    </message>
+    <message>
+        <source>序列号-号码已用完</source>
+        <translation>Serial number-the plan's numbers are used up</translation>
+    </message>
+    <message>
+        <source>序列号-记录库无法连接</source>
+        <translation>Serial number-the record store cannot be reached</translation>
+    </message>
+    <message>
+        <source>序列号-设置错误</source>
+        <translation>Serial number-the plan in the settings is not valid</translation>
+    </message>
+    <message>
         <source>NEWISP-设备擦除错误</source>
         <translation>NEWISP-erasing the device failed</translation>
     </message>

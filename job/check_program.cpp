@@ -7,7 +7,6 @@
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 
-#include "image/stm32_crc32.h"
 #include "parts/family_traits.h"
 #include "parts/flash_map.h"
 #include "parts/lpc_parts.h"
@@ -113,8 +112,7 @@ void stampNewBootImage(ISP_thread &job)
     setImageWord(job.image, UID1, job.uid1);
     setImageWord(job.image, UID2, job.uid2);
     job.image.append(QByteArray(length - job.image.size(), char(0xFF)));  // 0xFF: erased flash
-    const uint32_t crc = STM32_CRC32::Calculate(job.image.constData(), uint32_t(length / 4 - 1), 0xFFFFFFFF);
-    setImageWord(job.image, length - 4, crc);
+    NewBootHeader::seal(job.image);
 }
 
 }  // namespace

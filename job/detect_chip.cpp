@@ -3,7 +3,11 @@
 #include "job/error_codes.h"
 #include "job/isp_reply.h"
 #include "job/isp_thread.h"
+#include "parts/family_traits.h"
 #include "parts/lpc_parts.h"
+
+#include <QDebug>
+#include <QStringList>
 
 #include <cctype>
 #include <cstdio>
@@ -44,6 +48,25 @@ uint32_t bootVersionFrom(const char *reply, int offset)
     return second * 256 + first;
 }
 
+// The four decimal words that follow "N"'s return code, as hexadecimal words joined by '-';
+// empty unless all four came whole.
+QString serialNumberFrom(const char *words)
+{
+    QStringList text;
+    int offset = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!isdigit(static_cast<unsigned char>(words[offset])))
+            return QString();
+        int end = 0;
+        const uint32_t word = readNumberAt(words, offset, 10, &end);
+        if (strncmp(words + end, "\r\n", 2) != 0)
+            return QString();
+        text << QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+        offset = end + 2;
+    }
+    return text.join(QLatin1Char('-'));
+}
+
 }  // namespace
 
 // An answer that took longer than the probe's 20 ms was taken by the next probe's receive, and
@@ -68,6 +91,7 @@ void ISP_thread::forgetChip()
     uid0 = uid1 = uid2 = 0;
     deviceType = 0;
     whoAreYouReply.clear();
+    romSerialNumber.clear();
 }
 
 int ISP_thread::detectChip()
@@ -125,6 +149,17 @@ int ISP_thread::detectChip()
             strncmp(reply, "J\r\n0\r", 5) == 0 ? readNumberAt(reply, 5, 10) : 0;
         const char *description = FindPartById(partId, partIndex);
         emit FindDevice(QString::fromLatin1(description));
+        // For the records only: a chip that does not answer is still programmed.
+        if (GetFamilyTraits(GetPartFamily(partIndex)).hasReadSerialNumber) {
+            exchange("N\r\n", 2);
+            if (replyIsEchoAndZero(reply, "N\r\n")) {
+                memset(reply, 0, sizeof reply);
+                receiveLines(reply, kReplySize - 1, &received, 4, kCommandTimeoutMs);
+                romSerialNumber = serialNumberFrom(reply);
+            }
+            if (romSerialNumber.isEmpty())
+                qDebug() << "the ROM gave no serial number (N)";
+        }
         return JOB_OK;
     }
 

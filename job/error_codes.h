@@ -45,6 +45,14 @@ enum JobError {
     ERR_ISP_PREPARE = 0x7002,
     ERR_ISP_ERASE = 0x7003,
     ERR_NEWBOOT_ERASE = 0x7004,
+
+    // Serial numbers: refused at the check stage (or when the number is reserved, just before
+    // the erase), so a refused job has changed nothing on the chip.
+    ERR_SERIAL_IN_CHECKSUM = 0x9000,  // the number would land in words a checksum covers
+    ERR_SERIAL_OUTSIDE_IMAGE = 0x9001,
+    ERR_SERIAL_USED_UP = 0x9002,
+    ERR_SERIAL_STORE = 0x9003,        // the record store cannot be reached or refuses
+    ERR_SERIAL_PLAN = 0x9004,         // the plan in setting.ini cannot be read
 };
 
 // The operator text of a code (UTF-8), or nullptr for a code without one (0, 0x5004, unknown).

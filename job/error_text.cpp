@@ -53,6 +53,12 @@ const ErrorMessage errorMessages[] = {
     {ERR_ISP_PREPARE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备准备错误")},
     {ERR_ISP_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备擦除错误")},
     {ERR_NEWBOOT_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NEWISP-设备擦除错误")},
+
+    {ERR_SERIAL_IN_CHECKSUM, QT_TRANSLATE_NOOP("ISP_thread", "序列号-地址在校验字内")},
+    {ERR_SERIAL_OUTSIDE_IMAGE, QT_TRANSLATE_NOOP("ISP_thread", "序列号-地址超出程序Flash范围")},
+    {ERR_SERIAL_USED_UP, QT_TRANSLATE_NOOP("ISP_thread", "序列号-号码已用完")},
+    {ERR_SERIAL_STORE, QT_TRANSLATE_NOOP("ISP_thread", "序列号-记录库无法连接")},
+    {ERR_SERIAL_PLAN, QT_TRANSLATE_NOOP("ISP_thread", "序列号-设置错误")},
 };
 
 }  // namespace

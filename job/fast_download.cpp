@@ -140,6 +140,7 @@ int sendImageBlock(ISP_thread &job, int offset, uint32_t flashOffset, bool whole
     if (!headerTaken)
         return ERR_FAST_HEADER;
     job.drainInput();
+    job.flashWritten = true;  // from here on the flash may hold part of this image
     if (exchange(job, block, dataBytes + 2, 1, DATA_TIMEOUT_MS, reply) != FAST_ACK)
         return ERR_FAST_DATA;
     return JOB_OK;

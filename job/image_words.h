@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <cstdint>
 
+#include "image/stm32_crc32.h"
+
 inline uint32_t imageWord(const QByteArray &image, int offset)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(image.constData()) + offset;
@@ -31,5 +33,12 @@ inline bool present(const QByteArray &image)
 {
     return image.size() >= END && imageWord(image, MAGIC_START) == MAGIC
            && imageWord(image, MAGIC_END) == MAGIC;
+}
+
+// The CRC-32 word the new boot checks: the last word of a stamped image, over all before it.
+inline void seal(QByteArray &image)
+{
+    const int length = image.size();
+    setImageWord(image, length - 4, STM32_CRC32::Calculate(image.constData(), uint32_t(length / 4 - 1), 0xFFFFFFFF));
 }
 }  // namespace NewBootHeader

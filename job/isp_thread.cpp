@@ -1,6 +1,8 @@
 #include "job/isp_thread.h"
 
 #include "job/link.h"
+#include "job/serial_plan.h"
+#include "store/record_store.h"
 
 ISP_thread::ISP_thread(QObject *parent) : QThread(parent) {}
 

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "job/device_entry.h"
+#include "store/store_location.h"
 
 struct cJSON;
+struct SerialPlan;
+class RecordStore;
 class CHexBin;
 class JobLink;
 class JobClock;
@@ -102,6 +105,14 @@ public:
     static constexpr qint32 FAST_START_BAUD = 115200;
     static constexpr qint32 MIN_FAST_BAUD = 1200;     // the loaders' divisor search covers
     static constexpr qint32 MAX_FAST_BAUD = 4000000;  // these speeds
+
+    // ---- serial numbers (serial_number.cpp). With a plan the check stage refuses a number
+    // the image cannot take (or the store cannot give), the number is reserved just before
+    // the erase and written into this job's copy of the image, and the job's end commits it,
+    // gives it back (nothing written yet) or voids it (it may be in the chip).
+    int checkSerialPlan();
+    int reserveSerialNumber();
+    void settleSerialNumber(bool succeeded);
     // The speed asked of our RAM loaders (serial only). Refused while a job runs.
     bool setFastBaud(qint32 baud);
 
@@ -165,6 +176,25 @@ public:
     double lastSeconds = 0;  // the last job's time, as UpdateTime counts it but to the ms
     // The serial device the last openLink could not open for lack of rights; empty otherwise.
     QString deniedSerialDevice;
+    // The ROM's answer to "N" (read device serial number) as four hexadecimal words, where the
+    // family has the command; empty otherwise.
+    QString romSerialNumber;
+    // Set by the download stages just before their first write into the flash.
+    bool flashWritten = false;
+
+    // Serial numbers. Set before start(): the plan (null: the job needs no store), or why the
+    // operator's plan could not be read (the check stage refuses the job with 0x9004).
+    std::shared_ptr<const SerialPlan> serialPlan;
+    QString serialPlanProblem;
+    StoreLocation storeLocation;  // where the numbers are kept
+    QString benchName;            // goes with each number into the store
+    // The last job's number: -1 when it had none; its text as written into the chip; and
+    // "committed", "returned" or "void" after the job's end.
+    qint64 serialNumber = -1;
+    QString serialText;
+    QString serialState;
+    // What went wrong with the store after the number was reserved; the job's result stands.
+    QString serialStoreProblem;
 
     // Diagnosis hooks, called on the job's thread when set (the command line's --trace, tests).
     // wireTrace: every send and receive on the link; sent tells the direction.
@@ -190,4 +220,5 @@ private:
     std::atomic<bool> awaitingAnswer{false};
     uint jobStartSecond = 0;
     QElapsedTimer jobClock;
+    std::unique_ptr<RecordStore> serialStore;  // open from the check stage to the job's end
 };

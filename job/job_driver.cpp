@@ -98,12 +98,18 @@ void ISP_thread::run()
 {
     CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
     forgetChip();
+    flashWritten = false;
+    serialNumber = -1;
+    serialText.clear();
+    serialState.clear();
+    serialStoreProblem.clear();
     emit EnableControl(false);
     jobStartSecond = wallSeconds();
     jobClock.start();
 
     const int code = runStages(hexBin);
     lastSeconds = jobClock.elapsed() / 1000.0;
+    settleSerialNumber(code == 0);
     // A stage the request cut short fails with whatever its last exchange gave; that code
     // says nothing about the chip, so the job ends as cancelled instead.
     if (code != 0 && cancelRequested()) {
@@ -213,6 +219,9 @@ int ISP_thread::checkStage(bool compareUid)
     // Refuse a chip that no path can program before its flash is erased.
     if (code == 0)
         code = checkLoaderSupport();
+    // The number must fit the image and be there to take before anything is erased.
+    if (code == 0)
+        code = checkSerialPlan();
     if (code != 0)
         stageFailed(tr("检测程序...错误"));
     return code;
@@ -223,7 +232,9 @@ int ISP_thread::finishAfterCheck()
     if (cancelRequested())
         return JOB_CANCELLED;
     emit FindMessage(tr("擦除芯片..."));
-    int code = eraseChip();
+    int code = reserveSerialNumber();
+    if (code == 0)
+        code = eraseChip();
     if (code != 0) {
         stageFailed(tr("擦除芯片...错误"));
         return code;

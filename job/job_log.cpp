@@ -33,14 +33,13 @@ QString hexWord(quint32 value)
     return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
 }
 
-// ISO 8601 with the local offset, e.g. 2026-12-16T04:30:33+08:00.
-QString isoTime(const QDateTime &time)
+}  // namespace
+
+QString jobLogTime(const QDateTime &time)
 {
     const QDateTime local = time.toLocalTime();
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
 }
-
-}  // namespace
 
 QString crc32Text(const QByteArray &data)
 {
@@ -54,6 +53,22 @@ QByteArray csvField(const QString &text)
         return bytes;
     bytes.replace('"', "\"\"");
     return '"' + bytes + '"';
+}
+
+QString chipPartIdText(const ISP_thread &job)
+{
+    if (job.newBoot)
+        return QStringLiteral("0x") + hexWord(job.deviceType);
+    if (job.partIndex > 0 && job.partIndex < LPC_PART_ROWS)
+        return QStringLiteral("0x") + hexWord(lpcPartTable[job.partIndex].partId);
+    return QString();
+}
+
+QString chipUidText(const ISP_thread &job)
+{
+    if (job.newBoot)
+        return hexWord(job.uid0) + QLatin1Char('-') + hexWord(job.uid1) + QLatin1Char('-') + hexWord(job.uid2);
+    return job.romSerialNumber;
 }
 
 JobLogEntry jobLogEntryFor(const ISP_thread &job, const QString &chip)
@@ -71,13 +86,8 @@ JobLogEntry jobLogEntryFor(const ISP_thread &job, const QString &chip)
                             : resolveSerialPortName(job.portName);
     entry.chip = chip;
     if (!chip.isEmpty()) {
-        if (job.newBoot) {
-            entry.partId = QStringLiteral("0x") + hexWord(job.deviceType);
-            entry.uid = hexWord(job.uid0) + QLatin1Char('-') + hexWord(job.uid1) + QLatin1Char('-')
-                        + hexWord(job.uid2);
-        } else if (job.partIndex > 0 && job.partIndex < LPC_PART_ROWS) {
-            entry.partId = QStringLiteral("0x") + hexWord(lpcPartTable[job.partIndex].partId);
-        }
+        entry.partId = chipPartIdText(job);
+        entry.uid = chipUidText(job);
     }
     entry.code = job.lastResult;
     entry.resultText = job.errorText(job.lastResult);
@@ -93,7 +103,7 @@ QByteArray JobLog::headerLine()
 QByteArray JobLog::csvLine(const JobLogEntry &e)
 {
     const QList<QByteArray> fields{
-        csvField(isoTime(e.time)),
+        csvField(jobLogTime(e.time)),
         csvField(e.hexFile),
         csvField(e.hexCrc32),
         e.hexSize < 0 ? QByteArray() : QByteArray::number(e.hexSize),

@@ -18,7 +18,8 @@ struct JobLogEntry {
     QString chip;         // the chip as the window shows it; empty when none was found
     QString partId;       // ROM bootloader: the part ID; new boot: the device type
     QString bootVersion;  // "V2.12"
-    QString uid;          // the new boot's unique ID, three words in hexadecimal
+    QString uid;          // the new boot's unique ID, three words in hexadecimal; through the ROM
+                          // its serial number ("N") as four words, where the family has it
     int code = 0;         // the job's error code, 0 on success
     QString resultText;   // what the operator was told: the code's text, else the stage message
     double seconds = 0;
@@ -29,6 +30,9 @@ struct JobLogEntry {
 // job's FindDevice, empty when it sent none: detection members left from an earlier job are
 // not taken for this one's.
 JobLogEntry jobLogEntryFor(const ISP_thread &job, const QString &chip);
+// The detected chip's part ID (new boot: device type) and unique ID as the log writes them.
+QString chipPartIdText(const ISP_thread &job);
+QString chipUidText(const ISP_thread &job);
 
 class JobLog {
 public:
@@ -52,5 +56,7 @@ private:
 
 // One CSV field as RFC 4180 writes it: quoted when it holds a comma, a quote or a line end.
 QByteArray csvField(const QString &text);
+// ISO 8601 with the local offset, e.g. 2026-12-16T04:30:33+08:00.
+QString jobLogTime(const QDateTime &time);
 // CRC-32 of data in eight lower-case hexadecimal digits.
 QString crc32Text(const QByteArray &data);

@@ -89,6 +89,7 @@ int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer
         snprintf(text, sizeof text, "P %d %d\r\n", piece.sector, piece.sector);
     if (!command(job, text))
         return ERR_FAST_DATA;
+    job.flashWritten = true;  // from here on the flash may hold part of this image
     snprintf(text, sizeof text, "C %lu %lu %d\r\n", static_cast<unsigned long>(piece.flashAddress),
              static_cast<unsigned long>(buffer.address), buffer.copySize);
     return command(job, text) ? JOB_OK : ERR_FAST_DATA;

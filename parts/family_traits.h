@@ -37,6 +37,7 @@ struct FamilyTraits {
     bool crystalClocksIsp;       // the ROM's UART runs from the crystal named in the sync line
     RamLoaderId ramLoader;       // our fast loader for the family, or RAM_LOADER_NONE
     int ramLoaderMinRamKiB;      // the loader with its stacks and a 4 KiB block needs this much
+    bool hasReadSerialNumber;    // the ROM answers "N" (read device serial number) with four words
 };
 
 // The row of an LpcFamily value; FAMILY_NONE (and anything unknown) gives a row that no stage

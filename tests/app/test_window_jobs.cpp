@@ -2,6 +2,7 @@
 // and the new boot's question answered OK or Cancel while the window stays live.
 #include <QtTest>
 
+#include "store/record_store.h"
 #include "tests/app/window_bench.h"
 #include "tests/support/hex_text.h"
 #include "tests/job_driver/job_signal_log.h"
@@ -12,6 +13,7 @@ class WindowJobs : public QObject {
     Q_OBJECT
 private slots:
     void successOnLpc2148();
+    void serialNumberFromThePlan();
     void questionAnswered_data();
     void questionAnswered();
 };
@@ -65,6 +67,38 @@ void WindowJobs::successOnLpc2148()
     }
     QCOMPARE(SimChip::flashDump(report, "flash").left(image.size()), image);
     QVERIFY(report.value("userCodeValid").toBool());
+}
+
+// [Serial] in setting.ini: the number lands in the flash, the title bar shows it, and the job's
+// row with its number is in corvane.db beside setting.ini.
+void WindowJobs::serialNumberFromThePlan()
+{
+    SimChip chip;
+    QVERIFY2(chip.startSerial("lpc2148"), qPrintable(chip.error()));
+    const QString sample = QStringLiteral(SAMPLE_HEX);
+    WindowBench bench({{"FILE", sample}, {"LAST", modifiedText(sample)}, {"Ports/COM1", chip.portPath()},
+                       {"BENCH", "bench 7"}, {"Serial/ADDRESS", "0x84"}, {"Serial/FORMAT", "u32be"},
+                       {"Serial/FIRST", "0x0A0B0C0D"}, {"Serial/LAST", "0x0A0B0CFF"}});
+    JobSignalLog log(bench.window->job());
+    bench.window->setWindowTitle("Corvane");
+    bench.ui().Button_PROGRAM->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
+    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功"));
+    QTRY_COMPARE(bench.window->windowTitle(), QStringLiteral("Corvane - S/N 168496141"));
+    QCOMPARE(SimChip::flashDump(chip.stop(), "flash").mid(0x84, 4).toHex(), QByteArray("0a0b0c0d"));
+
+    bench.window->waitForRecords();
+    StoreLocation store;
+    QString why;
+    QVERIFY(parseStoreLocation(bench.path("corvane.db"), &store, &why));
+    const auto opened = RecordStore::open(store, &why);
+    QVERIFY2(opened, qPrintable(why));
+    QList<JobRecord> records;
+    QVERIFY2(opened->jobs({}, &records, &why), qPrintable(why));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].serial, 0x0A0B0C0D);
+    QCOMPARE(records[0].bench, QStringLiteral("bench 7"));
+    QCOMPARE(records[0].link, chip.portPath());
 }
 
 void WindowJobs::questionAnswered_data()

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "cli/records_output.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "job/job_log.h"
+
+namespace {
+
+QString codeField(int code)
+{
+    // As the job log writes it; a job stopped on request has no code of the table.
+    return code < 0 ? QString() : QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QByteArray recordsCsv(const QList<JobRecord> &records)
+{
+    QByteArray text = JobLog::headerLine().trimmed() + ",serial,serial_text,bench,user,store_time\n";
+    for (const JobRecord &r : records) {
+        const QList<QByteArray> fields{
+            csvField(r.time),
+            csvField(r.hexFile),
+            csvField(r.hexCrc32),
+            r.hexSize < 0 ? QByteArray() : QByteArray::number(r.hexSize),
+            csvField(r.link),
+            csvField(r.chip),
+            csvField(r.partId),
+            csvField(r.bootVersion),
+            csvField(r.uid),
+            codeField(r.code).toUtf8(),
+            csvField(r.resultText),
+            QByteArray::number(r.seconds, 'f', 2),
+            QByteArray::number(r.count),
+            r.serial < 0 ? QByteArray() : QByteArray::number(r.serial),
+            csvField(r.serialText),
+            csvField(r.bench),
+            csvField(r.user),
+            csvField(r.storeTime),
+        };
+        text += fields.join(',') + '\n';
+    }
+    return text;
+}
+
+QByteArray recordsJson(const QList<JobRecord> &records)
+{
+    QJsonArray array;
+    for (const JobRecord &r : records) {
+        QJsonObject row{
+            {QStringLiteral("time"), r.time},
+            {QStringLiteral("hex_file"), r.hexFile},
+            {QStringLiteral("hex_crc32"), r.hexCrc32},
+            {QStringLiteral("hex_size"), r.hexSize < 0 ? QJsonValue() : QJsonValue(double(r.hexSize))},
+            {QStringLiteral("link"), r.link},
+            {QStringLiteral("chip"), r.chip},
+            {QStringLiteral("part_id"), r.partId},
+            {QStringLiteral("boot_version"), r.bootVersion},
+            {QStringLiteral("uid"), r.uid},
+            {QStringLiteral("result_code"), codeField(r.code)},
+            {QStringLiteral("result_text"), r.resultText},
+            {QStringLiteral("seconds"), r.seconds},
+            {QStringLiteral("count"), r.count},
+            {QStringLiteral("serial"), r.serial < 0 ? QJsonValue() : QJsonValue(double(r.serial))},
+            {QStringLiteral("serial_text"), r.serialText},
+            {QStringLiteral("bench"), r.bench},
+            {QStringLiteral("user"), r.user},
+            {QStringLiteral("store_time"), r.storeTime},
+        };
+        array.append(row);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A finished job as a row of the record store's job table: the job log's line, with the
+// serial number, the bench and the user.
+#pragma once
+#include <QString>
+
+#include "job/job_log.h"
+#include "store/record_store.h"
+
+class ISP_thread;
+
+JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job);
+
+// Opens the store, adds the row and closes it again, on the calling thread. False, with the
+// reason, when the store cannot take it: the job's result stands either way.
+bool writeJobRecord(const StoreLocation &location, const JobRecord &record, QString *why);

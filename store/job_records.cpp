@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// One row per programming job, and reading them back for the records command.
+#include "store/record_store.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include "store/sql_dialect.h"
+
+namespace {
+
+QVariant orNull(const QString &text)
+{
+    return text.isNull() ? QVariant(QVariant::String) : QVariant(text);
+}
+
+QString utcText(const QDateTime &time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+}  // namespace
+
+bool RecordStore::addJob(const JobRecord &r, QString *why)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.prepare(QStringLiteral(
+        "INSERT INTO jobs (store_time, time, hex_file, hex_crc32, hex_size, link, chip, part_id,"
+        " boot_version, uid, result_code, result_text, seconds, count, serial, serial_text, bench, os_user)"
+        " VALUES (%1, :time, :hex_file, :hex_crc32, :hex_size, :link, :chip, :part_id, :boot_version,"
+        " :uid, :result_code, :result_text, :seconds, :count, :serial, :serial_text, :bench, :user)")
+                      .arg(store_sql::nowExpression(postgres())));
+    query.bindValue(QStringLiteral(":time"), r.time);
+    query.bindValue(QStringLiteral(":hex_file"), orNull(r.hexFile));
+    query.bindValue(QStringLiteral(":hex_crc32"), orNull(r.hexCrc32));
+    query.bindValue(QStringLiteral(":hex_size"), r.hexSize < 0 ? QVariant(QVariant::LongLong) : QVariant(r.hexSize));
+    query.bindValue(QStringLiteral(":link"), orNull(r.link));
+    query.bindValue(QStringLiteral(":chip"), orNull(r.chip));
+    query.bindValue(QStringLiteral(":part_id"), orNull(r.partId));
+    query.bindValue(QStringLiteral(":boot_version"), orNull(r.bootVersion));
+    query.bindValue(QStringLiteral(":uid"), orNull(r.uid));
+    query.bindValue(QStringLiteral(":result_code"), r.code);
+    query.bindValue(QStringLiteral(":result_text"), orNull(r.resultText));
+    query.bindValue(QStringLiteral(":seconds"), r.seconds);
+    query.bindValue(QStringLiteral(":count"), r.count);
+    query.bindValue(QStringLiteral(":serial"), r.serial < 0 ? QVariant(QVariant::LongLong) : QVariant(r.serial));
+    query.bindValue(QStringLiteral(":serial_text"), orNull(r.serialText));
+    query.bindValue(QStringLiteral(":bench"), orNull(r.bench));
+    query.bindValue(QStringLiteral(":user"), orNull(r.user));
+    return store_sql::run(query, why);
+}
+
+bool RecordStore::jobs(const JobRecordFilter &filter, QList<JobRecord> *records, QString *why)
+{
+    QString text = QStringLiteral(
+        "SELECT time, hex_file, hex_crc32, hex_size, link, chip, part_id, boot_version, uid,"
+        " result_code, result_text, seconds, count, serial, serial_text, bench, os_user, store_time"
+        " FROM jobs WHERE 1 = 1");
+    if (filter.since.isValid())
+        text += QStringLiteral(" AND store_time >= :since");
+    if (filter.serial >= 0)
+        text += QStringLiteral(" AND serial = :serial");
+    text += QStringLiteral(" ORDER BY id");
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    query.prepare(text);
+    if (filter.since.isValid())
+        query.bindValue(QStringLiteral(":since"), utcText(filter.since));
+    if (filter.serial >= 0)
+        query.bindValue(QStringLiteral(":serial"), filter.serial);
+    if (!store_sql::run(query, why))
+        return false;
+    while (query.next()) {
+        JobRecord r;
+        int column = 0;
+        auto next = [&] { return query.value(column++); };
+        r.time = next().toString();
+        r.hexFile = next().toString();
+        r.hexCrc32 = next().toString();
+        const QVariant size = next();
+        r.hexSize = size.isNull() ? -1 : size.toLongLong();
+        r.link = next().toString();
+        r.chip = next().toString();
+        r.partId = next().toString();
+        r.bootVersion = next().toString();
+        r.uid = next().toString();
+        r.code = next().toInt();
+        r.resultText = next().toString();
+        r.seconds = next().toDouble();
+        r.count = next().toInt();
+        const QVariant serial = next();
+        r.serial = serial.isNull() ? -1 : serial.toLongLong();
+        r.serialText = next().toString();
+        r.bench = next().toString();
+        r.user = next().toString();
+        r.storeTime = next().toString();
+        records->append(r);
+    }
+    return true;
+}

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The record store: serial numbers handed out so that no number reaches two chips, and one
+// row per programming job. One RecordStore is one connection, used only on the thread that
+// opened it; every process and thread opens its own, and the database keeps them apart.
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "store/store_location.h"
+
+// The numbers of a serial plan: first, first + step, ... up to last. Benches whose plans have
+// the same name share one sequence.
+struct SerialSequence {
+    QString name;
+    qint64 first = 0;
+    qint64 step = 1;
+    qint64 last = 0;
+};
+
+// One job as the store keeps it: the job log's columns, then what only the store has.
+struct JobRecord {
+    QString time;  // when the job ended, ISO 8601 with the local offset
+    QString hexFile;
+    QString hexCrc32;
+    qint64 hexSize = -1;
+    QString link;
+    QString chip;
+    QString partId;
+    QString bootVersion;
+    QString uid;
+    int code = 0;
+    QString resultText;
+    double seconds = 0;
+    int count = 0;
+    qint64 serial = -1;  // -1: the job had no serial number
+    QString serialText;  // the number as written into the chip
+    QString bench;
+    QString user;
+    QString storeTime;   // set by the store: its own clock, UTC, when the row was written
+};
+
+struct JobRecordFilter {
+    QDateTime since;     // invalid: from the first record
+    qint64 serial = -1;  // -1: any
+};
+
+class RecordStore {
+public:
+    ~RecordStore();
+    RecordStore(const RecordStore &) = delete;
+    RecordStore &operator=(const RecordStore &) = delete;
+
+    // Connects (an SQLite file is created when missing) and makes the tables that are missing.
+    // Null, with the reason, when the store cannot be reached.
+    static std::unique_ptr<RecordStore> open(const StoreLocation &location, QString *why);
+
+    const StoreLocation &location() const { return where; }
+
+    // ---- serial numbers (serial_numbers.cpp). A number is reserved, then committed (it is
+    // in a chip), given back (nothing was written: the next reservation takes it again) or
+    // voided (it may be in a chip: never handed out again).
+    enum class Reservation { Reserved, UsedUp, Failed };
+    Reservation reserve(const SerialSequence &sequence, const QString &bench, const QString &user,
+                        qint64 *number, QString *why);
+    // False when the store cannot be asked; *left: a reservation would find a number.
+    bool numbersLeft(const SerialSequence &sequence, bool *left, QString *why);
+    bool commit(const SerialSequence &sequence, qint64 number, const QString &partId,
+                const QString &uid, QString *why);
+    bool giveBack(const SerialSequence &sequence, qint64 number, QString *why);
+    bool voidNumber(const SerialSequence &sequence, qint64 number, QString *why);
+    // "reserved", "committed", "returned" or "void"; empty for a number never handed out.
+    bool numberState(const SerialSequence &sequence, qint64 number, QString *state, QString *why);
+
+    // ---- job records (job_records.cpp)
+    bool addJob(const JobRecord &record, QString *why);
+    bool jobs(const JobRecordFilter &filter, QList<JobRecord> *records, QString *why);
+
+private:
+    RecordStore(const StoreLocation &location, const QString &connection);
+    bool prepareSchema(QString *why);
+    bool settle(const SerialSequence &sequence, qint64 number, const QString &state,
+                const QString &partId, const QString &uid, QString *why);
+    bool postgres() const { return where.kind == StoreLocation::Postgres; }
+
+    StoreLocation where;
+    QString connectionName;
+};

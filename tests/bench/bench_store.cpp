@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Serial numbers per second from the record store: WRITERS processes at once (default 8), each
+// taking NUMBERS numbers (default 250) as a job does (reserved, then committed), on an SQLite
+// file in a temporary folder and on a PostgreSQL server of its own on a Unix socket (fsync
+// on, as a line's server runs). Prints the wall time, numbers per second and the time one
+// number costs a writer; then the same with one writer alone.
+//   bench_store [--writers N] [--numbers N] [--no-postgres]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "tests/store/postgres_server.h"
+
+namespace {
+
+struct Figures {
+    bool ok = false;
+    double seconds = 0;
+    int numbers = 0;
+};
+
+Figures run(const QString &url, int writers, int each)
+{
+    Figures f;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < writers; ++i) {
+        processes.emplace_back(new QProcess);
+        processes.back()->start(QStringLiteral(STORE_WRITER_PATH), {url, QString::number(each)});
+    }
+    for (auto &p : processes) {
+        if (!p->waitForFinished(600000) || p->exitCode() != 0) {
+            std::fprintf(stderr, "writer failed: %s\n", p->readAllStandardError().constData());
+            return f;
+        }
+        f.numbers += p->readAllStandardOutput().count('\n');
+    }
+    f.seconds = clock.elapsed() / 1000.0;
+    f.ok = f.numbers == writers * each;
+    return f;
+}
+
+void report(const char *engine, int writers, const Figures &f)
+{
+    if (!f.ok) {
+        std::printf("%-10s %2d writers: failed\n", engine, writers);
+        return;
+    }
+    // Each writer waits its turn: the time one number costs a job is wall time x writers / numbers.
+    std::printf("%-10s %2d writers: %5d numbers in %6.2f s = %7.0f per second; %.2f ms per number for a writer\n",
+                engine, writers, f.numbers, f.seconds, f.numbers / f.seconds, f.seconds * 1000.0 * writers / f.numbers);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int writers = 8, each = 250;
+    bool postgres = true;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--writers" && i + 1 < args.size())
+            writers = args[++i].toInt();
+        else if (args[i] == "--numbers" && i + 1 < args.size())
+            each = args[++i].toInt();
+        else if (args[i] == "--no-postgres")
+            postgres = false;
+        else {
+            std::fprintf(stderr, "usage: bench_store [--writers N] [--numbers N] [--no-postgres]\n");
+            return 2;
+        }
+    }
+    // Processes start up and open the store on their own clock: a writer alone measures that.
+    QTemporaryDir dir;
+    report("SQLite", writers, run(dir.filePath("many.db"), writers, each));
+    report("SQLite", 1, run(dir.filePath("one.db"), 1, each));
+    if (!postgres)
+        return 0;
+    PostgresServer server;
+    QString why;
+    if (!server.start(true, &why)) {
+        std::fprintf(stderr, "no PostgreSQL server: %s\n", qPrintable(why));
+        return 1;
+    }
+    // A sequence per run: both runs start from an empty one.
+    report("PostgreSQL", writers, run(server.url(), writers, each));
+    server.stop();
+    PostgresServer fresh;
+    if (!fresh.start(true, &why))
+        return 1;
+    report("PostgreSQL", 1, run(fresh.url(), 1, each));
+    return 0;
+}

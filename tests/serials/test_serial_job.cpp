@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Serial numbers in whole jobs against the simulated chip, with an SQLite store in a
+// temporary folder: the number in the flash in each form and on each path, the refusals that
+// leave the chip untouched, and what a failed job does with its number.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "job/isp_thread.h"
+#include "job/job_log.h"
+#include "job/serial_plan.h"
+#include "store/record_store.h"
+#include "tests/job_driver/job_signal_log.h"
+#include "tests/support/hex_text.h"
+#include "tests/support/new_boot_image.h"
+#include "tests/support/sim_chip.h"
+
+namespace {
+
+constexpr int kImageSize = 0x2800;  // three fast-download blocks
+constexpr uint32_t kDeviceType = 0x4000A000;
+constexpr uint32_t kUid0 = 0xF8000001, kUid1 = 0x89ABCDEF, kUid2 = 0x01234567;  // the model's default
+const QString kNewBootUid = QStringLiteral("0123456789ABCDEFF8000001");
+
+// The boot ROM's criterion for valid user code: the eight vectors add up to 0.
+QByteArray withVectorChecksum(QByteArray image, int slot)
+{
+    newboot::putWordAt(image, slot, 0);
+    uint32_t sum = 0;
+    for (int offset = 0; offset < 32; offset += 4)
+        sum += newboot::wordAt(image, offset);
+    newboot::putWordAt(image, slot, 0u - sum);
+    return image;
+}
+
+struct Plan {
+    const char *format;
+    uint32_t address;
+    qint64 first;
+    int width = 0;
+    const char *prefix = "";
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Plan)
+
+namespace {
+
+std::shared_ptr<SerialPlan> makePlan(const Plan &p, qint64 last = -1)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("plan.ini"), QSettings::IniFormat);
+    settings.setValue("ADDRESS", QStringLiteral("0x%1").arg(p.address, 0, 16));
+    settings.setValue("FORMAT", p.format);
+    settings.setValue("FIRST", QString::number(p.first));
+    settings.setValue("LAST", QString::number(last < 0 ? p.first + 1000 : last));
+    if (p.width) {
+        settings.setValue("WIDTH", p.width);
+        settings.setValue("PREFIX", p.prefix);
+    }
+    auto plan = std::make_shared<SerialPlan>();
+    QString why;
+    if (!readSerialPlan(settings, plan.get(), &why))
+        qWarning("%s", qPrintable(why));
+    return plan;
+}
+
+}  // namespace
+
+class SerialJobTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void numberInFlash_data();
+    void numberInFlash();
+    void refusedBeforeErase_data();
+    void refusedBeforeErase();
+    void failedJobSettlesItsNumber_data();
+    void failedJobSettlesItsNumber();
+
+private:
+    // Runs one job; returns false when the simulator did not start.
+    bool runJob(ISP_thread &job, SimChip &chip, const QString &model, const QStringList &args,
+                const QString &hex, QJsonObject *report);
+    QString stateOf(const SerialPlan &plan, qint64 number);
+
+    QTemporaryDir dir;
+    StoreLocation store;
+    QString armHex, newBootHex;
+    QByteArray armImage, newBootImage;
+};
+
+void SerialJobTest::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QFile database("corvane.json");
+    QVERIFY(database.open(QIODevice::WriteOnly));
+    QVERIFY(database.write(R"({"devices": [{"device_type": "4000A000", "device_name": "Demo board",
+                              "erase_type": 1, "bank_head": "1A000000", "fast_cmd": true}]})") > 0);
+    database.close();
+    armImage = newboot::fillerBytes(kImageSize, 23);
+    armHex = dir.filePath("arm.hex");
+    QVERIFY(writeHexFile(armHex, 0, armImage));
+    newBootImage = newboot::newBootImage(kImageSize, newboot::platformWordFor(kDeviceType, 0), 24);
+    newBootHex = dir.filePath("newboot.hex");
+    QVERIFY(writeHexFile(newBootHex, 0x1A000000, newBootImage));
+    QString why;
+    QVERIFY(parseStoreLocation(dir.filePath("corvane.db"), &store, &why));
+}
+
+bool SerialJobTest::runJob(ISP_thread &job, SimChip &chip, const QString &model, const QStringList &args,
+                           const QString &hex, QJsonObject *report)
+{
+    if (!chip.startSerial(model, args)) {
+        qWarning("%s", qPrintable(chip.error()));
+        return false;
+    }
+    JobSignalLog log(job);
+    job.setupSerialJob(chip.portPath(), 38400, hex);
+    job.syncAttempts = 50;
+    job.storeLocation = store;
+    job.benchName = QStringLiteral("test bench");
+    job.start();
+    if (!job.wait(120000))
+        return false;
+    const bool ended = QTest::qWaitFor([&] { return log.ended(); }, 5000);
+    *report = chip.stop();
+    return ended;
+}
+
+QString SerialJobTest::stateOf(const SerialPlan &plan, qint64 number)
+{
+    QString why, state;
+    const auto opened = RecordStore::open(store, &why);
+    if (!opened || !opened->numberState(plan.sequence(), number, &state, &why))
+        return QStringLiteral("(store: %1)").arg(why);
+    return state;
+}
+
+void SerialJobTest::numberInFlash_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<Plan>("plan");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("u32le, ARM RAM loader") << "lpc2148" << Plan{"u32le", 0x1000, 0x12345678}
+                                          << QByteArray::fromHex("78563412");
+    QTest::newRow("u32be, across a block boundary") << "lpc2148" << Plan{"u32be", 0x1FFE, 0x12345678}
+                                                    << QByteArray::fromHex("12345678");
+    QTest::newRow("u64le, LPC17xx RAM loader") << "lpc1768" << Plan{"u64le", 0x2004, 0x0102030405060708}
+                                               << QByteArray::fromHex("0807060504030201");
+    QTest::newRow("ascii-dec with prefix") << "lpc2148" << Plan{"ascii-dec", 0x20, 1042, 8, "SN-"}
+                                           << QByteArray("SN-00001042");
+    QTest::newRow("ascii-hex") << "lpc2148" << Plan{"ascii-hex", 0x27FA, 0xBEEF, 6} << QByteArray("00BEEF");
+    QTest::newRow("mac") << "lpc2148" << Plan{"mac", 0x100, 0x001A2B3C4D5E} << QByteArray::fromHex("001A2B3C4D5E");
+    QTest::newRow("u32le, ROM write path") << "lpc2103" << Plan{"u32le", 0x800, 77} << QByteArray::fromHex("4d000000");
+    QTest::newRow("u32le, new boot (CRC over the number)") << "newboot" << Plan{"u32le", 0x1A000200, 5}
+                                                           << QByteArray::fromHex("05000000");
+}
+
+void SerialJobTest::numberInFlash()
+{
+    QFETCH(QString, model);
+    QFETCH(Plan, plan);
+    QFETCH(QByteArray, bytes);
+    const bool newBoot = model == "newboot";
+    ISP_thread job;
+    job.serialPlan = makePlan(plan);
+    SimChip chip;
+    QJsonObject report;
+    const QStringList args = newBoot ? QStringList{"--uid", kNewBootUid, "--require-fast"} : QStringList{};
+    QVERIFY(runJob(job, chip, model, args, newBoot ? newBootHex : armHex, &report));
+    QCOMPARE(QString::number(job.lastResult, 16), QStringLiteral("0"));
+    QCOMPARE(job.serialNumber, plan.first);
+    QCOMPARE(job.serialState, QStringLiteral("committed"));
+
+    // Worked out here: the image with the number at its place, then what the boot needs.
+    const uint32_t base = newBoot ? 0x1A000000 : 0;
+    QByteArray expected = newBoot ? newBootImage : armImage;
+    expected.replace(int(plan.address - base), bytes.size(), bytes);
+    expected = newBoot ? newboot::stampedForNewBoot(expected, kUid0, kUid1, kUid2)
+                       : withVectorChecksum(expected, model == "lpc1768" ? 0x1C : 0x14);
+    const QByteArray flash = SimChip::flashDump(report, newBoot ? "bankA" : "flash");
+    QCOMPARE(flash.left(expected.size()).toHex(), expected.toHex());
+    QCOMPARE(stateOf(*job.serialPlan, plan.first), QStringLiteral("committed"));
+    if (model == "lpc1768")  // the family answers N: the ROM's serial number is the chip's UID
+        QCOMPARE(chipUidText(job), QStringLiteral("00000001-23456789-abcdef01-10203040"));
+}
+
+void SerialJobTest::refusedBeforeErase_data()
+{
+    QTest::addColumn<Plan>("plan");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("problem");  // serialPlanProblem, or "store away", "used up"
+
+    QTest::newRow("in the vector table") << Plan{"u32le", 0x10, 100} << 0x9000 << "";
+    QTest::newRow("overlapping the checksum word") << Plan{"u64le", 0x10, 100} << 0x9000 << "";
+    QTest::newRow("past the image's end") << Plan{"u32le", kImageSize - 2, 100} << 0x9001 << "";
+    QTest::newRow("beyond the flash") << Plan{"u32le", 0x80000, 100} << 0x9001 << "";
+    QTest::newRow("numbers used up") << Plan{"u32le", 0x1000, 200} << 0x9002 << "used up";
+    QTest::newRow("store not reachable") << Plan{"u32le", 0x1000, 300} << 0x9003 << "store away";
+    QTest::newRow("plan not readable") << Plan{"u32le", 0x1000, 400} << 0x9004 << "FORMAT 'u31' is none of ...";
+}
+
+void SerialJobTest::refusedBeforeErase()
+{
+    QFETCH(Plan, plan);
+    QFETCH(int, code);
+    QFETCH(QString, problem);
+    ISP_thread job;
+    job.serialPlan = makePlan(plan, plan.first);  // one number in the plan
+    QString why;
+    if (problem == "used up") {
+        const auto opened = RecordStore::open(store, &why);
+        QVERIFY2(opened, qPrintable(why));
+        qint64 n = -1;
+        QCOMPARE(opened->reserve(job.serialPlan->sequence(), "elsewhere", "op", &n, &why),
+                 RecordStore::Reservation::Reserved);
+        QVERIFY(opened->commit(job.serialPlan->sequence(), n, QString(), QString(), &why));
+    } else if (!problem.isEmpty() && problem != "store away") {
+        job.serialPlanProblem = problem;
+    }
+    SimChip fresh;
+    QVERIFY2(fresh.startSerial("lpc2148"), qPrintable(fresh.error()));
+    const QByteArray before = SimChip::flashDump(fresh.stop(), "flash");
+
+    SimChip chip;
+    QJsonObject report;
+    if (problem == "store away") {
+        const StoreLocation kept = store;
+        QVERIFY(parseStoreLocation(dir.filePath("no such folder/corvane.db"), &store, &why));
+        const bool ran = runJob(job, chip, "lpc2148", {}, armHex, &report);
+        store = kept;
+        QVERIFY(ran);
+    } else {
+        QVERIFY(runJob(job, chip, "lpc2148", {}, armHex, &report));
+    }
+    QCOMPARE(QString::number(job.lastResult, 16), QString::number(code, 16));
+    QVERIFY(!job.errorText(code).isEmpty());
+    QCOMPARE(job.serialNumber, -1);
+    // Nothing was unlocked, erased or written.
+    for (const QString &command : SimChip::commands(report))
+        QVERIFY2(!command.startsWith('U') && !command.startsWith('E') && !command.startsWith('W'), qPrintable(command));
+    QCOMPARE(SimChip::flashDump(report, "flash").toHex(), before.toHex());
+    if (problem.isEmpty())
+        QCOMPARE(stateOf(*job.serialPlan, plan.first), QString());  // never handed out
+}
+
+void SerialJobTest::failedJobSettlesItsNumber_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<qint64>("nextNumber");  // what the next, clean job gets
+
+    // The erase is refused: nothing of the image reached the flash.
+    QTest::newRow("before the first write") << "refuse=E:1" << 0x7003 << "returned" << qint64(1);
+    // The chip falls silent in the second block's data: the first block is in the flash.
+    QTest::newRow("after the first write") << "fast-silent=2:data" << 0x6003 << "void" << qint64(2);
+}
+
+void SerialJobTest::failedJobSettlesItsNumber()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    QFETCH(QString, state);
+    QFETCH(qint64, nextNumber);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    // A sequence of this row's own.
+    const std::shared_ptr<SerialPlan> plan = makePlan({"u32le", 0x1000, 1}, 100 + tag.size());
+
+    ISP_thread job;
+    job.serialPlan = plan;
+    SimChip chip;
+    QJsonObject report;
+    QVERIFY(runJob(job, chip, "lpc2148", {"--fault", fault}, armHex, &report));
+    QCOMPARE(QString::number(job.lastResult, 16), QString::number(code, 16));
+    QCOMPARE(job.serialNumber, 1);
+    QCOMPARE(job.serialState, state);
+    QCOMPARE(stateOf(*plan, 1), state);
+
+    SimChip clean;
+    QVERIFY(runJob(job, clean, "lpc2148", {}, armHex, &report));
+    QCOMPARE(job.lastResult, 0);
+    QCOMPARE(job.serialNumber, nextNumber);
+    QCOMPARE(stateOf(*plan, nextNumber), QStringLiteral("committed"));
+    QCOMPARE(SimChip::flashDump(report, "flash").mid(int(plan->address), 4).toHex(),
+             plan->bytesFor(nextNumber).toHex());
+}
+
+QTEST_GUILESS_MAIN(SerialJobTest)
+#include "test_serial_job.moc"
