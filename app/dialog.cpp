@@ -119,10 +119,10 @@ void Dialog::writeJobLog()
     entry.count = count;
     JobLog(QString::fromLatin1(JOB_LOG_FILE)).write(entry);
     showSerialNumber();
-    writeJobRecord(entry);
+    storeJobRecord(entry);
 }
 
-void Dialog::writeJobRecord(const JobLogEntry &entry)
+void Dialog::storeJobRecord(const JobLogEntry &entry)
 {
     if (!recordStoreReadable)
         return;  // said when setting.ini was read

@@ -59,7 +59,7 @@ private:
     void writeJobLog();  // one line in corvane-log.csv for the job that just ended
     // Its row in the record store, on a thread of its own: a store that is slow or away must
     // not stop the window.
-    void writeJobRecord(const JobLogEntry &entry);
+    void storeJobRecord(const JobLogEntry &entry);
     void showSerialNumber();  // the last job's number in the debug output and the title bar
 
     Ui_Dialog *ui;

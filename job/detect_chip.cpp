@@ -151,8 +151,11 @@ int ISP_thread::detectChip()
         emit FindDevice(QString::fromLatin1(description));
         // For the records only: a chip that does not answer is still programmed.
         if (GetFamilyTraits(GetPartFamily(partIndex)).hasReadSerialNumber) {
+            // The words follow only a "0"; a datagram brings them with it.
             exchange("N\r\n", 2);
-            if (replyIsEchoAndZero(reply, "N\r\n")) {
+            if (strncmp(reply, "N\r\n0\r\n", 6) == 0 && reply[6] != 0) {
+                romSerialNumber = serialNumberFrom(reply + 6);
+            } else if (replyIsEchoAndZero(reply, "N\r\n")) {
                 memset(reply, 0, sizeof reply);
                 receiveLines(reply, kReplySize - 1, &received, 4, kCommandTimeoutMs);
                 romSerialNumber = serialNumberFrom(reply);

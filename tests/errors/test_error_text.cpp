@@ -19,6 +19,7 @@ private slots:
             {ERR_FAST_UNTESTED, ERR_FAST_DATA, "快速下载-"},
             {ERR_ISP_UNLOCK, ERR_ISP_ERASE, "NXPISP-"},
             {ERR_NEWBOOT_ERASE, ERR_NEWBOOT_ERASE, "NEWISP-"},
+            {ERR_SERIAL_IN_CHECKSUM, ERR_SERIAL_PLAN, "序列号-"},
         };
         for (const auto &group : groups) {
             for (int code = group.first; code <= group.last; ++code)

@@ -68,7 +68,10 @@ private slots:
         QTest::addColumn<QString>("device");
         QTest::addColumn<uint>("bootVersion");
         QTest::newRow("LPC2148") << "lpc2148" << QStringList() << 0x0402FF25u << "LPC2148" << 2u * 256 + 12;
+        // Its family answers N: the four words are the chip's serial number.
         QTest::newRow("LPC4357") << "lpc4357" << QStringList() << 0xA001C830u << "LPC4357" << 11u * 256 + 2;
+        QTest::newRow("LPC4357, N refused") << "lpc4357" << QStringList{"--fault", "refuse=N:1"} << 0xA001C830u
+                                            << "LPC4357" << 11u * 256 + 2;
         QTest::newRow("part ID not in the catalogue")
             << "unknown" << QStringList() << 0u << "Unknown part, ID 0x1F0FF725" << 2u * 256 + 12;
         QTest::newRow("J answered with a return code other than 0")
@@ -99,7 +102,12 @@ private slots:
         run.isp.universalImage = false;
         QStringList commands;
         QCOMPARE(detect(run, model, args, 50, &commands), 0);
-        QCOMPARE(commands, (QStringList{"Synchronized", "12000", "K", "J"}));
+        const bool asksSerial = model == "lpc4357";
+        QCOMPARE(commands, asksSerial ? QStringList{"Synchronized", "12000", "K", "J", "N"}
+                                      : QStringList{"Synchronized", "12000", "K", "J"});
+        const bool refused = args.contains("refuse=N:1");
+        QCOMPARE(run.isp.romSerialNumber,
+                 asksSerial && !refused ? QStringLiteral("00000001-23456789-abcdef01-10203040") : QString());
         QVERIFY2(run.device().startsWith(device), qPrintable(run.device()));
         QCOMPARE(run.devices.size(), 1);
         if (partId)

@@ -147,8 +147,8 @@ void SerialJobTest::numberInFlash_data()
 
     QTest::newRow("u32le, ARM RAM loader") << "lpc2148" << Plan{"u32le", 0x1000, 0x12345678}
                                           << QByteArray::fromHex("78563412");
-    QTest::newRow("u32be, across a block boundary") << "lpc2148" << Plan{"u32be", 0x1FFE, 0x12345678}
-                                                    << QByteArray::fromHex("12345678");
+    QTest::newRow("u32be, across a block boundary") << "lpc2148" << Plan{"u32be", 0x1FFE, 0x01020304}
+                                                    << QByteArray::fromHex("01020304");
     QTest::newRow("u64le, LPC17xx RAM loader") << "lpc1768" << Plan{"u64le", 0x2004, 0x0102030405060708}
                                                << QByteArray::fromHex("0807060504030201");
     QTest::newRow("ascii-dec with prefix") << "lpc2148" << Plan{"ascii-dec", 0x20, 1042, 8, "SN-"}

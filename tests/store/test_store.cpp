@@ -218,7 +218,7 @@ void StoreTest::unreachableStoreSaysWhy()
 {
     StoreLocation away;
     QString why;
-    const QString missing = dir.filePath(QStringLiteral("no such folder"));
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder"));
     QVERIFY(parseStoreLocation(kPostgres ? QStringLiteral("postgresql://corvane@localhost/postgres?host=") + missing
                                          : missing + QStringLiteral("/corvane.db"),
                                &away, &why));
