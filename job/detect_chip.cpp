@@ -67,6 +67,32 @@ QString serialNumberFrom(const char *words)
     return text.join(QLatin1Char('-'));
 }
 
+// "N": the echo, "0" and four words, read a line at a time. Lines an earlier answer left may
+// come first (LPC18xx/43xx answer J with a second line, the flash configuration word).
+QString askSerialNumber(ISP_thread &job)
+{
+    job.sendText("N\r\n");
+    QByteArray text;
+    char chunk[kReplySize];
+    for (int read = 0; read < 8; ++read) {
+        memset(chunk, 0, sizeof chunk);
+        int received = 0;
+        job.receiveLines(chunk, kReplySize - 1, &received, 1, kCommandTimeoutMs);
+        if (received <= 0)
+            break;
+        text.append(chunk, received);
+        const int echo = text.indexOf("N\r\n");
+        if (echo < 0)
+            continue;
+        const QByteArray answer = text.mid(echo + 3);
+        if (!answer.startsWith("0\r\n") && answer.contains('\n'))
+            return QString();  // refused
+        if (answer.count('\n') >= 5)
+            return serialNumberFrom(answer.constData() + 3);
+    }
+    return QString();
+}
+
 }  // namespace
 
 // An answer that took longer than the probe's 20 ms was taken by the next probe's receive, and
@@ -151,15 +177,7 @@ int ISP_thread::detectChip()
         emit FindDevice(QString::fromLatin1(description));
         // For the records only: a chip that does not answer is still programmed.
         if (GetFamilyTraits(GetPartFamily(partIndex)).hasReadSerialNumber) {
-            // The words follow only a "0"; a datagram brings them with it.
-            exchange("N\r\n", 2);
-            if (strncmp(reply, "N\r\n0\r\n", 6) == 0 && reply[6] != 0) {
-                romSerialNumber = serialNumberFrom(reply + 6);
-            } else if (replyIsEchoAndZero(reply, "N\r\n")) {
-                memset(reply, 0, sizeof reply);
-                receiveLines(reply, kReplySize - 1, &received, 4, kCommandTimeoutMs);
-                romSerialNumber = serialNumberFrom(reply);
-            }
+            romSerialNumber = askSerialNumber(*this);
             if (romSerialNumber.isEmpty())
                 qDebug() << "the ROM gave no serial number (N)";
         }

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 
 #include "store/sql_dialect.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 // Several processes may wait for one SQLite file; a job waits this long for its turn.
 constexpr int SQLITE_BUSY_TIMEOUT_MS = 10000;
+constexpr int WAL_RETRY_MS = 20;
 // A PostgreSQL server that does not answer must not hold a bench for long.
 constexpr int POSTGRES_CONNECT_TIMEOUT_S = 5;
 // Serialises the schema set-up of benches that start at the same moment (any fixed key).
@@ -123,9 +125,16 @@ bool RecordStore::prepareSchema(QString *why)
                           && tables.contains(QStringLiteral("jobs"));
     QSqlQuery query(db);
     if (!postgres()) {
-        // Readers never wait for a writer; FULL: a committed number survives a power cut.
-        if (!store_sql::run(query, why, QStringLiteral("PRAGMA journal_mode=WAL"))
-            || !store_sql::run(query, why, QStringLiteral("PRAGMA synchronous=FULL")))
+        // Readers never wait for a writer. Switching a new file to WAL needs it to itself, and
+        // SQLite says "locked" at once, without the busy wait, while another process has it:
+        // wait here for that process to finish the switch.
+        for (int attempt = 0; !store_sql::run(query, why, QStringLiteral("PRAGMA journal_mode=WAL")); ++attempt) {
+            if (attempt * WAL_RETRY_MS >= SQLITE_BUSY_TIMEOUT_MS)
+                return false;
+            QThread::msleep(WAL_RETRY_MS);
+        }
+        // FULL: a committed number survives a power cut.
+        if (!store_sql::run(query, why, QStringLiteral("PRAGMA synchronous=FULL")))
             return false;
         query.finish();
     }

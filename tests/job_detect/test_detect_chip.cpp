@@ -103,8 +103,10 @@ private slots:
         QStringList commands;
         QCOMPARE(detect(run, model, args, 50, &commands), 0);
         const bool asksSerial = model == "lpc4357";
-        QCOMPARE(commands, asksSerial ? QStringList{"Synchronized", "12000", "K", "J", "N"}
-                                      : QStringList{"Synchronized", "12000", "K", "J"});
+        QStringList expected{"Synchronized", "12000", "K", "J"};
+        if (asksSerial)
+            expected << "N";
+        QCOMPARE(commands, expected);
         const bool refused = args.contains("refuse=N:1");
         QCOMPARE(run.isp.romSerialNumber,
                  asksSerial && !refused ? QStringLiteral("00000001-23456789-abcdef01-10203040") : QString());
