@@ -14,9 +14,10 @@ namespace {
 
 QStringList commandsAfterDetection(const QJsonObject &report)
 {
+    // Detection ends with J, or with N where the family has it.
     const QStringList all = SimChip::commands(report);
-    const int j = all.lastIndexOf("J");
-    return all.mid(j + 1);
+    const int last = qMax(all.lastIndexOf("J"), all.lastIndexOf("N"));
+    return all.mid(last + 1);
 }
 
 int paddedSize(const LoaderImage &loader)
