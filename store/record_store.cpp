@@ -3,6 +3,7 @@
 #include "store/record_store.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -108,10 +109,18 @@ std::unique_ptr<RecordStore> RecordStore::open(const StoreLocation &location, QS
             return nullptr;
         }
     }
+    // SQLite answers some steps of a file that other processes are switching or checkpointing
+    // with "locked" at once, without its busy wait: the set-up waits its turn here.
     QString problem;
-    if (!store->prepareSchema(&problem)) {
-        *why = QStringLiteral("the store %1 cannot be used: %2").arg(maskStorePassword(location.text()), problem);
-        return nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (!store->prepareSchema(&problem)) {
+        if (postgres || !problem.contains(QLatin1String("database is locked"))
+            || waited.elapsed() > SQLITE_BUSY_TIMEOUT_MS) {
+            *why = QStringLiteral("the store %1 cannot be used: %2").arg(maskStorePassword(location.text()), problem);
+            return nullptr;
+        }
+        QThread::msleep(WAL_RETRY_MS);
     }
     return store;
 }
@@ -125,16 +134,9 @@ bool RecordStore::prepareSchema(QString *why)
                           && tables.contains(QStringLiteral("jobs"));
     QSqlQuery query(db);
     if (!postgres()) {
-        // Readers never wait for a writer. Switching a new file to WAL needs it to itself, and
-        // SQLite says "locked" at once, without the busy wait, while another process has it:
-        // wait here for that process to finish the switch.
-        for (int attempt = 0; !store_sql::run(query, why, QStringLiteral("PRAGMA journal_mode=WAL")); ++attempt) {
-            if (attempt * WAL_RETRY_MS >= SQLITE_BUSY_TIMEOUT_MS)
-                return false;
-            QThread::msleep(WAL_RETRY_MS);
-        }
-        // FULL: a committed number survives a power cut.
-        if (!store_sql::run(query, why, QStringLiteral("PRAGMA synchronous=FULL")))
+        // Readers never wait for a writer; FULL: a committed number survives a power cut.
+        if (!store_sql::run(query, why, QStringLiteral("PRAGMA journal_mode=WAL"))
+            || !store_sql::run(query, why, QStringLiteral("PRAGMA synchronous=FULL")))
             return false;
         query.finish();
     }

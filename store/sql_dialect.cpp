@@ -17,7 +17,8 @@ bool run(QSqlQuery &query, QString *why, const QString &text)
 {
     const bool ok = text.isEmpty() ? query.exec() : query.exec(text);
     if (!ok && why)
-        *why = query.lastError().text().trimmed();
+        *why = QStringLiteral("%1 (%2...)").arg(query.lastError().text().trimmed(),
+                                                query.lastQuery().simplified().left(40));
     return ok;
 }
 
