@@ -220,10 +220,6 @@ private:
     std::atomic<bool> awaitingAnswer{false};
     JobClock &clock() const;
     uint jobStartSecond = 0;
-<<<<<<< HEAD
-    QElapsedTimer jobClock;
-    std::unique_ptr<RecordStore> serialStore;  // open from the check stage to the job's end
-=======
     uint32_t jobStartTicks = 0;
->>>>>>> main
+    std::unique_ptr<RecordStore> serialStore;  // open from the check stage to the job's end
 };
