@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Chip detection: synchronise with whatever boot program answers the probe, then identify the
 // chip through the NXP ROM bootloader's part ID or the new boot's device type.
 #include "job/error_codes.h"
@@ -67,8 +68,8 @@ QString serialNumberFrom(const char *words)
     return text.join(QLatin1Char('-'));
 }
 
-// "N": the echo, "0" and four words, read a line at a time. Lines an earlier answer left may
-// come first (LPC18xx/43xx answer J with a second line, the flash configuration word).
+// "N": the echo, "0" and four words, read a line at a time. Anything before the echo (a line a
+// slow earlier answer left behind) is skipped.
 QString askSerialNumber(ISP_thread &job)
 {
     job.sendText("N\r\n");
@@ -91,6 +92,24 @@ QString askSerialNumber(ISP_thread &job)
             return serialNumberFrom(answer.constData() + 3);
     }
     return QString();
+}
+
+int countLines(const char *reply)
+{
+    int lines = 0;
+    for (const char *c = reply; *c; ++c)
+        lines += *c == '\n';
+    return lines;
+}
+
+// The number on the line after the one that ended at offset end ("\r\n", then digits).
+bool secondWordAt(const char *reply, int end, uint32_t *word)
+{
+    const char *next = strchr(reply + end, '\n');
+    if (!next || !isdigit(static_cast<unsigned char>(next[1])))
+        return false;
+    *word = readNumberAt(reply, int(next + 1 - reply), 10);
+    return true;
 }
 
 }  // namespace
@@ -171,12 +190,25 @@ int ISP_thread::detectChip()
         exchange("J\r\n", 3);
         if (!replyStartsWithEcho(reply, "J\r\n"))
             return ERR_DETECT_PART_ID;
-        const uint32_t partId =
-            strncmp(reply, "J\r\n0\r", 5) == 0 ? readNumberAt(reply, 5, 10) : 0;
-        const char *description = FindPartById(partId, partIndex);
+        const bool answered = strncmp(reply, "J\r\n0\r", 5) == 0;
+        int idEnd = 0;
+        const uint32_t partId = answered ? readNumberAt(reply, 5, 10, &idEnd) : 0;
+        // The LPC18xx/43xx answer a second word, the flash configuration, on a line of its own;
+        // parts that share the first word (LPC4357 and LPC4353) differ only in it.
+        bool hasConfig = false;
+        uint32_t config = 0;
+        if (answered && PartIdHasSecondWord(partId)) {
+            if (countLines(reply) < 4 && received < kReplySize - 1) {
+                int more = 0;
+                receiveLines(reply + received, kReplySize - 1 - received, &more, 1, kCommandTimeoutMs);
+                received += more;
+            }
+            hasConfig = secondWordAt(reply, idEnd, &config);
+        }
+        const char *description = FindPartByIds(partId, hasConfig, config, partIndex);
         emit FindDevice(QString::fromLatin1(description));
         // For the records only: a chip that does not answer is still programmed.
-        if (GetFamilyTraits(GetPartFamily(partIndex)).hasReadSerialNumber) {
+        if (GetPartTraits(partIndex).hasReadSerialNumber) {
             romSerialNumber = askSerialNumber(*this);
             if (romSerialNumber.isEmpty())
                 qDebug() << "the ROM gave no serial number (N)";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "parts/family_traits.h"
 
 #include "parts/lpc_parts.h"
@@ -15,31 +16,36 @@ namespace {
 //   common tools do.
 // - Top of RAM: the IAP's 32 bytes, and the ISP stack of at most 256 bytes below them.
 // - B: LPC18xx's table of ISP baud rates is not confirmed, so the ROM keeps the sync speed there.
-// - Crystal: the LPC2xxx ROM clocks its UART from the crystal given in the sync line; the others
-//   run ISP from their internal RC oscillator.
+// - Crystal: the LPC21xx/22xx ROM clocks its UART from the crystal given in the sync line
+//   (UM10139, UM10114: the ISP baud rates depend on the crystal entered at synchronisation); the
+//   LPC23xx/24xx ROM runs ISP on the internal RC oscillator through the PLL (about 14.748 MHz,
+//   UM10211 and UM10237, footnote to the ISP baud rates), as do all the Cortex-M families.
 // - N (read device serial number, four words): UM10360 Table 585 (LPC17xx), UM10503/UM10430
-//   (LPC43xx/18xx), UM10398 "ReadUID" (LPC11xx), UM10800 Table 311 (LPC8xx). The LPC2xxx
-//   manuals do not list it; for LPC13xx it is unconfirmed, so it is not asked there.
+//   (LPC43xx/18xx), UM10398 "ReadUID" (LPC11xx), UM10800 Table 311 (LPC8xx). The LPC21xx/22xx/24xx
+//   manuals do not list it and no LPC23xx ROM is confirmed to have it; for LPC13xx it is
+//   unconfirmed too, so it is not asked there.
 constexpr uint32_t TOP_RESERVED = 32 + 256;
 
 const FamilyTraits familyTraits[] = {
-    // family          flash       bank B      slot  data phase       RAM         ISP low     ISP high    top           copy  B      xtal   RAM loader          KiB  N
-    {FAMILY_NONE,      0,          0,          0,    ISP_DATA_UU,     0,          0,          0,          0,            0,    false, false, RAM_LOADER_NONE,     0, false},
-    {FAMILY_LPC2XXX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  true,  RAM_LOADER_ARM7,    16, false},
-    {FAMILY_LPC43XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  true,  false, RAM_LOADER_LPC43XX,  0, true },
-    {FAMILY_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_LPC43XX,  0, true },
-    {FAMILY_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC17XX,  0, true },
-    {FAMILY_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX,  0, false},
-    {FAMILY_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX,  0, true },
-    {FAMILY_LPC8XX,    0,          0,          0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000000, 0x10000300, 32,           64,   true,  false, RAM_LOADER_NONE,     0, true },
+    // series          flash       bank B      slot  data phase       RAM         ISP low     ISP high    top           copy  B      xtal   RAM loader          N
+    {SERIES_NONE,      0,          0,          0,    ISP_DATA_UU,     0,          0,          0,          0,            0,    false, false, RAM_LOADER_NONE,    false},
+    {SERIES_LPC21XX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  true,  RAM_LOADER_ARM7,    false},
+    {SERIES_LPC23XX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_ARM7,    false},
+    {SERIES_LPC43XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  true,  false, RAM_LOADER_LPC43XX, true },
+    {SERIES_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_LPC43XX, true },
+    {SERIES_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC17XX, true },
+    {SERIES_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX, false},
+    {SERIES_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX, true },
+    {SERIES_LPC8XX,    0,          0,          0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000000, 0x10000300, 32,           64,   true,  false, RAM_LOADER_NONE,    true },
 };
 
 }  // namespace
 
-const FamilyTraits &GetFamilyTraits(int family)
+const FamilyTraits &GetPartTraits(int index)
 {
+    const int series = index > 0 && index < LPC_PART_ROWS ? GetPartSeries(index) : SERIES_NONE;
     for (const FamilyTraits &traits : familyTraits) {
-        if (traits.family == family)
+        if (traits.series == series)
             return traits;
     }
     return familyTraits[0];
