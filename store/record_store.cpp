@@ -133,13 +133,12 @@ bool RecordStore::prepareSchema(QString *why)
                           && tables.contains(QStringLiteral("serial_numbers"))
                           && tables.contains(QStringLiteral("jobs"));
     QSqlQuery query(db);
-    if (!postgres()) {
-        // Readers never wait for a writer; FULL: a committed number survives a power cut.
-        if (!store_sql::run(query, why, QStringLiteral("PRAGMA journal_mode=WAL"))
-            || !store_sql::run(query, why, QStringLiteral("PRAGMA synchronous=FULL")))
-            return false;
-        query.finish();
-    }
+    // Readers never wait for a writer.
+    if (!postgres() && !store_sql::run(query, why, QStringLiteral("PRAGMA journal_mode=WAL")))
+        return false;
+    query.finish();
+    if (!store_sql::setLazyCommits(db, postgres(), why))
+        return false;
     if (complete)
         return true;
     store_sql::WriteTransaction transaction(db, postgres());

@@ -5,6 +5,7 @@
 #pragma once
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -86,4 +87,5 @@ private:
 
     StoreLocation where;
     QString connectionName;
+    QSet<QString> sequencesMade;  // sequences whose row this connection has seen in the store
 };

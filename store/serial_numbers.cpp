@@ -16,13 +16,15 @@ namespace {
 const char RESERVED[] = "reserved";
 const char RETURNED[] = "returned";
 
-// Qt binds a name at one place only: a statement that names the sequence twice says
-// :sequence and :sequence2.
+// Qt binds a name at one place only: a statement that names the sequence more than once says
+// :sequence, :sequence2 and so on.
 void bindSequence(QSqlQuery &query, const SerialSequence &sequence)
 {
     query.bindValue(QStringLiteral(":sequence"), sequence.name);
-    if (query.lastQuery().contains(QLatin1String(":sequence2")))
-        query.bindValue(QStringLiteral(":sequence2"), sequence.name);
+    for (const char *more : {":sequence2", ":sequence3", ":sequence4"}) {
+        if (query.lastQuery().contains(QLatin1String(more)))
+            query.bindValue(QLatin1String(more), sequence.name);
+    }
 }
 
 // The sequence's row, made on its first use.
@@ -44,53 +46,59 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
                                               const QString &user, qint64 *number, QString *why)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    QSqlQuery query(db);
+    // The sequence's row is made once; every later reservation finds it. A lost row (the
+    // machine lost its last lazy commits) comes back with the next durable reservation.
+    const bool made = sequencesMade.contains(sequence.name);
+    if (!made && !ensureSequence(query, sequence, why))
+        return Reservation::Failed;
+
     const QString now = store_sql::nowExpression(postgres());
-    store_sql::WriteTransaction transaction(db, postgres());
+    // The reservation is on the disk before the number can reach a chip: a machine that lost
+    // it would hand the number out again. What follows it (committed, given back, voided, the
+    // job's row) may be lost with the machine's last seconds; the number then stays reserved,
+    // which is never handed out again.
+    store_sql::WriteTransaction transaction(db, postgres(), store_sql::WriteTransaction::Durable);
     if (!transaction.begin(why))
         return Reservation::Failed;
-    QSqlQuery query(db);
-    if (!ensureSequence(query, sequence, why))
-        return Reservation::Failed;
-
-    // A number given back first.
-    const QString pick = postgres()
-        ? QStringLiteral("SELECT number FROM serial_numbers WHERE sequence = :sequence2 AND state = '%1'"
-                         " ORDER BY number LIMIT 1 FOR UPDATE SKIP LOCKED").arg(QLatin1String(RETURNED))
-        : QStringLiteral("SELECT number FROM serial_numbers WHERE sequence = :sequence2 AND state = '%1'"
-                         " ORDER BY number LIMIT 1").arg(QLatin1String(RETURNED));
-    query.prepare(QStringLiteral("UPDATE serial_numbers SET state = '%1', bench = :bench, os_user = :user,"
-                                 " part_id = NULL, uid = NULL, reserved_at = %2, settled_at = NULL"
-                                 " WHERE sequence = :sequence AND state = '%3' AND number = (%4)"
-                                 " RETURNING number")
-                      .arg(QLatin1String(RESERVED), now, QLatin1String(RETURNED), pick));
-    bindSequence(query, sequence);
-    query.bindValue(QStringLiteral(":bench"), bench);
-    query.bindValue(QStringLiteral(":user"), user);
-    if (!store_sql::run(query, why))
-        return Reservation::Failed;
-    bool found = query.next();
-    if (found)
-        *number = query.value(0).toLongLong();
-    query.finish();
-
-    // Otherwise the sequence's next number, taken and recorded in one statement.
-    if (!found) {
-        if (postgres()) {
-            query.prepare(QStringLiteral(
-                "WITH taken AS (UPDATE serial_sequences SET next_number = next_number + step"
-                "  WHERE name = :sequence AND next_number <= last_number"
-                "  RETURNING next_number - step AS number)"
-                " INSERT INTO serial_numbers (sequence, number, state, bench, os_user, reserved_at)"
-                " SELECT :sequence2, number, '%1', :bench, :user, %2 FROM taken"
-                " RETURNING number").arg(QLatin1String(RESERVED), now));
-        } else {
-            // SQLite holds the write lock: the read and the two writes cannot interleave.
-            query.prepare(QStringLiteral(
-                "INSERT INTO serial_numbers (sequence, number, state, bench, os_user, reserved_at)"
-                " SELECT name, next_number, '%1', :bench, :user, %2 FROM serial_sequences"
-                "  WHERE name = :sequence AND next_number <= last_number"
-                " RETURNING number").arg(QLatin1String(RESERVED), now));
-        }
+    bool found = false;
+    if (postgres()) {
+        // One statement: a number given back first (SKIP LOCKED: one that another bench is
+        // taking is left to it), otherwise the sequence's next number (its row lock makes the
+        // benches take turns).
+        query.prepare(QStringLiteral(
+            "WITH given AS (UPDATE serial_numbers SET state = '%1', bench = :bench, os_user = :user,"
+            "   part_id = NULL, uid = NULL, reserved_at = %2, settled_at = NULL"
+            "  WHERE sequence = :sequence AND state = '%3' AND number = (SELECT number FROM serial_numbers"
+            "   WHERE sequence = :sequence2 AND state = '%3' ORDER BY number LIMIT 1 FOR UPDATE SKIP LOCKED)"
+            "  RETURNING number),"
+            " taken AS (UPDATE serial_sequences SET next_number = next_number + step"
+            "  WHERE name = :sequence3 AND next_number <= last_number AND NOT EXISTS (SELECT 1 FROM given)"
+            "  RETURNING next_number - step AS number),"
+            " recorded AS (INSERT INTO serial_numbers (sequence, number, state, bench, os_user, reserved_at)"
+            "  SELECT :sequence4, number, '%1', :bench2, :user2, %2 FROM taken RETURNING number)"
+            " SELECT number FROM given UNION ALL SELECT number FROM recorded")
+                          .arg(QLatin1String(RESERVED), now, QLatin1String(RETURNED)));
+        bindSequence(query, sequence);
+        query.bindValue(QStringLiteral(":bench"), bench);
+        query.bindValue(QStringLiteral(":user"), user);
+        query.bindValue(QStringLiteral(":bench2"), bench);
+        query.bindValue(QStringLiteral(":user2"), user);
+        if (!store_sql::run(query, why))
+            return Reservation::Failed;
+        found = query.next();
+        if (found)
+            *number = query.value(0).toLongLong();
+        query.finish();
+    } else {
+        // SQLite holds the file's write lock from BEGIN IMMEDIATE: the reads and writes below
+        // cannot interleave with another bench's.
+        query.prepare(QStringLiteral(
+            "UPDATE serial_numbers SET state = '%1', bench = :bench, os_user = :user,"
+            " part_id = NULL, uid = NULL, reserved_at = %2, settled_at = NULL"
+            " WHERE sequence = :sequence AND state = '%3' AND number = (SELECT number FROM serial_numbers"
+            "  WHERE sequence = :sequence2 AND state = '%3' ORDER BY number LIMIT 1)"
+            " RETURNING number").arg(QLatin1String(RESERVED), now, QLatin1String(RETURNED)));
         bindSequence(query, sequence);
         query.bindValue(QStringLiteral(":bench"), bench);
         query.bindValue(QStringLiteral(":user"), user);
@@ -100,16 +108,33 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
         if (found)
             *number = query.value(0).toLongLong();
         query.finish();
-        if (found && !postgres()) {
-            query.prepare(QStringLiteral("UPDATE serial_sequences SET next_number = next_number + step"
-                                         " WHERE name = :sequence"));
+        if (!found) {
+            query.prepare(QStringLiteral(
+                "INSERT INTO serial_numbers (sequence, number, state, bench, os_user, reserved_at)"
+                " SELECT name, next_number, '%1', :bench, :user, %2 FROM serial_sequences"
+                "  WHERE name = :sequence AND next_number <= last_number"
+                " RETURNING number").arg(QLatin1String(RESERVED), now));
             bindSequence(query, sequence);
+            query.bindValue(QStringLiteral(":bench"), bench);
+            query.bindValue(QStringLiteral(":user"), user);
             if (!store_sql::run(query, why))
                 return Reservation::Failed;
+            found = query.next();
+            if (found)
+                *number = query.value(0).toLongLong();
+            query.finish();
+            if (found) {
+                query.prepare(QStringLiteral("UPDATE serial_sequences SET next_number = next_number + step"
+                                             " WHERE name = :sequence"));
+                bindSequence(query, sequence);
+                if (!store_sql::run(query, why))
+                    return Reservation::Failed;
+            }
         }
     }
     if (!transaction.commit(why))
         return Reservation::Failed;
+    sequencesMade.insert(sequence.name);
     return found ? Reservation::Reserved : Reservation::UsedUp;
 }
 

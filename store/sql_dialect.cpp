@@ -22,8 +22,15 @@ bool run(QSqlQuery &query, QString *why, const QString &text)
     return ok;
 }
 
-WriteTransaction::WriteTransaction(QSqlDatabase database, bool isPostgres)
-    : db(std::move(database)), postgres(isPostgres)
+bool setLazyCommits(QSqlDatabase db, bool postgres, QString *why)
+{
+    QSqlQuery query(db);
+    return run(query, why, postgres ? QStringLiteral("SET synchronous_commit TO off")
+                                    : QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
+WriteTransaction::WriteTransaction(QSqlDatabase database, bool isPostgres, Durability durable)
+    : db(std::move(database)), postgres(isPostgres), durability(durable)
 {
 }
 
@@ -33,12 +40,24 @@ WriteTransaction::~WriteTransaction()
         QSqlQuery query(db);
         query.exec(QStringLiteral("ROLLBACK"));
     }
+    endDurable();
 }
 
 bool WriteTransaction::begin(QString *why)
 {
     QSqlQuery query(db);
-    open = run(query, why, postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    // SQLite takes the level only outside a transaction; PostgreSQL for this transaction alone.
+    if (durability == Durable && !postgres) {
+        if (!run(query, why, QStringLiteral("PRAGMA synchronous=FULL")))
+            return false;
+        fullSync = true;
+    }
+    QString text = postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+    if (durability == Durable && postgres)
+        text += QStringLiteral("; SET LOCAL synchronous_commit TO on");  // one round trip
+    open = run(query, why, text);
+    if (!open && postgres)
+        query.exec(QStringLiteral("ROLLBACK"));  // a BEGIN that went through before the failure
     return open;
 }
 
@@ -48,7 +67,17 @@ bool WriteTransaction::commit(QString *why)
     if (!run(query, why, QStringLiteral("COMMIT")))
         return false;  // still open: the destructor rolls back
     open = false;
+    endDurable();
     return true;
+}
+
+void WriteTransaction::endDurable()
+{
+    if (!fullSync)
+        return;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    fullSync = false;
 }
 
 }  // namespace store_sql

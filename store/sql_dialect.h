@@ -15,20 +15,31 @@ QString nowExpression(bool postgres);
 // Runs a prepared query (or text when given); false with the driver's words in *why.
 bool run(QSqlQuery &query, QString *why, const QString &text = QString());
 
+// How a connection writes unless told otherwise: a commit returns before it is on the disk
+// (SQLite: WAL with synchronous NORMAL; PostgreSQL: synchronous_commit off). A crash of the
+// machine can lose the last such commits, never corrupt the store or undo a durable one.
+bool setLazyCommits(QSqlDatabase db, bool postgres, QString *why);
+
 // A transaction that writes. SQLite: BEGIN IMMEDIATE takes the write lock at once (waiting up
-// to the busy time-out), so two processes never both read and then both write. Rolled back
+// to the busy time-out), so two processes never both read and then both write. A Durable one
+// returns from commit only when it (and every commit before it) is on the disk. Rolled back
 // unless committed.
 class WriteTransaction {
 public:
-    WriteTransaction(QSqlDatabase db, bool postgres);
+    enum Durability { Lazy, Durable };
+    WriteTransaction(QSqlDatabase db, bool postgres, Durability durability = Lazy);
     ~WriteTransaction();
     bool begin(QString *why);
     bool commit(QString *why);
 
 private:
+    void endDurable();
+
     QSqlDatabase db;
     bool postgres;
+    Durability durability;
     bool open = false;
+    bool fullSync = false;  // SQLite: this connection's synchronous is FULL until the end
 };
 
 }  // namespace store_sql

@@ -2,13 +2,15 @@
 // Serial numbers per second from the record store: WRITERS processes at once (default 8), each
 // taking NUMBERS numbers (default 250) as a job does (reserved, then committed), on an SQLite
 // file in a temporary folder and on a PostgreSQL server of its own on a Unix socket (fsync
-// on, as a line's server runs). Prints the wall time, numbers per second and the time one
-// number costs a writer; then the same with one writer alone.
+// on, as a line's server runs). Prints numbers per second and what one number (reserve and
+// commit, measured in the writer) costs a writer: median, 95th percentile and worst; then the
+// same with one writer alone.
 //   bench_store [--writers N] [--numbers N] [--no-postgres]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -21,6 +23,7 @@ struct Figures {
     bool ok = false;
     double seconds = 0;
     int numbers = 0;
+    std::vector<double> costsMs;  // one per number, as its writer measured it
 };
 
 Figures run(const QString &url, int writers, int each)
@@ -31,18 +34,30 @@ Figures run(const QString &url, int writers, int each)
     clock.start();
     for (int i = 0; i < writers; ++i) {
         processes.emplace_back(new QProcess);
-        processes.back()->start(QStringLiteral(STORE_WRITER_PATH), {url, QString::number(each)});
+        processes.back()->start(QStringLiteral(STORE_WRITER_PATH), {QStringLiteral("--times"), url, QString::number(each)});
     }
     for (auto &p : processes) {
         if (!p->waitForFinished(600000) || p->exitCode() != 0) {
             std::fprintf(stderr, "writer failed: %s\n", p->readAllStandardError().constData());
             return f;
         }
-        f.numbers += p->readAllStandardOutput().count('\n');
+        for (const QByteArray &line : p->readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 2) {
+                ++f.numbers;
+                f.costsMs.push_back(fields[1].toLongLong() / 1000.0);
+            }
+        }
     }
     f.seconds = clock.elapsed() / 1000.0;
     f.ok = f.numbers == writers * each;
     return f;
+}
+
+double percentile(std::vector<double> sorted, double p)
+{
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
 }
 
 void report(const char *engine, int writers, const Figures &f)
@@ -51,9 +66,10 @@ void report(const char *engine, int writers, const Figures &f)
         std::printf("%-10s %2d writers: failed\n", engine, writers);
         return;
     }
-    // Each writer waits its turn: the time one number costs a job is wall time x writers / numbers.
-    std::printf("%-10s %2d writers: %5d numbers in %6.2f s = %7.0f per second; %.2f ms per number for a writer\n",
-                engine, writers, f.numbers, f.seconds, f.numbers / f.seconds, f.seconds * 1000.0 * writers / f.numbers);
+    std::printf("%-10s %2d writers: %5d numbers in %6.2f s = %5.0f per second; one number: median %6.2f ms,"
+                " 95%% %6.2f ms, worst %7.2f ms\n",
+                engine, writers, f.numbers, f.seconds, f.numbers / f.seconds, percentile(f.costsMs, 0.5),
+                percentile(f.costsMs, 0.95), percentile(f.costsMs, 1.0));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // One writer process for the store tests and the benchmark: takes COUNT serial numbers of a
 // sequence from the store at URL (each reserved, then committed, as a job does) and prints
-// each on a line of its own. Exit 1, with the reason on stderr, at the first failure.
-//   store_writer URL COUNT [FIRST LAST]
+// each on a line of its own; with --times, followed by the microseconds that number took. Exit 1,
+// with the reason on stderr, at the first failure.
+//   store_writer [--times] URL COUNT [FIRST LAST]
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cstdio>
 
 #include "store/record_store.h"
@@ -11,9 +13,12 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool times = args.size() > 1 && args[1] == QLatin1String("--times");
+    if (times)
+        args.removeAt(1);
     if (args.size() != 3 && args.size() != 5) {
-        std::fprintf(stderr, "usage: store_writer URL COUNT [FIRST LAST]\n");
+        std::fprintf(stderr, "usage: store_writer [--times] URL COUNT [FIRST LAST]\n");
         return 2;
     }
     StoreLocation location;
@@ -33,7 +38,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString bench = QStringLiteral("writer-%1").arg(QCoreApplication::applicationPid());
+    QElapsedTimer clock;
     for (int i = 0; i < count; ++i) {
+        clock.start();
         qint64 number = -1;
         const RecordStore::Reservation r = store->reserve(sequence, bench, QStringLiteral("test"), &number, &why);
         if (r != RecordStore::Reservation::Reserved) {
@@ -45,7 +52,10 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "store_writer: %s\n", qPrintable(why));
             return 1;
         }
-        std::printf("%lld\n", static_cast<long long>(number));
+        if (times)
+            std::printf("%lld %lld\n", static_cast<long long>(number), static_cast<long long>(clock.nsecsElapsed() / 1000));
+        else
+            std::printf("%lld\n", static_cast<long long>(number));
     }
     return 0;
 }
