@@ -4,8 +4,9 @@
 // file in a temporary folder and on a PostgreSQL server of its own on a Unix socket (fsync
 // on, as a line's server runs). Prints numbers per second and what one number (reserve and
 // commit, measured in the writer) costs a writer: median, 95th percentile and worst; then the
-// same with one writer alone.
-//   bench_store [--writers N] [--numbers N] [--no-postgres]
+// same with one writer alone. --pause MS: each writer rests MS milliseconds after each number,
+// as a bench does between jobs (0: numbers back to back, every writer waiting for the others).
+//   bench_store [--writers N] [--numbers N] [--pause MS] [--no-postgres]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -26,7 +27,7 @@ struct Figures {
     std::vector<double> costsMs;  // one per number, as its writer measured it
 };
 
-Figures run(const QString &url, int writers, int each)
+Figures run(const QString &url, int writers, int each, int pauseMs)
 {
     Figures f;
     std::vector<std::unique_ptr<QProcess>> processes;
@@ -34,7 +35,7 @@ Figures run(const QString &url, int writers, int each)
     clock.start();
     for (int i = 0; i < writers; ++i) {
         processes.emplace_back(new QProcess);
-        processes.back()->start(QStringLiteral(STORE_WRITER_PATH), {QStringLiteral("--times"), url, QString::number(each)});
+        processes.back()->start(QStringLiteral(STORE_WRITER_PATH), {QStringLiteral("--times"), QString::number(pauseMs), url, QString::number(each)});
     }
     for (auto &p : processes) {
         if (!p->waitForFinished(600000) || p->exitCode() != 0) {
@@ -77,7 +78,7 @@ void report(const char *engine, int writers, const Figures &f)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int writers = 8, each = 250;
+    int writers = 8, each = 250, pauseMs = 0;
     bool postgres = true;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -85,17 +86,18 @@ int main(int argc, char *argv[])
             writers = args[++i].toInt();
         else if (args[i] == "--numbers" && i + 1 < args.size())
             each = args[++i].toInt();
+        else if (args[i] == "--pause" && i + 1 < args.size())
+            pauseMs = args[++i].toInt();
         else if (args[i] == "--no-postgres")
             postgres = false;
         else {
-            std::fprintf(stderr, "usage: bench_store [--writers N] [--numbers N] [--no-postgres]\n");
+            std::fprintf(stderr, "usage: bench_store [--writers N] [--numbers N] [--pause MS] [--no-postgres]\n");
             return 2;
         }
     }
-    // Processes start up and open the store on their own clock: a writer alone measures that.
     QTemporaryDir dir;
-    report("SQLite", writers, run(dir.filePath("many.db"), writers, each));
-    report("SQLite", 1, run(dir.filePath("one.db"), 1, each));
+    report("SQLite", writers, run(dir.filePath("many.db"), writers, each, pauseMs));
+    report("SQLite", 1, run(dir.filePath("one.db"), 1, each, pauseMs));
     if (!postgres)
         return 0;
     PostgresServer server;
@@ -104,12 +106,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no PostgreSQL server: %s\n", qPrintable(why));
         return 1;
     }
-    // A sequence per run: both runs start from an empty one.
-    report("PostgreSQL", writers, run(server.url(), writers, each));
-    server.stop();
-    PostgresServer fresh;
-    if (!fresh.start(true, &why))
-        return 1;
-    report("PostgreSQL", 1, run(fresh.url(), 1, each));
+    // A new server first lays out its write-ahead log; a line's server has long done so. The
+    // figures are taken after a writer alone has warmed it up.
+    run(server.url(), 1, each, 0);
+    report("PostgreSQL", writers, run(server.url(), writers, each, pauseMs));
+    report("PostgreSQL", 1, run(server.url(), 1, each, pauseMs));
     return 0;
 }

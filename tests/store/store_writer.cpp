@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // One writer process for the store tests and the benchmark: takes COUNT serial numbers of a
 // sequence from the store at URL (each reserved, then committed, as a job does) and prints
-// each on a line of its own; with --times, followed by the microseconds that number took. Exit 1,
-// with the reason on stderr, at the first failure.
-//   store_writer [--times] URL COUNT [FIRST LAST]
+// each on a line of its own; with --times MS, followed by the microseconds that number took, with
+// a pause of MS milliseconds after each (a bench between jobs). Exit 1, with the reason on
+// stderr, at the first failure.
+//   store_writer [--times MS] URL COUNT [FIRST LAST]
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <cstdio>
 
 #include "store/record_store.h"
@@ -14,11 +16,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
-    const bool times = args.size() > 1 && args[1] == QLatin1String("--times");
+    const bool times = args.size() > 2 && args[1] == QLatin1String("--times");
+    const int pauseMs = times ? args[2].toInt() : 0;
     if (times)
-        args.removeAt(1);
+        args.erase(args.begin() + 1, args.begin() + 3);
     if (args.size() != 3 && args.size() != 5) {
-        std::fprintf(stderr, "usage: store_writer [--times] URL COUNT [FIRST LAST]\n");
+        std::fprintf(stderr, "usage: store_writer [--times MS] URL COUNT [FIRST LAST]\n");
         return 2;
     }
     StoreLocation location;
@@ -56,6 +59,8 @@ int main(int argc, char *argv[])
             std::printf("%lld %lld\n", static_cast<long long>(number), static_cast<long long>(clock.nsecsElapsed() / 1000));
         else
             std::printf("%lld\n", static_cast<long long>(number));
+        if (pauseMs > 0)
+            QThread::msleep(pauseMs);
     }
     return 0;
 }
