@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/fault/fault_plan.h"
+#include "sim/front/board_wiring.h"
 #include "sim/model/chip.h"
 #include "sim/model/chip_model.h"
 
@@ -21,6 +22,7 @@ struct SimOptions {
     bool exitOnRestart = false;
     bool resetOnOpen = false;
     int resetAfterRunMs = 0;
+    WiringOptions wiring;
     bool help = false;
 };
 
