@@ -21,6 +21,7 @@ private slots:
     void detectOnlyLeavesFlashAlone();
     void failuresFromTheChip_data();
     void failuresFromTheChip();
+    void lostBlockInJson();
     void wiredBenches_data();
     void wiredBenches();
 
@@ -120,6 +121,8 @@ void CliSerialTest::failuresFromTheChip_data()
                                        << 0x6000 << "程序下载...错误";
     QTest::newRow("erase refused") << "lpc2148" << QStringList{"--fault", "refuse=E:9"}
                                    << 0x7003 << "擦除芯片...错误";
+    QTest::newRow("block acknowledged, not kept") << "lpc2148" << QStringList{"--fault", "flash-lost=2"}
+                                                  << 0x8000 << "校验...错误";
 }
 
 void CliSerialTest::failuresFromTheChip()
@@ -149,6 +152,19 @@ void CliSerialTest::failuresFromTheChip()
 
 QTEST_GUILESS_MAIN(CliSerialTest)
 #include "test_cli_serial.moc"
+
+// The read-back's first differing address reaches scripts: the second block (at 0x1000) lost.
+void CliSerialTest::lostBlockInJson()
+{
+    const SimRun sim = runAgainstSim(
+        [](SimChip &chip) { return chip.startSerial("lpc2148", {"--fault", "flash-lost=2"}); },
+        [this](const SimChip &chip) { return QStringList{"--json", "-p", chip.portPath(), armHex}; }, dir.path());
+    QVERIFY2(sim.started, qPrintable(sim.why));
+    QVERIFY2(sim.run.finished && sim.run.exitCode == 1, sim.run.describe());
+    const QJsonObject json = sim.run.json();
+    QCOMPARE(json.value("code").toInt(), 0x8000);
+    QCOMPARE(json.value("firstDifference").toString(), QStringLiteral("0x00001000"));
+}
 
 // A bench wired otherwise than the fixed sequence: the simulated chip enters ISP only when the
 // host's trace (its stderr, which the simulator reads as it grows) shows the lines driven as
