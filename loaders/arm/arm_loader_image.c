@@ -5,11 +5,11 @@
  * 4400 bytes, sent as 4500 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=arm7tdmi -mthumb -mthumb-interwork -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 96e5c250acd7d8f46ab42ce0f19992dd38ba88da1a3c97124f3e76bc818ca761
+ * sources sha256: ccde75f02b8ec57f481e6b2efa1331c87e6d01c19f574aa57eb69ec4cc1b923a
  */
 #include "arm_loader_image.h"
 
-const char arm_loader_provenance[] = "arm_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 96e5c250acd7d8f4";
+const char arm_loader_provenance[] = "arm_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 ccde75f02b8ec57f";
 
 const unsigned char arm_loader_image[ARM_LOADER_IMAGE_SIZE] = {
     0x18, 0xF0, 0x9F, 0xE5, 0x18, 0xF0, 0x9F, 0xE5, 0x18, 0xF0, 0x9F, 0xE5,

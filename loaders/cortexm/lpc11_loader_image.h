@@ -2,15 +2,15 @@
  * Cortex-M RAM loader for LPC111x/11Cxx/1313/1343, from loaders/cortexm
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
- * 2468 bytes, sent as 2520 (whole 180-byte groups of UU lines)
+ * 2484 bytes, sent as 2520 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 375557c5a206939bfe6b1b3d39a79c5df63a41bc90cea48048b082ef665b154c
+ * sources sha256: e7d1a7a427f964bec95b8f51fc323701ddbf3c10c5e35879f1f0e1c393fc72de
  */
 #ifndef LPC11_LOADER_IMAGE_H
 #define LPC11_LOADER_IMAGE_H
 
-#define LPC11_LOADER_IMAGE_SIZE 2468
+#define LPC11_LOADER_IMAGE_SIZE 2484
 #define LPC11_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC11_LOADER_GO_ADDRESS 0x10000300u
 #define LPC11_LOADER_THUMB 1

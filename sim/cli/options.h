@@ -23,6 +23,7 @@ struct SimOptions {
     bool resetOnOpen = false;
     int resetAfterRunMs = 0;
     WiringOptions wiring;
+    int replyLatencyMs = 0;
     bool help = false;
 };
 
