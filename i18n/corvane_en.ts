@@ -280,7 +280,7 @@
     </message>
     <message>
         <source>请按住ISP键并按复位键...</source>
-        <translation>Hold the ISP button and press reset...</translation>
+        <translation>Hold ISP, press reset...</translation>
     </message>
 </context>
 <context>

@@ -30,8 +30,9 @@ void WindowJobs::successOnLpc2148()
     ui.Button_PROGRAM->click();
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
     QCOMPARE(JobSignalLog::joined(log.tailFrom(QString::fromUtf8("FindMessage 程序下载..."))),
-             JobSignalLog::joined({QString::fromUtf8("FindMessage 程序下载..."), "UpdateTime", "EnableControl(true)",
-                          "ProgramFinished(false)", QString::fromUtf8("FindMessage 程序下载...成功")}));
+             JobSignalLog::joined({QString::fromUtf8("FindMessage 程序下载..."), QString::fromUtf8("FindMessage 校验..."),
+                          "UpdateTime", "EnableControl(true)", "ProgramFinished(false)",
+                          QString::fromUtf8("FindMessage 程序下载...成功")}));
     QVERIFY(bench.boxes.empty());
     QCOMPARE(ui.label_message->text(), QString::fromUtf8("程序下载...成功"));
     QCOMPARE(ui.label_COUNT->text(), QString("3"));
