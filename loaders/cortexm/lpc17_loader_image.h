@@ -2,15 +2,15 @@
  * Cortex-M RAM loader for LPC1752..1769, from loaders/cortexm
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
- * 2736 bytes, sent as 2880 (whole 180-byte groups of UU lines)
+ * 2768 bytes, sent as 2880 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: c32951fdb772f4402e345ec049936cab6fdfde24e16382ec8543866908eccd3a
+ * sources sha256: 8da37a37355e63e969559f60bf926e922f6dcd3b03db2c01b516d4b16a5f1a30
  */
 #ifndef LPC17_LOADER_IMAGE_H
 #define LPC17_LOADER_IMAGE_H
 
-#define LPC17_LOADER_IMAGE_SIZE 2736
+#define LPC17_LOADER_IMAGE_SIZE 2768
 #define LPC17_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC17_LOADER_GO_ADDRESS 0x10000300u
 #define LPC17_LOADER_THUMB 1

@@ -5,11 +5,11 @@
  * 2512 bytes, sent as 2520 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m3 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 3a3b43d1bd24f7d79ae8b87ac1bfd699a4f3b0ea8a3b97c77f615bab5f2c5b89
+ * sources sha256: cfbb75c25cd2bc91a9cbc4f4a1d085a65c0fcfbee3b0faff98554830a1693506
  */
 #include "thumb_loader_image.h"
 
-const char thumb_loader_provenance[] = "thumb_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 3a3b43d1bd24f7d7";
+const char thumb_loader_provenance[] = "thumb_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 cfbb75c25cd2bc91";
 
 const unsigned char thumb_loader_image[THUMB_LOADER_IMAGE_SIZE] = {
     0x80, 0x13, 0x00, 0x20, 0xB1, 0x04, 0x00, 0x10, 0x21, 0x03, 0x00, 0x10,

@@ -5,7 +5,7 @@
  * 2512 bytes, sent as 2520 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m3 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 3a3b43d1bd24f7d79ae8b87ac1bfd699a4f3b0ea8a3b97c77f615bab5f2c5b89
+ * sources sha256: cfbb75c25cd2bc91a9cbc4f4a1d085a65c0fcfbee3b0faff98554830a1693506
  */
 #ifndef THUMB_LOADER_IMAGE_H
 #define THUMB_LOADER_IMAGE_H
