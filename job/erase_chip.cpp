@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The erase stage. ROM bootloader: unlock, prepare and erase the sectors the image needs: the
 // whole flash (or bank) for an image at its start, only the sectors it covers for one above
 // it; the bank argument on the two-bank LPC43xx/18xx; nothing on parts whose flash is external
@@ -49,7 +50,7 @@ int eraseWithRomBootloader(ISP_thread &job)
     const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
     const int firstSector = place.atFlashStart() ? 0 : place.firstSector;
     const int lastSector = place.atFlashStart() ? GetPartSectorCount(job.partIndex) - 1 : place.lastSector;
-    const bool banked = GetFamilyTraits(GetPartFamily(job.partIndex)).secondBankStart != 0;
+    const bool banked = GetPartTraits(job.partIndex).secondBankStart != 0;
     for (char letter : {'P', 'E'}) {
         if (banked)
             snprintf(command, sizeof command, "%c %d %d %d\r\n", letter, firstSector, lastSector, place.bank);
