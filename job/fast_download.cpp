@@ -25,7 +25,6 @@ constexpr char FAST_BLOCK = 0x43;
 constexpr char FAST_END = 0x42;
 constexpr char FAST_ACK = 0x41;
 
-constexpr qint32 FAST_BAUD = 115200;
 constexpr int BLOCK_BYTES = 4096;
 constexpr int HEADER_BYTES = 7;
 constexpr int HEADER_ATTEMPTS = 10;
@@ -173,7 +172,7 @@ void ISP_thread::fastEnd()
 int ISP_thread::fastSendImage()
 {
     if (!useNet)
-        setLinkSpeed(FAST_BAUD);
+        setLinkSpeed(FAST_START_BAUD);
     (linkClock ? *linkClock : JobClock::system()).sleep(SETTLE_MS);
     drainInput();
     fastBaudInUse = negotiateFastSpeed();
