@@ -21,6 +21,7 @@ struct JobOutcome {
     QString hint;          // what the operator can do about the failure, when we know
     QString question;      // the check stage's question, when it asked one
     bool questionConfirmed = false;
+    qint64 firstDifference = -1;  // a failed verification's first differing address
     qint64 serial = -1;    // the serial number the job held; -1: none
     QString serialText;    // as written into the chip
     QString serialState;   // committed, returned, void; reserved when the store could not be told

@@ -76,6 +76,11 @@ void JobSession::connectJob()
     connect(&job, &ISP_thread::DialogMessage, this, &JobSession::onDialogMessage, queued);
     connect(&job, &ISP_thread::ProgramFinished, this, &JobSession::onProgramFinished, queued);
     connect(&job, &ISP_thread::MessageBoxx, this, &JobSession::onMessageBoxx, queued);
+    // Manual reset: the operator must see the request even with --quiet; the job probes for
+    // the chip meanwhile, up to its probes' time-out.
+    connect(&job, &ISP_thread::ResetRequest, this, [this](const QString &msg) {
+        console.error(label.isEmpty() ? msg : QLatin1Char('[') + label + QStringLiteral("] ") + msg);
+    }, queued);
 }
 
 void JobSession::installTrace()
@@ -106,6 +111,8 @@ void JobSession::setUpJob()
         job.setupSerialJob(target.serialPort, QSerialPort::Baud38400, options.hexFile);
     job.convertedHex = hex;
     job.setFastBaud(options.fastBaud);
+    job.verifyAfterWrite = options.verify;
+    job.resetWiring = options.resetWiring;
     job.serialPlan = options.serialPlan;
     job.storeLocation = options.store;
     job.benchName = options.bench;
@@ -230,6 +237,7 @@ void JobSession::finishProgramRun()
         result.code = codeOfFailure();
         result.message = describeFailure(result.code);
         result.hint = hintFor(result.code);
+        result.firstDifference = job.firstDifference;
     }
     result.serial = job.serialNumber;
     result.serialText = job.serialText;

@@ -47,6 +47,9 @@ enum JobError {
     ERR_ISP_ERASE = 0x7003,
     ERR_NEWBOOT_ERASE = 0x7004,
 
+    ERR_VERIFY_MISMATCH = 0x8000,   // the flash read back differs from the image
+    ERR_VERIFY_NO_ANSWER = 0x8001,  // the chip gave no check value (or no data) of its flash
+
     // Serial numbers: refused at the check stage (or when the number is reserved, just before
     // the erase), so a refused job has changed nothing on the chip.
     ERR_SERIAL_IN_CHECKSUM = 0x9000,  // the number would land in words a checksum covers

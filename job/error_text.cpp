@@ -55,6 +55,9 @@ const ErrorMessage errorMessages[] = {
     {ERR_ISP_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备擦除错误")},
     {ERR_NEWBOOT_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NEWISP-设备擦除错误")},
 
+    {ERR_VERIFY_MISMATCH, QT_TRANSLATE_NOOP("ISP_thread", "校验-芯片内容与程序不符")},
+    {ERR_VERIFY_NO_ANSWER, QT_TRANSLATE_NOOP("ISP_thread", "校验-读取校验值错误")},
+
     {ERR_SERIAL_IN_CHECKSUM, QT_TRANSLATE_NOOP("ISP_thread", "序列号-地址在校验字内")},
     {ERR_SERIAL_OUTSIDE_IMAGE, QT_TRANSLATE_NOOP("ISP_thread", "序列号-地址超出程序Flash范围")},
     {ERR_SERIAL_USED_UP, QT_TRANSLATE_NOOP("ISP_thread", "序列号-号码已用完")},
