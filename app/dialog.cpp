@@ -8,6 +8,7 @@
 #include "app/fast_baud.h"
 #include "app/net_server.h"
 #include "app/serial_port_choice.h"
+#include "app/protection_settings.h"
 #include "app/settings_file.h"
 #include "app/ui_dialog.h"
 #include "job/job_log.h"
@@ -200,6 +201,8 @@ void Dialog::ClickProgram()
     const QString file = ui->lineEdit_FILE->text();
     // Read at each press: an edited file takes effect.
     thread.crystalKHz = readCrystalKHz();
+    thread.allowLock = readAllowLock();
+    thread.unlockErase = readUnlockErase();
     const qint32 fastBaud = readFastBaud();
     bool ready;
     if (ui->usenet->isChecked()) {

@@ -3,6 +3,7 @@
 #include "job/error_codes.h"
 #include "job/isp_reply.h"
 #include "job/isp_thread.h"
+#include "job/read_protection.h"
 #include "parts/lpc_parts.h"
 
 #include <cctype>
@@ -68,6 +69,7 @@ void ISP_thread::forgetChip()
     uid0 = uid1 = uid2 = 0;
     deviceType = 0;
     whoAreYouReply.clear();
+    chipProtected = false;
 }
 
 int ISP_thread::detectChip()
@@ -125,7 +127,7 @@ int ISP_thread::detectChip()
             strncmp(reply, "J\r\n0\r", 5) == 0 ? readNumberAt(reply, 5, 10) : 0;
         const char *description = FindPartById(partId, partIndex);
         emit FindDevice(QString::fromLatin1(description));
-        return JOB_OK;
+        return probeReadProtection(*this);
     }
 
     newBoot = true;

@@ -138,6 +138,13 @@ public:
     int crystalKHz = DEFAULT_CRYSTAL_KHZ;
     qint32 fastBaud = FAST_START_BAUD;
     qint32 fastBaudInUse = 0;  // the last fast download's speed; 0 before one has started
+    // Code read protection (read_protection.h). allowLock: write an image whose CRP3 or NO_ISP
+    // word shuts the chip's ISP entry for good (ALLOW_LOCK, --allow-lock). unlockErase: erase
+    // a protected chip completely and program it (UNLOCK_ERASE, --unlock-erase).
+    bool allowLock = false;
+    bool unlockErase = false;
+    int imageCrp = -1;           // the image's CrpLevel as the check stage read it; -1: not read
+    bool chipProtected = false;  // detection found the chip's code read protection on
     bool readBootVersion = false;
     bool fastCmd = false;
     bool checkMark = false;

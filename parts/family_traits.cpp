@@ -17,18 +17,22 @@ namespace {
 // - B: LPC18xx's table of ISP baud rates is not confirmed, so the ROM keeps the sync speed there.
 // - Crystal: the LPC2xxx ROM clocks its UART from the crystal given in the sync line; the others
 //   run ISP from their internal RC oscillator.
+// - CRP word: 0x1FC on the ARM7 parts (UM10139, UM10211, UM10237 "Code Read Protection"),
+//   0x2FC on the Cortex-M parts (UM10360, UM10375, UM10398, UM10800 25.5.3; LPC18xx/43xx
+//   UM10430/UM10503, there from the start of the bank the boot ROM starts). NO_ISP
+//   (0x4E697370) is listed by UM10360, UM10375, UM10398 and UM10800 only.
 constexpr uint32_t TOP_RESERVED = 32 + 256;
 
 const FamilyTraits familyTraits[] = {
-    // family          flash       bank B      slot  data phase       RAM         ISP low     ISP high    top           copy  B      xtal   RAM loader          KiB
-    {FAMILY_NONE,      0,          0,          0,    ISP_DATA_UU,     0,          0,          0,          0,            0,    false, false, RAM_LOADER_NONE,     0},
-    {FAMILY_LPC2XXX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  true,  RAM_LOADER_ARM7,    16},
-    {FAMILY_LPC43XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  true,  false, RAM_LOADER_LPC43XX,  0},
-    {FAMILY_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_LPC43XX,  0},
-    {FAMILY_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC17XX,  0},
-    {FAMILY_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX,  0},
-    {FAMILY_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX,  0},
-    {FAMILY_LPC8XX,    0,          0,          0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000000, 0x10000300, 32,           64,   true,  false, RAM_LOADER_NONE,     0},
+    // family          flash       bank B      slot  data phase       RAM         ISP low     ISP high    top           copy  B      xtal   RAM loader          KiB  CRP    NO_ISP
+    {FAMILY_NONE,      0,          0,          0,    ISP_DATA_UU,     0,          0,          0,          0,            0,    false, false, RAM_LOADER_NONE,     0,   0,     false},
+    {FAMILY_LPC2XXX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  true,  RAM_LOADER_ARM7,    16,  0x1FC, false},
+    {FAMILY_LPC43XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  true,  false, RAM_LOADER_LPC43XX,  0,   0x2FC, false},
+    {FAMILY_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_LPC43XX,  0,   0x2FC, false},
+    {FAMILY_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC17XX,  0,   0x2FC, true},
+    {FAMILY_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX,  0,   0x2FC, true},
+    {FAMILY_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX,  0,   0x2FC, true},
+    {FAMILY_LPC8XX,    0,          0,          0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000000, 0x10000300, 32,           64,   true,  false, RAM_LOADER_NONE,     0,   0x2FC, true},
 };
 
 }  // namespace

@@ -37,6 +37,10 @@ struct FamilyTraits {
     bool crystalClocksIsp;       // the ROM's UART runs from the crystal named in the sync line
     RamLoaderId ramLoader;       // our fast loader for the family, or RAM_LOADER_NONE
     int ramLoaderMinRamKiB;      // the loader with its stacks and a 4 KiB block needs this much
+    // Code read protection: the CRP word's offset from the flash (bank) start, 0 where the
+    // family has none; and whether the boot ROM knows the NO_ISP pattern.
+    uint32_t crpWordOffset;
+    bool knowsNoIsp;
 };
 
 // The row of an LpcFamily value; FAMILY_NONE (and anything unknown) gives a row that no stage
