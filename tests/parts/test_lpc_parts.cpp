@@ -7,6 +7,7 @@
 
 #include "parts/flash_map.h"
 #include "parts/lpc_parts.h"
+#include "parts/read_protection.h"
 
 namespace {
 
@@ -359,6 +360,29 @@ private slots:
         }
         QCOMPARE(longestRow, 49);
         QCOMPARE(longest, size_t(57));
+    }
+
+    // The CRP word's levels per family: NO_ISP only where the boot ROM knows it.
+    void readProtectionLevels_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<uint>("word");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("LPC2xxx CRP1") << int(FAMILY_LPC2XXX) << uint(CRP1_WORD) << "CRP1";
+        QTest::newRow("LPC2xxx CRP3") << int(FAMILY_LPC2XXX) << uint(CRP3_WORD) << "CRP3";
+        QTest::newRow("LPC2xxx NO_ISP word is data") << int(FAMILY_LPC2XXX) << uint(NO_ISP_WORD) << "none";
+        QTest::newRow("LPC17xx NO_ISP") << int(FAMILY_LPC17XX) << uint(NO_ISP_WORD) << "NO_ISP";
+        QTest::newRow("LPC8xx CRP2") << int(FAMILY_LPC8XX) << uint(CRP2_WORD) << "CRP2";
+        QTest::newRow("LPC43xx NO_ISP word is data") << int(FAMILY_LPC43XX) << uint(NO_ISP_WORD) << "none";
+        QTest::newRow("erased word") << int(FAMILY_LPC11XX) << 0xFFFFFFFFu << "none";
+        QTest::newRow("no family") << int(FAMILY_NONE) << uint(CRP3_WORD) << "none";
+    }
+    void readProtectionLevels()
+    {
+        QFETCH(int, family);
+        QFETCH(uint, word);
+        QFETCH(QString, level);
+        QCOMPARE(QString::fromLatin1(crpLevelName(crpLevelOfWord(family, word))), level);
     }
 };
 
