@@ -262,14 +262,15 @@ void WindowTest::failedJob()
     QCOMPARE(bench.stored("COUNT").toInt(), 4);
     QCOMPARE(ui.label_TIME->text(), QString("7"));
 
-    // One line in the job log, with the code, its text and the unchanged count.
+    // One line in the job log, with the code, its text and the unchanged count; no image was
+    // checked, so no protection level.
     QTRY_COMPARE(bench.jobLogLines().size(), 1);
     const QString line = bench.jobLogLines().first();
     QVERIFY2(line.contains(QStringLiteral(",0x%1,%2,").arg(code, 4, 16, QLatin1Char('0')).arg(box)),
              qPrintable(line));
     QVERIFY2(line.contains(QLatin1Char(',') + settings.value("FILE").toString() + QLatin1Char(',')),
              qPrintable(line));
-    QVERIFY2(line.endsWith(",4"), qPrintable(line));
+    QVERIFY2(line.endsWith(",4,"), qPrintable(line));
 }
 
 // QTEST_MAIN, with a skipped network row reported to CTest.

@@ -117,7 +117,7 @@ void ReadProtectionRuns::run()
     QCOMPARE(job.imageCrp < 0 ? QString() : QString::fromLatin1(crpLevelName(CrpLevel(job.imageCrp))), c.imageLevel);
     if (c.code != 0) {
         // Refused before anything changed on the chip.
-        QVERIFY2(!sentAny(commands, {"P ", "E ", "W ", "C ", "G "}), qPrintable(commands.join(" | ")));
+        QVERIFY2(!sentAny(commands, {"U ", "P ", "E ", "W ", "C ", "G "}), qPrintable(commands.join(" | ")));
         QCOMPARE(flash, before);
         return;
     }
@@ -153,4 +153,4 @@ void ReadProtectionRuns::crp3ChipNeverAnswers()
 }
 
 QTEST_GUILESS_MAIN(ReadProtectionRuns)
-#include "test_read_protection.moc"
+#include "test_protected_chips.moc"
