@@ -1,6 +1,9 @@
 #include "job/serial_link.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QSet>
 #include <QSerialPort>
 #include <QThread>
 
@@ -14,9 +17,22 @@ namespace {
 // and then the driver's queue: far longer than 4 KiB take at 9600 baud, short enough that a
 // stuck adapter cannot hold the job.
 constexpr int kDrainWriteWaitMs = 1000;
+
+// A driver that refuses low latency refuses it every time: say so once per device.
+bool firstRefusal(const QString &device)
+{
+    static QMutex mutex;
+    static QSet<QString> told;
+    QMutexLocker lock(&mutex);
+    if (told.contains(device))
+        return false;
+    told.insert(device);
+    return true;
+}
 }
 
-SerialLink::SerialLink(const QString &device, int baud) : port(new QSerialPort)
+SerialLink::SerialLink(const QString &device, int baud, SerialLowLatency lowLatency)
+    : port(new QSerialPort), lowLatency(std::move(lowLatency))
 {
     port->setPortName(device);
     port->setBaudRate(baud);
@@ -26,12 +42,19 @@ SerialLink::SerialLink(const QString &device, int baud) : port(new QSerialPort)
     port->setStopBits(QSerialPort::OneStop);
 }
 
-SerialLink::~SerialLink() = default;
+SerialLink::~SerialLink() { close(); }
 
 bool SerialLink::open(QString *why)
 {
-    if (port->open(QIODevice::ReadWrite))
+    if (port->open(QIODevice::ReadWrite)) {
+#ifdef Q_OS_LINUX
+        QString refused;
+        if (!lowLatency.enter(int(port->handle()), &refused) && firstRefusal(port->portName()))
+            qDebug() << "serial port" << port->portName() << "refuses low-latency mode:" << refused
+                     << "- answers may wait for the adapter's latency timer";
+#endif
         return true;
+    }
     if (why)
         *why = port->errorString();
     return false;
@@ -39,8 +62,10 @@ bool SerialLink::open(QString *why)
 
 void SerialLink::close()
 {
-    if (port->isOpen())
-        port->close();
+    if (!port->isOpen())
+        return;
+    lowLatency.leave();
+    port->close();
 }
 
 bool SerialLink::isOpen() const { return port->isOpen() && !broken; }

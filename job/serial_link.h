@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "job/link.h"
+#include "job/serial_low_latency.h"
 
 class QSerialPort;
 
 class SerialLink : public JobLink {
 public:
-    SerialLink(const QString &device, int baud);
+    SerialLink(const QString &device, int baud,
+               SerialLowLatency lowLatency = SerialLowLatency());
     ~SerialLink() override;
 
     LinkShape shape() const override { return kSerialShape; }
@@ -30,5 +32,6 @@ private:
     void waitUntilSent();
 
     std::unique_ptr<QSerialPort> port;
+    SerialLowLatency lowLatency;
     bool broken = false;
 };

@@ -23,7 +23,7 @@ for path in usr/bin/corvane usr/bin/corvane-cli usr/bin/lpcsim usr/bin/corvane-s
             usr/share/doc/corvane/README.md usr/share/doc/corvane/copyright \
             usr/share/doc/corvane/changelog.gz usr/share/man/man1/corvane.1.gz \
             usr/share/man/man1/corvane-cli.1.gz usr/share/man/man1/lpcsim.1.gz \
-            usr/share/man/man1/corvane-start.1.gz; do
+            usr/share/man/man1/corvane-start.1.gz usr/lib/udev/rules.d/60-corvane-ftdi-latency.rules; do
     [ -e "$work/root/$path" ] || { echo "missing from the package: $path"; exit 1; }
 done
 version=$("$work/root/usr/bin/corvane-cli" --version)

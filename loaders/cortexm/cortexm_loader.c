@@ -10,7 +10,9 @@
  *   1. IAP 54 (read part ID, IAP entry 0x1FFF1FF1), before clocks or pins change; the ID is
  *      looked up in the family's part table. An unknown ID leaves the chip as the ROM left it
  *      and every byte is answered FAST_REFUSED on the ROM's own UART settings.
- *   2. The ROM's answer to "G" is let out, then the family sets clocks, UART clock and pins
+ *   2. The user flash is mapped at 0 (the ROM's ISP leaves its own vectors there, which IAP
+ *      Compare would see instead of the block at 0).
+ *      The ROM's answer to "G" is let out, then the family sets clocks, UART clock and pins
  *      for the crystal in the parameter block (loader_params, patched by the host). A crystal
  *      it cannot serve: not served (the host refuses such a crystal before the erase).
  *   3. UART: 8N1, divisor and fraction from common/uart_divisor.c for 115200 baud; not served
@@ -194,6 +196,7 @@ void loader_main(void)
         part = family_find_part(result[1]);
     if (part) {
         uint32_t pclk_hz;
+        family_map_flash_at_zero();
         uart_wait_sent();
         pclk_hz = family_clock_setup(loader_params.crystal_khz, &cclk_khz);
         served = pclk_hz != 0 && uart_setup(pclk_hz);

@@ -10,6 +10,11 @@ extern const uint32_t family_uart_base;
 
 const struct cortexm_part *family_find_part(uint32_t id);
 
+/* Puts the user flash at address 0. The ROM's ISP runs with part of the boot ROM mapped there,
+ * and IAP Compare reads memory as the core sees it, so a block written at 0 would be compared
+ * with the ROM. */
+void family_map_flash_at_zero(void);
+
 /* Core clock, UART clock and UART pins for the fast download on a crystal of crystal_khz.
  * Returns the UART's clock in Hz and puts the core clock in *cclk_khz; 0 when the crystal
  * cannot be served (then the part is not served either). */

@@ -8,11 +8,13 @@
  * fast enough for 921600 baud (divisor 3 and fraction 1/12, +0.16 %) and 115200 from divisor
  * 26 (+0.16 %). A PLL that does not lock leaves the main clock on the IRC and the UART at
  * 12 MHz (115200 and 230400 only). UART on PIO1_6 (RXD) and PIO1_7 (TXD), function 1 in
- * IOCON; its clock and IOCON's switched on in SYSAHBCLKCTRL. FAST_END resets the whole chip.
+ * IOCON; its clock and IOCON's switched on in SYSAHBCLKCTRL. SYSMEMREMAP 2 puts the user
+ * flash at 0 (the ROM's ISP runs with MAP 0, the boot ROM there). FAST_END resets the whole chip.
  */
 #include "cortexm_port.h"
 
 #define REG32(address) (*(volatile uint32_t *)(address))
+#define SYSMEMREMAP REG32(0x40048000u)
 #define SYSPLLCTRL REG32(0x40048008u)
 #define SYSPLLSTAT REG32(0x4004800Cu)
 #define SYSPLLCLKSEL REG32(0x40048040u)
@@ -35,6 +37,7 @@
 #define SYSPLL_X4_P2 0x23u        /* MSEL 3 (M 4), PSEL 1 (P 2) */
 #define PLL_KHZ (4u * IRC_KHZ)
 #define AHB_DIVIDER 4u            /* PLL_KHZ / 4: the core stays at the IRC's 12 MHz */
+#define MAP_USER_FLASH 2u
 #define MAIN_IRC 0u
 #define MAIN_PLL_OUT 3u
 /* The PLL locks within 100 us; at 12 MHz this bound is some 100 ms, reached only when it
@@ -46,6 +49,11 @@ const uint32_t family_uart_base = 0x40008000u;
 const struct cortexm_part *family_find_part(uint32_t id)
 {
     return lpc11xx_find_part(id);
+}
+
+void family_map_flash_at_zero(void)
+{
+    SYSMEMREMAP = MAP_USER_FLASH;
 }
 
 static void main_clock(uint32_t source)

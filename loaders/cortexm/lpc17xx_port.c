@@ -5,7 +5,8 @@
  * set to one clock per started 20 MHz (FLASHCFG, written before the clock rises), UART0 pclk
  * = cclk (PCLKSEL0[7:6] = 01). The PLL is changed in the order UM10360 gives: disconnect and
  * switch off (each fed), oscillator and source, configure, switch on, divider, lock, connect.
- * UART0 on P0.2 (TXD0) and P0.3 (RXD0). A crystal that does not start leaves the core on the
+ * UART0 on P0.2 (TXD0) and P0.3 (RXD0). MEMMAP 1 puts the user flash at 0 (the ROM leaves
+ * MEMMAP 0, part of the boot ROM at 0). A crystal that does not start leaves the core on the
  * internal RC oscillator and the part not served. FAST_END resets the whole chip, so nothing
  * is put back.
  */
@@ -23,6 +24,7 @@
 #define SCS REG32(0x400FC1A0u)
 #define PCLKSEL0 REG32(0x400FC1A8u)
 #define PINSEL0 REG32(0x4002C000u)
+#define MEMMAP REG32(0x400FC040u)
 
 #define PLL0STAT_PLLC (1u << 25)
 #define PLL0STAT_PLOCK (1u << 26)
@@ -33,6 +35,7 @@
 #define PCLKSEL0_UART0_CCLK (1u << 6)
 #define PINSEL0_UART0_MASK 0x000000F0u  /* P0.2, P0.3 */
 #define PINSEL0_UART0 0x00000050u
+#define MEMMAP_USER_FLASH 1u
 /* A crystal starts within a few ms; at the ROM's 14.7 MHz these bounds are a few hundred ms,
  * reached only when nothing oscillates or the PLL cannot lock. */
 #define OSCILLATOR_POLLS 1000000u
@@ -43,6 +46,11 @@ const uint32_t family_uart_base = 0x4000C000u;
 const struct cortexm_part *family_find_part(uint32_t id)
 {
     return lpc17xx_find_part(id);
+}
+
+void family_map_flash_at_zero(void)
+{
+    MEMMAP = MEMMAP_USER_FLASH;
 }
 
 static void pll_feed(void)

@@ -38,6 +38,7 @@ int main(int argc, char **argv)
     std::unique_ptr<UdpFront> udp;
     if (!options.ptyLink.empty()) {
         pty = std::make_unique<PtyFront>();
+        pty->setReplyLatency(int64_t{options.replyLatencyMs} * 1000);
         if (!pty->open(options.ptyLink, &error) || (options.resetOnOpen && !pty->watchOpens(&error))) {
             std::fprintf(stderr, "lpcsim: %s\n", error.c_str());
             return 1;

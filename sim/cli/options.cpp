@@ -91,6 +91,11 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
                 *error = "--reset-after-run expects milliseconds 1..86400000";
                 return false;
             }
+        } else if (a == "--reply-latency") {
+            if (!value(&v) || !parseCount(v, 1000, &o->replyLatencyMs) || o->replyLatencyMs == 0) {
+                *error = "--reply-latency expects milliseconds 1..1000";
+                return false;
+            }
         } else if (a == "--echo-probe") {
             echoProbe = true;
         } else if (a == "--require-fast") {
@@ -297,6 +302,9 @@ std::string helpText()
         "  --pace                bytes travel at the line's real speed, and flash erase/program\n"
         "                        take their data-sheet time (default: at once; the report's\n"
         "                        flashTime counts that time either way)\n"
+        "  --reply-latency MS    pty: the chip's bytes reach the host as through a USB serial\n"
+        "                        adapter with a latency timer of MS ms: a burst is held until\n"
+        "                        MS ms after its first byte, or until 62 bytes fill a packet\n"
         "  --exit-on-restart     end once the chip restarts (RAM program left, new boot's end)\n"
         "  --reset-on-open       each open of the pty resets the chip into its bootloader, as a\n"
         "                        board whose DTR/RTS circuit resets it (RAM keeps its contents)\n"

@@ -21,6 +21,7 @@ struct SimOptions {
     bool exitOnRestart = false;
     bool resetOnOpen = false;
     int resetAfterRunMs = 0;
+    int replyLatencyMs = 0;
     bool help = false;
 };
 

@@ -59,6 +59,9 @@ public:
     virtual uint32_t flashConfig() const = 0;   // IAP 54 result word 2 on LPC43xx (0 elsewhere)
     virtual uint32_t crystalHz() const = 0;     // the board's crystal (12 MHz unless the board says otherwise)
     virtual CoreSetup coreSetup() const { return {}; }
+    // Cortex-M parts whose memory map register can put the start of the boot ROM at address 0
+    // (LPC17xx MEMMAP, LPC11xx/13xx SYSMEMREMAP): how many bytes that window covers; 0: none.
+    virtual uint32_t bootRomWindowBytes() const { return 0; }
     virtual const uint8_t *testMark() const = 0;  // the 4 boot ROM bytes at 0x7FFFFFEC (LPC2xxx)
     // IAP 55 result word 1 (byte 1 major, byte 0 minor) and IAP 58 result words 1..4; chip
     // models that answer ISP K and N override these so both paths agree.

@@ -1,5 +1,6 @@
 #include "sim/cpu/cortex_m_machine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lpcsim {
@@ -19,20 +20,25 @@ bool CortexMMachine::build(std::string *error)
     for (const MemoryRegion &r : chipBus.ram())
         if (!memory.addRam(r, error))
             return false;
+    // The pages holding the ROM window at 0 are composed by the core (composeLowPages); the
+    // flash is mapped in place above them.
+    romWindow = std::min(chipBus.bootRomWindowBytes(), rom.size);
+    const uint32_t page = engine->pageSize();
+    lowPageBytes = (romWindow + page - 1) / page * page;
+    if (lowPageBytes && !memory.addComposedPage(0, lowPageBytes, error))
+        return false;
     for (const MemoryRegion &r : chipBus.flash())
-        if (!memory.addFlash(r, 0, error))
+        if (!memory.addFlash(r, lowPageBytes, error))
             return false;
 
-    std::vector<uint8_t> image(rom.size, 0xFF);
-    auto put32 = [&image, this](uint32_t address, uint32_t value) { std::memcpy(&image[address - rom.base], &value, 4); };
-    auto put16 = [&image, this](uint32_t address, uint16_t value) { std::memcpy(&image[address - rom.base], &value, 2); };
-    put32(rom.base, initialStack(rom.ispRam));
-    put32(rom.base + 4, romResetHandler() | 1);
+    romImage = cortexMRomStart(rom.base, initialStack(rom.ispRam), rom.size);
+    auto put32 = [this](uint32_t address, uint32_t value) { std::memcpy(&romImage[address - rom.base], &value, 4); };
+    auto put16 = [this](uint32_t address, uint16_t value) { std::memcpy(&romImage[address - rom.base], &value, 2); };
     put16(romResetHandler(), 0xE7FE);  // never runs: reaching it restarts the chip
     put16(rom.iapEntry, 0x4770);       // BX LR; the work happens in the block hook
     if (rom.iapPointer)
         put32(rom.iapPointer, rom.iapEntry | 1);
-    if (!memory.addRom(rom.base, std::move(image), error))
+    if (!memory.addRom(rom.base, romImage, error))
         return false;
 
     for (const auto &w : registerWindows())
@@ -41,7 +47,35 @@ bool CortexMMachine::build(std::string *error)
     if (!mapPeripheralSpace(CortexMScs::kBase, CortexMScs::kSize, error))
         return false;
     setIapEntry(rom.iapEntry);
+    composeLowPages();
     return true;
+}
+
+void CortexMMachine::lowMemoryChanged()
+{
+    composeLowPages();
+}
+
+void CortexMMachine::composeLowPages()
+{
+    if (lowPageBytes == 0)
+        return;
+    std::vector<uint8_t> pages(lowPageBytes, 0);
+    if (const MemoryRegion *flash = memory.flashAt(0))
+        std::memcpy(pages.data(), flash->data, std::min(flash->size, lowPageBytes));
+    switch (lowMemory()) {
+    case LowMemory::BootRom:
+        std::memcpy(pages.data(), romImage.data(), romWindow);
+        break;
+    case LowMemory::Ram:
+        // As the RAM holds it now; later writes to that RAM do not show at 0.
+        engine->read(rom.ispRam, pages.data(), romWindow);
+        break;
+    case LowMemory::Flash:
+        break;
+    }
+    engine->write(0, pages.data(), lowPageBytes);
+    engine->forgetCode(0, lowPageBytes);
 }
 
 bool CortexMMachine::checkStart(uint32_t address, bool thumb, std::string *error) const
@@ -92,6 +126,7 @@ void CortexMMachine::afterFlashChange()
 {
     memory.flashToEngine();
     memory.forgetFlashCode();
+    composeLowPages();
 }
 
 }  // namespace lpcsim

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/cpu/cortex_m_rom.h"
 #include "sim/cpu/cortex_m_scs.h"
 #include "sim/cpu/machine.h"
 
@@ -39,14 +40,26 @@ protected:
 
     // The ROM's reset handler: a program that jumps to it (through the ROM's vector table)
     // restarts the chip as a reset would.
-    uint32_t romResetHandler() const { return rom.base + 0x200; }
+    uint32_t romResetHandler() const { return rom.base + kCortexMRomResetOffset; }
+
+    // What the memory map register puts at address 0 over the ROM window's bytes (the chip
+    // bus says how many; families without the register keep the flash there).
+    enum class LowMemory { BootRom, Ram, Flash };
+    virtual LowMemory lowMemory() const { return LowMemory::Flash; }
+    // The family calls this when its memory map register changed.
+    void lowMemoryChanged();
 
     const CortexMRom rom;
     uint32_t iapStack = 128;
 
 private:
+    void composeLowPages();
+
     const uint32_t cpuid;
     std::unique_ptr<CortexMScs> scs;
+    std::vector<uint8_t> romImage;
+    uint32_t romWindow = 0;     // bytes at 0 the memory map register decides
+    uint32_t lowPageBytes = 0;  // the engine pages at 0 composed from flash, ROM or RAM
 };
 
 }  // namespace lpcsim

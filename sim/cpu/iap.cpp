@@ -11,8 +11,9 @@ bool bankParameter(CoreKind kind)
     return hasBankedIap(kind);
 }
 
-// The ROM compares memory as the core sees it, so on LPC2xxx the 64 bytes at address 0
-// follow MEMMAP. The chip bus has judged the addresses and the count; this repeats only the
+// The ROM compares memory as the core sees it, so the lowest addresses follow the memory map
+// register (LPC2xxx MEMMAP: 64 bytes; LPC17xx MEMMAP and LPC11xx/13xx SYSMEMREMAP: the boot
+// ROM window). The chip bus has judged the addresses and the count; this repeats only the
 // comparison over the core's view.
 uint32_t compareAsSeen(uint32_t address1, uint32_t address2, uint32_t bytes, const CoreView &view,
                        uint32_t busStatus, uint32_t *offset)
@@ -89,9 +90,7 @@ std::string runIapCommand(ChipBus &bus, CoreKind kind, IapTables &t, const CoreV
     case IAP_COMPARE: {
         uint32_t offset = 0;
         const uint32_t busStatus = bus.iapCompare(cmd[1], cmd[2], cmd[3], &offset);
-        res[0] = kind == CoreKind::Arm7Lpc21xx || kind == CoreKind::Arm7Lpc23xx
-                     ? compareAsSeen(cmd[1], cmd[2], cmd[3], view, busStatus, &offset)
-                     : busStatus;
+        res[0] = compareAsSeen(cmd[1], cmd[2], cmd[3], view, busStatus, &offset);
         if (res[0] == COMPARE_ERROR) {
             res[1] = offset;
             t.resultWords = 2;

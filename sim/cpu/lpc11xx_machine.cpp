@@ -1,7 +1,7 @@
 // LPC11xx (Cortex-M0) and LPC13xx (Cortex-M3): flash at 0, RAM at 0x10000000, boot ROM at
 // 0x1FFF0000 with IAP at 0x1FFF1FF1, SYSCON at 0x40048000, the flash controller at
 // 0x4003C000, IOCON at 0x40044000 (RXD on PIO1_6, TXD on PIO1_7, function 1) and the UART at
-// 0x40008000.
+// 0x40008000. SYSMEMREMAP puts the boot ROM, the RAM or the flash at address 0.
 #include "sim/cpu/cortex_m_machine.h"
 #include "sim/cpu/lpc11xx_syscon.h"
 #include "sim/cpu/machines.h"
@@ -77,6 +77,7 @@ protected:
         auto changed = [this] { clocksChanged(); };
         syscon = std::make_unique<Lpc11xxSyscon>(*this, Lpc11xxSyscon::Layout{}, chipBus.crystalHz(),
                                                  chipBus.partId(), changed);
+        syscon->onMemoryMapChanged([this] { lowMemoryChanged(); });
         flashControl = std::make_unique<Lpc11xxFlashControl>(*this, 2, changed);
         iocon = std::make_unique<Lpc11xxIocon>(*this, [this] { return syscon->pinBlockClocked(); });
         UartWiring wiring;
@@ -108,6 +109,16 @@ protected:
         serial->preset(divisorsFor(Lpc11xxSyscon::kIrcHz, setup.ispBaud));
     }
     SerialPeripheral *uart() override { return serial.get(); }
+    LowMemory lowMemory() const override
+    {
+        if (!syscon)
+            return LowMemory::Flash;
+        switch (syscon->memoryMap()) {
+        case 0: return LowMemory::BootRom;
+        case 1: return LowMemory::Ram;
+        default: return LowMemory::Flash;
+        }
+    }
 
 private:
     std::unique_ptr<Lpc11xxSyscon> syscon;

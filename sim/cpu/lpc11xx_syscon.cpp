@@ -34,6 +34,9 @@ void Lpc11xxSyscon::setIspState()
         frgDiv = 0xFF;
         frgMult = 0;
     }
+    memRemap = 0;
+    if (memoryMapChanged)
+        memoryMapChanged();
 }
 
 bool Lpc11xxSyscon::oscillatorRunning() const
@@ -121,6 +124,7 @@ std::string Lpc11xxSyscon::clockProblem() const
 bool Lpc11xxSyscon::read(uint32_t offset, uint32_t *value)
 {
     switch (offset) {
+    case SYSMEMREMAP: *value = memRemap; return true;
     case SYSPLLCTRL: *value = pllCtrl; return true;
     case SYSPLLSTAT: *value = pllLocked() ? 1 : 0; return true;
     case SYSPLLCLKSEL: *value = pllSourcePending; return true;
@@ -148,6 +152,16 @@ bool Lpc11xxSyscon::read(uint32_t offset, uint32_t *value)
 bool Lpc11xxSyscon::write(uint32_t offset, uint32_t value)
 {
     switch (offset) {
+    case SYSMEMREMAP:
+        if ((value & 3) == 3) {
+            core.note("SYSMEMREMAP 3 (reserved) ignored");
+            return true;
+        }
+        memRemap = value & 3;
+        core.note("SYSMEMREMAP " + std::to_string(memRemap));
+        if (memoryMapChanged)
+            memoryMapChanged();
+        return true;
     case SYSPLLCTRL:
         if ((value & 0x7F) != pllCtrl) {
             pllCtrl = value & 0x7F;

@@ -38,8 +38,13 @@ public:
     bool pinBlockClocked() const { return ahbClocks & (1u << layout.pinBlockBit); }
     std::string clockProblem() const;
 
+    // SYSMEMREMAP MAP: 0 boot ROM, 1 user RAM, 2 user flash at address 0 (reset value 2).
+    uint32_t memoryMap() const { return memRemap; }
+    void onMemoryMapChanged(std::function<void()> changed) { memoryMapChanged = std::move(changed); }
+
     // The boot ROM's state at "G": main clock on the IRC, UART and pin block clocked,
-    // UARTCLKDIV 1 (LPC8xx: the fractional generator's divider at 0xFF, MULT 0).
+    // UARTCLKDIV 1 (LPC8xx: the fractional generator's divider at 0xFF, MULT 0), SYSMEMREMAP 0
+    // (its ISP runs with the boot ROM at 0).
     void setIspState();
     void setFractionalMultiplier(uint32_t mult) { frgMult = mult & 0xFF; }
 
@@ -61,7 +66,9 @@ private:
     const uint32_t crystal;
     const uint32_t deviceId;
     std::function<void()> clocksChanged;
+    std::function<void()> memoryMapChanged;
 
+    uint32_t memRemap = 2;
     uint32_t pllCtrl = 0, pllSourcePending = 0, pllSource = 0, pllUen = 1;
     uint32_t mainSelPending = 0, mainSel = 0, mainUen = 1;
     uint32_t ahbDiv = 1, ahbClocks, uartDiv = 0, frgDiv = 0, frgMult = 0;

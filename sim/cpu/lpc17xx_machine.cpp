@@ -1,6 +1,6 @@
 // LPC17xx (Cortex-M3): flash at 0, RAM at 0x10000000 and 0x2007C000, boot ROM at 0x1FFF0000
 // with IAP at 0x1FFF1FF1, the system control block at 0x400FC000 (PLL0, CCLKCFG, PCLKSEL,
-// FLASHCFG), the pin connect block at 0x4002C000 and UART0 at 0x4000C000 on P0.2/P0.3.
+// FLASHCFG, MEMMAP: boot ROM or flash at 0), the pin connect block at 0x4002C000 and UART0 at 0x4000C000 on P0.2/P0.3.
 #include "sim/cpu/cortex_m_machine.h"
 #include "sim/cpu/lpc2xxx_pins.h"
 #include "sim/cpu/lpc2xxx_scb.h"
@@ -36,6 +36,7 @@ protected:
     {
         Lpc2xxxScb::Listener listener;
         listener.clocksChanged = [this] { clocksChanged(); };
+        listener.memoryMapChanged = [this](uint32_t) { lowMemoryChanged(); };
         scb = std::make_unique<Lpc2xxxScb>(*this, Lpc2xxxScb::Kind::Lpc17xx, chipBus.crystalHz(), listener);
         pins = std::make_unique<Lpc2xxxPins>(true);
         UartWiring wiring;
@@ -62,10 +63,15 @@ protected:
         // The ROM runs ISP from the IRC through PLL0 and leaves UART0 on P0.2/P0.3 at the
         // host's speed (PCLK = CCLK/4, the PCLKSEL0 reset value).
         scb->setIspState();
+        lowMemoryChanged();
         pins->write(0, 0x50);
         uart0->preset(divisorsFor(Lpc2xxxScb::kIspCclkHz / 4.0, setup.ispBaud));
     }
     SerialPeripheral *uart() override { return uart0.get(); }
+    LowMemory lowMemory() const override
+    {
+        return scb && scb->memoryMap() == 1 ? LowMemory::Flash : LowMemory::BootRom;
+    }
 
 private:
     std::unique_ptr<Lpc2xxxScb> scb;

@@ -38,6 +38,7 @@ void Lpc2xxxScb::setIspState()
     pllConnectedNow = true;
     lockAtPs = 0;
     cclkcfg = 31;
+    memmap = 0;  // the ROM's own vectors at 0
 }
 
 std::string Lpc2xxxScb::ruleProblem() const
@@ -208,7 +209,7 @@ void Lpc2xxxScb::changed()
 
 bool Lpc2xxxScb::read(uint32_t offset, uint32_t *value)
 {
-    if (lpc17 && (offset == FLASHCFG || offset == MAMTIM || offset == MEMMAP)) {
+    if (lpc17 && (offset == FLASHCFG || offset == MAMTIM)) {
         if (offset != FLASHCFG)
             return false;
         *value = flashcfg;
@@ -246,7 +247,7 @@ bool Lpc2xxxScb::write(uint32_t offset, uint32_t value)
 {
     if (offset != PLLFEED)
         feedStarted = false;
-    if (lpc17 && (offset == FLASHCFG || offset == MAMTIM || offset == MEMMAP)) {
+    if (lpc17 && (offset == FLASHCFG || offset == MAMTIM)) {
         if (offset != FLASHCFG)
             return false;
         flashcfg = (value & 0xF000) | (flashcfg & 0x0FFF);  // only FLASHTIM is the program's to change
@@ -265,7 +266,8 @@ bool Lpc2xxxScb::write(uint32_t offset, uint32_t value)
         changed();
         return true;
     case MEMMAP:
-        memmap = value & 3;
+        // LPC17xx (UM10360 MEMMAP): bit 0 only, 0 boot ROM at 0, 1 user flash.
+        memmap = value & (lpc17 ? 1 : 3);
         core.note("MEMMAP " + std::to_string(memmap));
         if (listener.memoryMapChanged)
             listener.memoryMapChanged(memmap);

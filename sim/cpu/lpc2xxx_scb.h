@@ -2,7 +2,7 @@
 // memory map, PLL with its feed sequence and lock time, peripheral clock dividers, power
 // control, and (LPC23xx) the clock source, CPU clock divider and main oscillator. The LPC17xx
 // block at 0x400FC000 is the LPC23xx one with the flash accelerator (FLASHCFG) in place of
-// the MAM and no MEMMAP.
+// the MAM and a one-bit MEMMAP (boot ROM or user flash at 0).
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,35 +1,18 @@
 #include "sim/front/pty_front.h"
 
+#include "sim/front/pty_speed.h"
+
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace lpcsim {
-
-namespace {
-
-double speedOf(speed_t s)
-{
-    static const std::pair<speed_t, double> table[] = {
-        {B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},
-        {B150, 150},       {B200, 200},       {B300, 300},       {B600, 600},
-        {B1200, 1200},     {B1800, 1800},     {B2400, 2400},     {B4800, 4800},
-        {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
-        {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B500000, 500000},
-        {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000},
-    };
-    for (const auto &e : table)
-        if (e.first == s)
-            return e.second;
-    return 0;
-}
-
-}  // namespace
 
 PtyFront::~PtyFront()
 {
@@ -89,7 +72,7 @@ LineSettings PtyFront::hostSettings() const
     termios t{};
     if (::tcgetattr(slave_, &t) != 0)
         return s;
-    s.baud = speedOf(::cfgetospeed(&t));
+    s.baud = ptyOutputSpeed(slave_);
     s.frame8N1 = (t.c_cflag & CSIZE) == CS8 && !(t.c_cflag & PARENB) && !(t.c_cflag & CSTOPB);
     return s;
 }
@@ -123,9 +106,36 @@ bool PtyFront::takeOpens()
     }
 }
 
+// A USB serial adapter (FTDI AN232B-04, "Data Throughput, Latency and Handshaking") sends what
+// it received from the chip to the host when its latency timer has run out since the first byte
+// of a burst, or at once when the bytes fill a USB packet (64 bytes, 2 of them the adapter's
+// status: 62 of data on a full-speed FT232R).
+void PtyFront::queue(uint8_t byte, int64_t due)
+{
+    lastOnLine_ = due;
+    if (latency_ > 0) {
+        constexpr int kPacketBytes = 62;
+        if (due > burstRelease_ || burstBytes_ >= kPacketBytes) {
+            burstRelease_ = due + latency_;
+            burstBytes_ = 0;
+        }
+        if (++burstBytes_ == kPacketBytes) {
+            // The packet is full: it goes now, with the bytes held before it.
+            burstRelease_ = due;
+            const size_t held = std::min<size_t>(out_.size(), kPacketBytes - 1);
+            for (size_t i = out_.size() - held; i < out_.size(); ++i)
+                out_[i].due = std::min(out_[i].due, due);
+        }
+        due = burstRelease_;
+    }
+    out_.push_back({byte, due});
+}
+
 void PtyFront::discardOutput()
 {
     out_.clear();
+    burstRelease_ = -1;
+    burstBytes_ = 0;
     ::tcflush(slave_, TCIFLUSH);  // bytes written to the master that the host has not read
 }
 

@@ -37,12 +37,17 @@ public:
 
     // Reads what the host wrote; false when nothing was there.
     bool readHost(std::string *bytes);
-    // Queues bytes for the host, each due at its time (microseconds, monotonic).
-    void queue(uint8_t byte, int64_t due) { out_.push_back({byte, due}); }
+    // Holds the chip's bytes as a USB serial adapter's latency timer does (0: passed on as they
+    // arrive). Microseconds.
+    void setReplyLatency(int64_t micros) { latency_ = micros; }
+    // Queues bytes for the host, each due at the time it has crossed the line (microseconds,
+    // monotonic); with a reply latency it reaches the host later.
+    void queue(uint8_t byte, int64_t due);
     // Writes the bytes that are due; returns the time the next one is due, or -1.
     int64_t flush(int64_t now);
     bool idle() const { return out_.empty(); }
-    int64_t lastDue() const { return out_.empty() ? 0 : out_.back().due; }
+    // When the last queued byte has crossed the line (not when the adapter passes it on).
+    int64_t lastDue() const { return out_.empty() ? 0 : lastOnLine_; }
 
 private:
     struct Pending {
@@ -55,6 +60,10 @@ private:
     std::string slavePath_;
     std::string linkPath_;
     std::deque<Pending> out_;
+    int64_t lastOnLine_ = 0;
+    int64_t latency_ = 0;
+    int64_t burstRelease_ = -1;  // when the adapter passes on the burst it holds
+    int burstBytes_ = 0;
 };
 
 }  // namespace lpcsim

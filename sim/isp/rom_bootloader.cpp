@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "sim/cpu/cortex_m_rom.h"
 #include "sim/isp/crp_rules.h"
 #include "sim/isp/uu_codec.h"
 #include "sim/model/return_codes.h"
@@ -610,6 +611,14 @@ bool RomBootloader::readForHost(uint32_t address, uint32_t length, uint8_t *out)
     if (model_.vectorsRemapped && !memory_.banks().empty() && memory_.banks()[0]->base() == 0) {
         for (uint32_t a = address; a < 64 && a - address < length; ++a)
             out[a - address] = bootVectorByte(a);
+    }
+    // Cortex-M: the ISP runs with the boot ROM's start mapped at 0.
+    if (model_.romWindowBytes != 0 && address < model_.romWindowBytes) {
+        const auto ram = memory_.ramRegions();
+        const uint32_t stackTop = ram.empty() ? 0 : ram[0].base + ram[0].size - 32;
+        const std::vector<uint8_t> rom = cortexMRomStart(model_.bootRomBase, stackTop, model_.romWindowBytes);
+        for (uint32_t a = address; a < model_.romWindowBytes && a - address < length; ++a)
+            out[a - address] = rom[a];
     }
     return true;
 }

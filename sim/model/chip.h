@@ -66,6 +66,7 @@ public:
     uint32_t flashConfig() const override { return model_.flashConfig; }
     uint32_t crystalHz() const override { return options_.crystalHz; }
     CoreSetup coreSetup() const override;
+    uint32_t bootRomWindowBytes() const override { return model_.romWindowBytes; }
     const uint8_t *testMark() const override { return options_.testMark; }
     uint32_t bootCodeVersion() const override
     {

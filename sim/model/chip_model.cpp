@@ -125,6 +125,10 @@ ChipModel lpc1768()
     s.ram = {{0x10000000, 32 * K}, {0x2007C000, 32 * K}};
     s.ispWorkspaceLow = 0x10000118;
     s.ispWorkspaceHigh = 0x10000200;
+    // MEMMAP 0 (its reset value, kept by the ISP): "a portion of the boot ROM" at 0 (UM10360);
+    // 512 bytes as on the LPC11xx/13xx, the size is not given.
+    s.bootRomBase = 0x1FFF0000;
+    s.romWindowBytes = 512;
     s.copySizes = {256, 512, 1024, 4096};
     s.copyAlign = 256;
     s.eraseMicros = 100000;  // LPC17xx: 100 ms per erase, 1 ms per 256 bytes
@@ -153,6 +157,10 @@ ChipModel lpc11xxBase(const char *name, CoreKind core, uint32_t partId, uint32_t
     s.ram = {{0x10000000, ramKiB * K}};
     s.ispWorkspaceLow = 0x1000017C;
     s.ispWorkspaceHigh = 0x1000025C;
+    // SYSMEMREMAP 0 while ISP runs: "first 512 bytes are re-mapped to boot ROM" (UM10398,
+    // UM10375, ISP Compare).
+    s.bootRomBase = 0x1FFF0000;
+    s.romWindowBytes = 512;
     s.copySizes = {256, 512, 1024, 4096};
     s.copyAlign = 256;
     s.checksumSlot = 0x1C;

@@ -39,6 +39,10 @@ struct ChipModel {
     uint8_t bootMinor = 0;
     bool hasSerialCommand = false;  // N
     bool vectorsRemapped = false;   // ARM7: ISP sees the boot block's 64 bytes at 0
+    // Cortex-M: the boot ROM (at bootRomBase) shows its first romWindowBytes at address 0 while
+    // the memory map register is in boot mode, as the ROM leaves it for its ISP; 0: no window.
+    uint32_t bootRomBase = 0;
+    uint32_t romWindowBytes = 0;
     uint32_t checksumSlot = 0x14;   // offset of the vector checksum word
     bool externalFlash = false;     // SST39VF on EMC bank 0 at 0x80000000
     uint8_t sstDeviceId = 0;

@@ -160,6 +160,21 @@ void pacedEraseTakesItsTime()
     CHECK(cJSON_IsNumber(eraseMs) && eraseMs->valuedouble == 400.0);
 }
 
+// A USB adapter's latency timer holds the answer; 12 MB/s of USB is no limit on the line.
+void replyLatency()
+{
+    const std::string dir = tempDir();
+    const std::string link = dir + "/ttyLPC";
+    SimProcess sim({"--chip", "lpc2148", "--pty", link, "--reply-latency", "150"});
+    SerialPort port(link);
+    port.setSpeed(B115200);
+    const int64_t start = nowMs();
+    CHECK_EQ(exchange(port, "?", "\n"), "Synchronized\r\n");
+    const int64_t elapsed = nowMs() - start;
+    CHECK(elapsed >= 150);
+    CHECK(elapsed < 2000);
+}
+
 void udpDatagrams()
 {
     SimProcess sim({"--chip", "lpc2148", "--udp", "127.0.0.1:0", "--fault", "stale=3"});
@@ -324,6 +339,7 @@ void badCommandLines()
         {{"--chip", "lpc2148", "--udp", "127.0.0.1:0", "--test-mark", "123"}, 2},
         {{"--chip", "lpc2148", "--udp", "127.0.0.1:0", "--reset-on-open"}, 2},
         {{"--chip", "lpc2148", "--udp", "127.0.0.1:0", "--reset-after-run", "0"}, 2},
+        {{"--chip", "lpc2148", "--pty", "/tmp/x", "--reply-latency", "0"}, 2},
         {{"--chip", "lpc2148", "--udp", "localhost"}, 1},
         {{"--chip", "lpc2148", "--pty", "/nonexistent-dir/tty"}, 1},
     };
@@ -341,6 +357,7 @@ int main()
     ptyDialogueAndReport();
     pacing();
     pacedEraseTakesItsTime();
+    replyLatency();
     udpDatagrams();
     newBootOverUdpEndsAfterRestart();
     resetOnOpen();

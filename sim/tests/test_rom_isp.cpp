@@ -347,6 +347,44 @@ void readPhase()
     CHECK(word == std::vector<uint8_t>({0x18, 0xF0, 0x9F, 0xE5}));
 }
 
+// Cortex-M ROMs run ISP with the start of the boot ROM mapped at 0 (LPC17xx MEMMAP 0,
+// LPC11xx/13xx SYSMEMREMAP 0): R and M see the ROM's vectors over the first 512 bytes, while
+// C writes the flash itself.
+void bootRomAtZero()
+{
+    struct Case {
+        const char *model;
+        uint32_t romStack;  // the ROM's first vector: the top of its RAM less 32 bytes
+    };
+    const Case cases[] = {{"lpc1768", 0x10007FE0}, {"lpc1343", 0x10001FE0}, {"lpc1114", 0x10001FE0}};
+    for (const Case &c : cases) {
+        Harness h({"--chip", c.model});
+        CHECK(h.synchronise());
+        const std::string ram = "268436224";  // 0x10000300
+        const auto data = pattern(1024, 5);
+        CHECK_EQ(h.command("W " + ram + " 1024"), "0\r\n");
+        CHECK(simtest::writeData(h, data) == std::vector<std::string>({"OK\r\n", "OK\r\n"}));
+        runScript(h, {
+            {"U 23130", "0\r\n"},
+            {"P 0 0", "0\r\n"},
+            {"E 0 0", "0\r\n"},
+            {"P 0 0", "0\r\n"},
+            {("C 0 " + ram + " 1024").c_str(), "0\r\n"},
+            {("M 0 " + ram + " 1024").c_str(), "10\r\n0\r\n"},
+            {"M 512 268436736 512", "0\r\n"},
+        }, c.model);
+        CHECK(std::equal(data.begin(), data.end(), h.chip->memory().bank(0)->data()));
+        const std::string vectors = h.command("R 0 8");
+        std::vector<uint8_t> bytes;
+        CHECK(uuDecodeLine(vectors.substr(3, vectors.find("\r\n", 3) - 3), &bytes));
+        uint32_t words[2] = {};
+        if (bytes.size() == 8)
+            std::memcpy(words, bytes.data(), 8);
+        CHECK_EQ_AT(words[0], c.romStack, c.model);
+        CHECK_EQ_AT(words[1], 0x1FFF0201u, c.model);
+    }
+}
+
 }  // namespace
 
 // W over the RAM the ROM uses while ISP runs: the ROM does not check, the data land, and the
@@ -433,6 +471,7 @@ int main()
     returnCodesOtherModels();
     writePhaseAndFlash();
     readPhase();
+    bootRomAtZero();
     writeOverReservedRam();
     binaryDataAndPageErase();
     return simtest::result("sim ROM ISP");

@@ -4,6 +4,7 @@
 // Not a test: run it by hand, e.g.
 //   bench_gang                                  (4 chips, 500 KiB, 115200 baud)
 //   bench_gang --chips 4 --fast-baud 921600 512000
+//   bench_gang --reply-latency 16               (the chips' answers held 16 ms, as by a USB adapter)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -45,14 +46,15 @@ struct Run {
     int failed = 0;
 };
 
-Run programAtOnce(int chips, int fastBaud, const std::shared_ptr<const ConvertedHex> &image)
+Run programAtOnce(int chips, int fastBaud, const QStringList &simArgs,
+                  const std::shared_ptr<const ConvertedHex> &image)
 {
     Run run;
     std::vector<std::unique_ptr<SimChip>> sims;
     std::vector<std::unique_ptr<ISP_thread>> jobs;
     for (int i = 0; i < chips; ++i) {
         sims.emplace_back(new SimChip);
-        if (!sims.back()->startSerial(QStringLiteral("lpc2148"), {QStringLiteral("--pace")})) {
+        if (!sims.back()->startSerial(QStringLiteral("lpc2148"), simArgs)) {
             fprintf(stderr, "lpcsim: %s\n", qPrintable(sims.back()->error()));
             run.failed = chips;
             return run;
@@ -86,22 +88,26 @@ int main(int argc, char **argv)
     int size = 500 * 1024;
     int fastBaud = 115200;
     int chips = 4;
+    QStringList simArgs = {QStringLiteral("--pace")};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fast-baud") == 0 && i + 1 < argc)
             fastBaud = atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--chips") == 0 && i + 1 < argc)
             chips = atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--reply-latency") == 0 && i + 1 < argc)
+            simArgs << QStringLiteral("--reply-latency") << QString::fromLatin1(argv[++i]);
         else
             size = atoi(argv[i]);
     }
     if (size <= 0 || fastBaud <= 0 || chips <= 0) {
-        fprintf(stderr, "usage: bench_gang [--chips N] [--fast-baud N] [image bytes]\n");
+        fprintf(stderr, "usage: bench_gang [--chips N] [--fast-baud N] [--reply-latency MS] [image bytes]\n");
         return 2;
     }
     const auto image = benchImage(size);
-    const Run one = programAtOnce(1, fastBaud, image);
-    const Run gang = programAtOnce(chips, fastBaud, image);
-    printf("image %d bytes into simulated LPC2148s, paced line, fast download asked for %d baud\n", size, fastBaud);
+    const Run one = programAtOnce(1, fastBaud, simArgs, image);
+    const Run gang = programAtOnce(chips, fastBaud, simArgs, image);
+    printf("image %d bytes into simulated LPC2148s, paced line, fast download asked for %d baud;"
+           " lpcsim %s\n", size, fastBaud, qPrintable(simArgs.join(' ')));
     printf("  one chip        %8.2f s  host cpu %5.1f %% of a core\n", one.seconds,
            100.0 * one.cpu / one.seconds);
     printf("  %d chips at once %7.2f s  host cpu %5.1f %% of a core per chip\n", chips, gang.seconds,

@@ -7,6 +7,7 @@
 //   bench_program 65536                       (64 KiB)
 //   bench_program 131072 lpc1768              (the LPC1768 through its RAM loader)
 //   bench_program --net                       (through the simulated network programmer)
+//   bench_program --reply-latency 16          (the chip's answers held 16 ms, as by a USB adapter)
 // The LPC2148 has 512 KiB of flash, but its top 12 KiB hold the boot block, which neither ISP
 // nor IAP can write (UM10139), so 500 KiB is the largest image it takes.
 #include <QCoreApplication>
@@ -64,9 +65,12 @@ int main(int argc, char **argv)
     QString model = QStringLiteral("lpc2148");
     bool net = false;
     int positional = 0;
+    QStringList simArgs = {QStringLiteral("--pace")};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fast-baud") == 0 && i + 1 < argc)
             fastBaud = atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--reply-latency") == 0 && i + 1 < argc)
+            simArgs << QStringLiteral("--reply-latency") << QString::fromLatin1(argv[++i]);
         else if (std::strcmp(argv[i], "--net") == 0)
             net = true;
         else if (positional++ == 0)
@@ -75,12 +79,11 @@ int main(int argc, char **argv)
             model = QString::fromLatin1(argv[i]);
     }
     if (size <= 0 || fastBaud <= 0) {
-        fprintf(stderr, "usage: bench_program [--fast-baud N] [--net] [image bytes] [simulated chip]\n");
+        fprintf(stderr, "usage: bench_program [--fast-baud N] [--reply-latency MS] [--net] [image bytes] [simulated chip]\n");
         return 2;
     }
 
     SimChip sim;
-    const QStringList simArgs = {QStringLiteral("--pace")};
     if (!(net ? sim.startNet(model, simArgs) : sim.startSerial(model, simArgs))) {
         fprintf(stderr, "lpcsim: %s\n", qPrintable(sim.error()));
         return 1;
@@ -146,8 +149,9 @@ int main(int argc, char **argv)
     const double totalSeconds = total.nsecsElapsed() / 1e9;
     const QJsonObject report = sim.stop();
 
-    printf("image %d bytes into simulated %s over %s, paced line and flash", size, qPrintable(model),
-           net ? "the network programmer (UDP)" : "a serial pty");
+    printf("image %d bytes into simulated %s over %s, paced line and flash (lpcsim %s)", size,
+           qPrintable(model), net ? "the network programmer (UDP)" : "a serial pty",
+           qPrintable(simArgs.join(' ')));
     if (!romWrite)
         printf("; fast download asked for %d baud, ran at %d", fastBaud, int(job.fastBaudInUse));
     printf("\n");

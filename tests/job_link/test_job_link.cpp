@@ -14,6 +14,7 @@
 #include "job/isp_thread.h"
 #include "job/link.h"
 #include "job/port_names.h"
+#include "job/serial_link.h"
 #include "job/udp_link.h"
 #include "tests/support/recording_link.h"
 #include "tests/support/test_ports.h"
@@ -213,6 +214,54 @@ private slots:
         QCOMPARE(isp.closeLink(), 0);
         QCOMPARE(trace, tracedSequence(true));
         QVERIFY(!isp.link);
+    }
+
+    // Low latency is asked of the driver when the port opens and the flags found are put back
+    // when it closes; a driver that has it on already, or refuses, is left as it is, and the
+    // port works either way.
+    void serialLowLatency_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("refuses");
+        QTest::addColumn<QStringList>("calls");
+        const int low = 1 << 13;  // ASYNC_LOW_LATENCY
+        QTest::newRow("off: on, then back") << 0x40 << false
+                                            << QStringList{"get", QString("set %1").arg(0x40 | low), "set 64"};
+        QTest::newRow("already on") << (0x40 | low) << false << QStringList{"get"};
+        QTest::newRow("refused") << 0 << true << QStringList{"get"};
+    }
+    void serialLowLatency()
+    {
+        QFETCH(int, flags);
+        QFETCH(bool, refuses);
+        QFETCH(QStringList, calls);
+        PtyPeer pty;
+        QVERIFY(!pty.slave.isEmpty());
+        QStringList seen;
+        int driverFlags = flags;
+        SerialLowLatency::Driver driver{[&](int, int *f) {
+                                            seen << "get";
+                                            if (refuses) {
+                                                errno = ENOTTY;
+                                                return false;
+                                            }
+                                            *f = driverFlags;
+                                            return true;
+                                        },
+                                        [&](int, int f) {
+                                            seen << QString("set %1").arg(f);
+                                            driverFlags = f;
+                                            return true;
+                                        }};
+        SerialLink link(pty.slave, 115200, SerialLowLatency(driver));
+        QString why;
+        QVERIFY2(link.open(&why), qPrintable(why));
+        link.write("x", 1);
+        char byte = 0;
+        QVERIFY(::read(pty.master, &byte, 1) == 1 && byte == 'x');
+        link.close();
+        QCOMPARE(seen, calls);
+        QCOMPARE(driverFlags, flags);
     }
 
     void serialOpenFailureLeavesLinesAlone()

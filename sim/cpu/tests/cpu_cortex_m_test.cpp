@@ -24,6 +24,7 @@ struct Case {
     Speed speed;              // the line speed the greeting went out at, against 115200
     uint32_t copyClockKHz;    // IAP 51's clock argument when the program gets that far
     const char *text;         // in the restart reason, the fault text, or the notes
+    uint32_t compareStatus = 0;  // IAP 56's answer for the block just written
 };
 
 struct Family {
@@ -70,8 +71,9 @@ void run(const Case &c)
             CHECK_CONTAINS(bus.restarts[0], c.text);
         CHECK_EQ(bus.word(f.mailbox + 4), 0u);
         CHECK_EQ(bus.word(f.mailbox + 8), c.chip.partId);
-        for (uint32_t i = 3; i <= 5; ++i)
-            CHECK_EQ(bus.word(f.mailbox + 4 * i), 0u);
+        CHECK_EQ(bus.word(f.mailbox + 12), 0u);
+        CHECK_EQ(bus.word(f.mailbox + 16), 0u);
+        CHECK_EQ(bus.word(f.mailbox + 20), c.compareStatus);
         CHECK_EQ(bus.word(f.mailbox + 24), 0x600D600Du);
         for (uint32_t i = 0; i < 64; ++i)
             CHECK_EQ(bus.word(f.flash + 4 * i), 0xA5000000u | i);
@@ -119,6 +121,12 @@ int main()
         {"lpc17xx_probe_no_lock_wait", m17, RunState::Restarted, Speed::Wrong, 100000, "reset handler"},
         {"lpc17xx_probe_no_flashcfg", m17, RunState::Faulted, Speed::Right, 0, "IAP 56 reads the flash with FLASHCFG"},
         {"lpc17xx_probe_cclk_div2", m17, RunState::Faulted, Speed::NotSent, 0, "CCLKCFG 1 with PLL0 connected"},
+        // The flash is written, but with the ROM's map IAP 56 compares the boot ROM at 0.
+        {"lpc17xx_probe_keep_boot_map", m17, RunState::Restarted, Speed::Right, 100000, "reset handler", 10},
+        {"lpc13xx_probe_keep_boot_map", m13, RunState::Restarted, Speed::Right, 72000, "AIRCR", 10},
+        {"lpc11xx_probe_keep_boot_map", m11, RunState::Restarted, Speed::Right, 48000, "AIRCR", 10},
+        // From reset values SYSMEMREMAP already maps the flash.
+        {"lpc11xx_probe_keep_boot_map", with(m11, x12, true), RunState::Restarted, Speed::Right, 48000, "AIRCR"},
         {"lpc13xx_probe", m13, RunState::Restarted, Speed::Right, 72000, "AIRCR"},
         {"lpc13xx_probe", with(m13, 13000000), RunState::Faulted, Speed::NotSent, 0, "above the part's maximum"},
         {"lpc11xx_probe", m11, RunState::Restarted, Speed::Right, 48000, "AIRCR"},

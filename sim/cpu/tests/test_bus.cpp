@@ -67,6 +67,7 @@ TestChip TestChip::lpc1768()
     c.ram = {{0x10000000, 32 * K}, {0x2007C000, 32 * K}};
     c.flash = {{0x00000000, 512 * K}};
     c.setup.maxCoreClockHz = 100000000;
+    c.bootRomWindow = 512;
     return c;
 }
 
@@ -78,6 +79,7 @@ TestChip TestChip::lpc1343()
     c.ram = {{0x10000000, 8 * K}};
     c.flash = {{0x00000000, 32 * K}};
     c.setup.maxCoreClockHz = 72000000;
+    c.bootRomWindow = 512;
     return c;
 }
 
@@ -89,6 +91,7 @@ TestChip TestChip::lpc1114()
     c.ram = {{0x10000000, 8 * K}};
     c.flash = {{0x00000000, 32 * K}};
     c.setup.maxCoreClockHz = 50000000;
+    c.bootRomWindow = 512;
     return c;
 }
 

@@ -24,6 +24,7 @@ struct TestChip {
     // RAM sizes not a multiple of the engine's page, so the core must map copies of them.
     bool oddSizedRam = false;
     uint32_t crystalHz = 12000000;
+    uint32_t bootRomWindow = 0;  // bytes of the boot ROM at 0 in boot mode (LPC17xx/11xx/13xx)
     lpcsim::CoreSetup setup;
 
     static TestChip lpc2148();
@@ -57,6 +58,7 @@ public:
     uint32_t flashConfig() const override { return chip.flashConfig; }
     uint32_t crystalHz() const override { return chip.crystalHz; }
     lpcsim::CoreSetup coreSetup() const override { return chip.setup; }
+    uint32_t bootRomWindowBytes() const override { return chip.bootRomWindow; }
     const uint8_t *testMark() const override { return mark; }
     std::vector<lpcsim::MemoryRegion> ram() override { return ramRegions; }
     std::vector<lpcsim::MemoryRegion> flash() override { return flashRegions; }

@@ -2,7 +2,8 @@
 // UART: greet, echo one byte plus one, write one block to flash through IAP and compare it,
 // leave the results in the mailbox, then restart the chip.
 // The family file defines put(), get(), tx_idle(), restart(), IAP_CALL, MAILBOX, FLASH_ADDR,
-// FLASH_SECTOR, FLASH_BANK (LPC18xx/43xx) and COPY_BYTES before including this.
+// FLASH_SECTOR, FLASH_BANK (LPC18xx/43xx), COPY_BYTES and, where a memory map register puts
+// the boot ROM at 0, FLASH_AT_ZERO() before including this. KEEP_BOOT_MAP leaves the map alone.
 #pragma once
 #include <stdint.h>
 
@@ -35,6 +36,9 @@ static uint32_t buffer[COPY_BYTES / 4];
 
 static void probe(uint32_t cclk_khz)
 {
+#if defined(FLASH_AT_ZERO) && !defined(KEEP_BOOT_MAP)
+    FLASH_AT_ZERO();  // the ROM's ISP leaves its own vectors at 0: compare against the flash
+#endif
     put_text("hi\r\n");
     put((char)(get() + 1));
     for (uint32_t i = 0; i < COPY_BYTES / 4; ++i)

@@ -13,6 +13,7 @@
 #define FLASH_SECTOR 0
 #define FLASH_BANKED 0
 #define COPY_BYTES 256
+#define FLASH_AT_ZERO() (*(volatile uint32_t *)0x40048000 = 2)  // SYSMEMREMAP: user flash
 
 #include "cortex_m_probe.h"
 

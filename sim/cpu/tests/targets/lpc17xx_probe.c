@@ -12,6 +12,7 @@
 #define FLASH_SECTOR 0
 #define FLASH_BANKED 0
 #define COPY_BYTES 256
+#define FLASH_AT_ZERO() (*(volatile uint32_t *)0x400FC040 = 1)  // MEMMAP: user flash
 
 #include "cortex_m_probe.h"
 
