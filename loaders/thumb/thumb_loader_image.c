@@ -5,11 +5,11 @@
  * 2344 bytes, sent as 2520 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m3 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 9bd6f9667b175e8293268920019ac64e8b9b671aa7c7b841cb1ce24003e7b30a
+ * sources sha256: 3c5a36a88051f35fd408ed6d0b41dd42f210753d2183a86a3476bac05a7c7578
  */
 #include "thumb_loader_image.h"
 
-const char thumb_loader_provenance[] = "thumb_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 9bd6f9667b175e82";
+const char thumb_loader_provenance[] = "thumb_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 3c5a36a88051f35f";
 
 const unsigned char thumb_loader_image[THUMB_LOADER_IMAGE_SIZE] = {
     0x80, 0x13, 0x00, 0x20, 0xB1, 0x04, 0x00, 0x10, 0x21, 0x03, 0x00, 0x10,
