@@ -3,7 +3,6 @@
 // only through the nine signals below.
 #pragma once
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
@@ -124,7 +123,8 @@ public:
     // through the set-up operations before start(); from then until run() returns only the
     // worker touches any of it.
     std::unique_ptr<JobLink> link;  // created by openLink on the thread that uses it
-    std::shared_ptr<JobClock> linkClock;  // ticks and sleeps of the link; null: the system clock
+    // The job's clock: the link's ticks and sleeps and the job's time; null: the system clock.
+    std::shared_ptr<JobClock> linkClock;
     int baudRate = 0;
     QString portName;
     QString filePath;
@@ -195,6 +195,7 @@ private:
     std::atomic<bool> cancelFlag{false};
     std::atomic<bool> answerConfirmed{false};
     std::atomic<bool> awaitingAnswer{false};
+    JobClock &clock() const;
     uint jobStartSecond = 0;
-    QElapsedTimer jobClock;
+    uint32_t jobStartTicks = 0;
 };

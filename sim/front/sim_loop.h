@@ -47,6 +47,7 @@ private:
     int64_t runResetDue(int64_t now);
     bool writeReport();
     double chipOrDefaultBaud() const;
+    double boxLineBaud() const;
 
     Chip &chip_;
     Report &report_;

@@ -58,6 +58,8 @@ void run(const Case &c)
 
 int main()
 {
+    if (!LPCSIM_HAVE_PROGRAMS)
+        return skipped("test_core_models", "the emulated core's test programs were not built (arm-none-eabi-gcc)");
     const Case cases[] = {
         {"lpc1768", "lpc17xx_probe", {}, true, nullptr},
         {"lpc1768", "lpc17xx_probe_rom_clocks", {}, true, nullptr},

@@ -240,6 +240,8 @@ void loaderOverUdp(const std::vector<uint8_t> &program)
 
 int main()
 {
+    if (!LPCSIM_HAVE_PROGRAMS)
+        return simtest::skipped("sim RAM program", "no emulated core, or its test program was not built (arm-none-eabi-gcc)");
     const auto program = loaderProgram();
     CHECK(program.size() > 64);
     if (program.size() <= 64)

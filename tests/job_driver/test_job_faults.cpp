@@ -5,6 +5,7 @@
 // made). Each row prints its figures (FAULT: ...) for docs/faults.md.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -214,7 +215,8 @@ void JobFaults::fault()
     QTRY_VERIFY(log.ended());
     const QByteArray expected = newBoot ? newboot::stampedForNewBoot(newBootImage, kUid0, kUid1, kUid2)
                                         : withLpc2xxxVectorChecksum(armImage);
-    const QString state = flashState(SimChip::flashDump(chip.stop(), area), before, expected);
+    const QJsonObject report = chip.stop();
+    const QString state = flashState(SimChip::flashDump(report, area), before, expected);
     const QString stage = failedStage(log.entries);
     qInfo("FAULT: %s | %s | 0x%04X | %s | %lld ms | %s", QTest::currentDataTag(), kNet ? "udp" : "serial",
           job.lastResult, qPrintable(stage), ms, qPrintable(state));
@@ -222,6 +224,10 @@ void JobFaults::fault()
     QCOMPARE(QString::number(job.lastResult, 16), QString::number(code, 16));
     QCOMPARE(state, flash);
     QCOMPARE(stage.isEmpty(), code == 0);
+    // Whatever the fault, the job must not do what a real chip would suffer from (ISP RAM
+    // overwritten, IAP told the wrong clock, a flash line programmed twice, ...).
+    const QStringList errors = SimChip::errors(report);
+    QVERIFY2(errors.isEmpty(), qPrintable("the chip reported: " + errors.join(" | ")));
 }
 
 QTEST_NAMESPACE_MAIN(JobFaults)

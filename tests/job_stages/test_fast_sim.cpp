@@ -201,19 +201,23 @@ Q_DECLARE_METATYPE(Offsets)
 void FastSim::blankBlocks_data()
 {
     QTest::addColumn<Offsets>("blank");          // 4 KiB blocks of the image that are all 0xFF
+    QTest::addColumn<Offsets>("blankStart");     // 4 KiB blocks whose first 2 KiB are 0xFF
     QTest::addColumn<qint64>("erasedEnd");        // -1: as the erase stage recorded it
     QTest::addColumn<QStringList>("events");
     QTest::newRow("blank blocks inside the erased flash are skipped")
-        << Offsets{4096, 12288} << qint64(-1)
+        << Offsets{4096, 12288} << Offsets{} << qint64(-1)
         << QStringList{block(16384, 4098), block(8192, 4098), block(0, 4098), "fast end"};
     QTest::newRow("a blank vector block is still sent")
-        << Offsets{0, 8192} << qint64(-1)
+        << Offsets{0, 8192} << Offsets{} << qint64(-1)
         << QStringList{block(16384, 4098), block(12288, 4098), block(4096, 4098), block(0, 4098), "fast end"};
     // An erase that covered only the first 8 KiB (as for an image above a boot loader): the
     // blank block above it lands on flash this job did not erase.
     QTest::newRow("blank block outside the erased flash is sent")
-        << Offsets{4096, 12288} << qint64(8192)
+        << Offsets{4096, 12288} << Offsets{} << qint64(8192)
         << QStringList{block(16384, 4098), block(12288, 4098), block(8192, 4098), block(0, 4098), "fast end"};
+    QTest::newRow("a block that starts blank and holds data after it is sent")
+        << Offsets{12288} << Offsets{4096, 8192} << qint64(-1)
+        << QStringList{block(16384, 4098), block(8192, 4098), block(4096, 4098), block(0, 4098), "fast end"};
 }
 
 // The chip starts with old firmware, so a block that was skipped without an erase would show
@@ -221,6 +225,7 @@ void FastSim::blankBlocks_data()
 void FastSim::blankBlocks()
 {
     QFETCH(Offsets, blank);
+    QFETCH(Offsets, blankStart);
     QFETCH(qint64, erasedEnd);
     QFETCH(QStringList, events);
     SimRig rig;
@@ -228,6 +233,8 @@ void FastSim::blankBlocks()
     QByteArray image = testImage(18000, 11);
     for (int offset : blank)
         image.replace(offset, 4096, QByteArray(4096, char(0xFF)));
+    for (int offset : blankStart)
+        image.replace(offset, 2048, QByteArray(2048, char(0xFF)));
     rig.job.image = image;
     QCOMPARE(rig.job.eraseChip(), 0);
     if (erasedEnd >= 0)

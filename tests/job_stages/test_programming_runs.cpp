@@ -83,6 +83,17 @@ void ProgrammingRuns::run_data()
     above.erasedTo = 0x10000;  // sector 8, 32 KiB
     above.mustSend = QStringList{"P 8 8", "E 8 8"};
     QTest::newRow("LPC2148 image at 0x8000") << above;
+    // An image that ends on a sector boundary erases up to that sector and not the next one.
+    RunCase boundary = rom("lpc2148", 0x8000, 32 * 1024, 0, "flash");
+    boundary.erasedFrom = 0x8000;
+    boundary.erasedTo = 0x10000;  // sector 8; sector 9 keeps the old firmware
+    boundary.mustSend = QStringList{"P 8 8", "E 8 8"};
+    QTest::newRow("LPC2148 image of sector 8 exactly") << boundary;
+    RunCase flashEnd = rom("lpc2148", 0x78000, 20 * 1024, 0, "flash");
+    flashEnd.erasedFrom = 0x78000;
+    flashEnd.erasedTo = 500 * 1024;  // sectors 22 to 26, the last ones
+    flashEnd.mustSend = QStringList{"P 22 26", "E 22 26"};
+    QTest::newRow("LPC2148 image ending at the flash end") << flashEnd;
     RunCase pastEnd = rom("lpc2148", 500 * 1024 - 4096, 4100, 0, "flash");
     pastEnd.code = 0x5005;
     pastEnd.mustNotSend = QStringList{"U ", "P ", "E "};
@@ -109,6 +120,9 @@ void ProgrammingRuns::run_data()
     rom2103.mustSend = QStringList{"W 1073742336 4096", "C 0 1073742336 4096"};
     rom2103.mustNotSend = QStringList{"B ", "G "};  // 12 MHz: 115200 baud is out of the ROM's reach
     QTest::newRow("LPC2103 through the ROM") << rom2103;
+    // Images of exactly one piece and of the whole flash: no piece more, none less.
+    QTest::newRow("LPC2103 through the ROM, one 4 KiB piece") << rom("lpc2103", 0, 4096, 0x14, "flash");
+    QTest::newRow("LPC2103 through the ROM, the whole flash") << rom("lpc2103", 0, 32 * 1024, 0x14, "flash");
     RunCase fastCrystal = rom("lpc2103", 0, 9000, 0x14, "flash");
     fastCrystal.crystalKHz = 14746;
     fastCrystal.mustSend = QStringList{"14746", "B 115200 1"};
@@ -127,6 +141,12 @@ void ProgrammingRuns::run_data()
     RunCase rom812 = rom("lpc812", 0, 9000, 0x1C, "flash");
     rom812.mustSend = QStringList{"W 268436224 1024"};
     QTest::newRow("LPC812 through the ROM, binary data") << rom812;
+    QTest::newRow("LPC812 through the ROM, one 1 KiB piece") << rom("lpc812", 0, 1024, 0x1C, "flash");
+    QTest::newRow("LPC812 through the ROM, the whole flash") << rom("lpc812", 0, 16 * 1024, 0x1C, "flash");
+    // The network programmer keeps its own line speed: a "B" would leave the chip at another.
+    RunCase romNet = rom("lpc1110", 0, 3000, 0x1C, "flash");
+    romNet.net = true;
+    QTest::newRow("LPC1110 through the ROM over the network") << romNet;
     RunCase above1768 = rom("lpc1768", 0x10000, 5000, 0, "flash");
     above1768.erasedFrom = 0x10000;
     above1768.erasedTo = 0x18000;  // sector 16, 32 KiB

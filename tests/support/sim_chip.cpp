@@ -391,6 +391,14 @@ QStringList SimChip::commands(const QJsonObject &report)
     return list;
 }
 
+QStringList SimChip::errors(const QJsonObject &report)
+{
+    QStringList list;
+    for (const QJsonValue &v : report.value(QStringLiteral("errors")).toArray())
+        list << v.toString();
+    return list;
+}
+
 QString SimChip::portPath() const { return linkPath; }
 QString SimChip::address() const { return simAddress; }
 QString SimChip::hostAddress() const { return hostAddr; }

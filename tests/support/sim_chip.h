@@ -52,6 +52,9 @@ public:
     static QByteArray flashDump(const QJsonObject &report, const QString &name);
     // The report's "commands" as a list of texts.
     static QStringList commands(const QJsonObject &report);
+    // The report's "errors": what a real chip would have suffered (ISP RAM overwritten, IAP
+    // told the wrong clock, flash lines programmed twice, ...).
+    static QStringList errors(const QJsonObject &report);
 
     QString error() const;
 

@@ -185,6 +185,5 @@ int main()
     lpc214xVariantsFailAsTheChipWould();
     lpc23xxPllFromTheMainOscillator();
     sst39vfOnTheExternalBus();
-    std::printf("%d failure(s)\n", failures());
-    return failures() == 0 ? 0 : 1;
+    return result();
 }

@@ -75,6 +75,5 @@ int main()
     };
     for (const Case &c : cases)
         run(c);
-    std::printf("%d failure(s)\n", failures());
-    return failures() == 0 ? 0 : 1;
+    return result();
 }

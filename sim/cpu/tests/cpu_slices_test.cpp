@@ -83,6 +83,5 @@ int main()
     CHECK_EQ(session.run(100000), RunState::Faulted);
     CHECK(bus.word(0x10002000) >= 10 && bus.word(0x10002000) <= 50);  // about 100 / 4 polls
 
-    std::printf("%d failure(s)\n", failures());
-    return failures() == 0 ? 0 : 1;
+    return result();
 }

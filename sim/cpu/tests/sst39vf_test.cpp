@@ -65,6 +65,5 @@ int main()
     CHECK_EQ(unsigned(flash.read(0x1000)), 0xFFu);
     CHECK_EQ(unsigned(flash.read(0x1FFF)), 0xFFu);
     CHECK_EQ(unsigned(flash.read(0x2000)), 0x00u);
-    std::printf("%d failure(s)\n", lpcsim_test::failures());
-    return lpcsim_test::failures() == 0 ? 0 : 1;
+    return lpcsim_test::result();
 }
