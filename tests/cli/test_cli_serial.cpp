@@ -207,6 +207,8 @@ void CliSerialTest::protectionInJsonAndLog()
     QVERIFY(lines.size() >= 3);
     QVERIFY(lines.first().trimmed().endsWith(",count,crp"));
     QCOMPARE(lines.at(1).trimmed().split(',').last(), crp.toUtf8());
+}
+
 namespace {
 
 // The fields of one CSV line (RFC 4180 quoting, no line ends inside fields).
