@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The time the job waits with and measures: a millisecond tick counter, a sleep and the
 // wall-clock seconds. The link operations take every deadline and pause from here and the job
 // driver its time, so a test can put in a clock of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The programming job: one object for the life of the program that programs one chip each
 // time it is started. Its stages run on the job's own worker thread and report to the window
 // only through the nine signals below.

@@ -32,7 +32,7 @@ bool refusedForProtection(const char *reply, const char *command)
 bool partHasCrp(int partIndex)
 {
     return partIndex > 0 && GetPartFlashKiB(partIndex) > 0
-           && GetFamilyTraits(GetPartFamily(partIndex)).crpWordOffset != 0;
+           && GetPartTraits(partIndex).crpWordOffset != 0;
 }
 
 // Unlock, then prepare and erase sectors 0..last of each bank. 0x2006 when the ROM refuses
@@ -44,7 +44,7 @@ int eraseEverySector(ISP_thread &job)
     job.drainInput();
     if (!job.sendIspCommand("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
         return ERR_ISP_UNLOCK;
-    const FamilyTraits &traits = GetFamilyTraits(GetPartFamily(job.partIndex));
+    const FamilyTraits &traits = GetPartTraits(job.partIndex);
     const bool banked = traits.secondBankStart != 0;
     const int last = GetPartSectorCount(job.partIndex) - 1;
     for (int bank = 0; bank < (banked ? 2 : 1); ++bank) {
@@ -72,14 +72,13 @@ int checkImageProtection(ISP_thread &job, const ImagePlace &place)
 {
     if (!partHasCrp(job.partIndex))
         return JOB_OK;
-    const int family = GetPartFamily(job.partIndex);
-    const uint32_t wordOffset = GetFamilyTraits(family).crpWordOffset;
+    const uint32_t wordOffset = GetPartTraits(job.partIndex).crpWordOffset;
     // The word's place in the image; an image that does not reach it leaves the level to
     // whatever the flash holds there after the erase.
     const int64_t at = int64_t(wordOffset) - int64_t(place.offset);
     CrpLevel level = CRP_NONE;
     if (at >= 0 && at + 4 <= job.image.size())
-        level = crpLevelOfWord(family, imageWord(job.image, int(at)));
+        level = crpLevelOfWord(job.partIndex, imageWord(job.image, int(at)));
     job.imageCrp = level;
     qDebug().noquote().nospace() << "image code read protection: " << crpLevelName(level) << " (word at 0x"
                                  << QString::number(place.bankStart + wordOffset, 16)
@@ -101,7 +100,7 @@ int probeReadProtection(ISP_thread &job)
         return JOB_OK;
     // Compare four bytes of the flash with themselves: changes nothing, and is refused at
     // every protection level an ISP session can run at (UM10139, UM10360, UM10800 Table 311).
-    const uint32_t flashStart = GetFamilyTraits(GetPartFamily(job.partIndex)).flashStart;
+    const uint32_t flashStart = GetPartTraits(job.partIndex).flashStart;
     char command[48];
     char reply[128];
     snprintf(command, sizeof command, "M %u %u 4\r\n", flashStart, flashStart);

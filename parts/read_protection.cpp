@@ -3,9 +3,9 @@
 
 #include "parts/family_traits.h"
 
-CrpLevel crpLevelOfWord(int family, uint32_t word)
+CrpLevel crpLevelOfWord(int partIndex, uint32_t word)
 {
-    const FamilyTraits &traits = GetFamilyTraits(family);
+    const FamilyTraits &traits = GetPartTraits(partIndex);
     if (traits.crpWordOffset == 0)
         return CRP_NONE;
     switch (word) {

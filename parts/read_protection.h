@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Code read protection (CRP): the levels a word at the family's CRP address selects, read the
+// Code read protection (CRP): the levels a word at the series' CRP address selects, read the
 // same way from an image and from a chip's flash. Depends only on the family traits.
 #pragma once
 #include <cstdint>
@@ -17,9 +17,9 @@ constexpr uint32_t CRP2_WORD = 0x87654321;
 constexpr uint32_t CRP3_WORD = 0x43218765;
 constexpr uint32_t NO_ISP_WORD = 0x4E697370;
 
-// The level word selects on a part of family (an LpcFamily value). NO_ISP counts only where
-// the family's boot ROM knows it; a family without a CRP word gives CRP_NONE.
-CrpLevel crpLevelOfWord(int family, uint32_t word);
+// The level word selects on the catalogue row partIndex. NO_ISP counts only where the series'
+// boot ROM knows it; a part without a CRP word (or row 0) gives CRP_NONE.
+CrpLevel crpLevelOfWord(int partIndex, uint32_t word);
 
 // After a chip takes this level, ISP can no longer be entered through the entry pin while the
 // chip holds valid code: no erase by any tool brings it back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A tiny check macro for the simulator's tests: reports every failed check, exit status 1; a
 // test program that ran no check at all fails too (a table that came out empty, a skipped
 // branch), and one whose prerequisites are missing reports itself skipped (exit status 77).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // lpcsim as a process, through its two fronts: the pty (line speed, garbage on a mismatched
 // speed, pacing) and the network programmer (one datagram per answer), the report and the flash
 // dumps it writes, and the end after a restart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // After "G": a RAM program runs on the emulated core and talks through the chip's UART, writes
 // flash through IAP under the chip's flash rules, and restarts into the boot ROM, which checks
 // the vector checksum. The program is the tests' own small fast-download loader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli programming several simulated chips at once (a gang): one conversion of the HEX
 // file, a job per chip, a summary line per chip and a total, exit 0 only when all succeeded.
 #include <QJsonArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli over a serial port to the simulated chip's ROM bootloader: a whole job, its
 // JSON result, detection alone, and a failure from each stage group the chip can cause.
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A job asked to stop (corvane-cli's Ctrl-C): a receive that waits on a silent network
 // programmer returns long before its time-out, and a running job ends as cancelled, with the
 // link closed and without an error box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every fault the simulated chip can inject, in a whole job: the code the job ends with, the
 // stage that fails, and what is left in the flash. One table for both links; this program runs
 // it over a pty (job_driver.faults_serial) or, built with FAULTS_OVER_UDP, through the network

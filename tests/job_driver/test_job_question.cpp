@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Jobs that reach a chip: the operator's question on a new-boot chip answered on the worker
 // thread, and a chip that no RAM loader serves refused before anything is erased.
 #include <QDir>

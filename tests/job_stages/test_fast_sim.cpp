@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fast download against the simulated chip running the real RAM loaders: block order,
 // sizes and headers, the bank command, progress, and the error codes 0x6000 to 0x6003.
 #include <QJsonArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/sim_chip.h"
 #include "tests/support/test_ports.h"
 

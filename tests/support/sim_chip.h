@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the simulated chip (lpcsim) for a host test: over a pseudo-terminal, or as a network
 // programmer inside its own network namespace. One SimChip runs at most one lpcsim at a time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A tiny check macro for the core's plain C++ tests: failures are printed and counted; main
 // ends with result(), which also fails a program that ran no check at all.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program stopped at the end of a slice resumes exactly where it stopped, in its own
 // instruction set: a nested counting loop run in slices of a few hundred instructions must
 // count the same as in one go. And simulated time follows the instructions run: SysTick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Command sequences of the SST39VF model that the probe program does not walk through:
 // broken unlock sequences, the three-cycle ID exit, and writes while busy.
 #include <vector>
