@@ -25,7 +25,6 @@ constexpr char FAST_BLOCK = 0x43;
 constexpr char FAST_END = 0x42;
 constexpr char FAST_ACK = 0x41;
 
-constexpr qint32 FAST_BAUD = 115200;
 constexpr int BLOCK_BYTES = 4096;
 constexpr int HEADER_BYTES = 7;
 constexpr int HEADER_ATTEMPTS = 10;
@@ -159,7 +158,7 @@ uint16_t ISP_thread::crc16(const uint8_t *data, uint16_t length)
 int ISP_thread::fastDownload()
 {
     if (!useNet)
-        setLinkSpeed(FAST_BAUD);
+        setLinkSpeed(FAST_START_BAUD);
     (linkClock ? *linkClock : JobClock::system()).sleep(SETTLE_MS);
     drainInput();
     fastBaudInUse = negotiateFastSpeed();
