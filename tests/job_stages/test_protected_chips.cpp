@@ -65,14 +65,22 @@ void ReadProtectionRuns::run_data()
     // Images: written with CRP1/CRP2 and the chip protected after its restart; CRP3/NO_ISP
     // refused unless allowed.
     QTest::newRow("LPC2148, CRP1 image") << CrpCase{"lpc2148", {}, CRP1_WORD, false, false, 0, "CRP1", "CRP1"};
+    QTest::newRow("LPC1768, CRP1 image") << CrpCase{"lpc1768", {}, CRP1_WORD, false, false, 0, "CRP1", "CRP1"};
+    QTest::newRow("LPC2148, CRP2 image") << CrpCase{"lpc2148", {}, CRP2_WORD, false, false, 0, "CRP2", "CRP2"};
     QTest::newRow("LPC1768, CRP2 image") << CrpCase{"lpc1768", {}, CRP2_WORD, false, false, 0, "CRP2", "CRP2"};
     QTest::newRow("LPC2148, CRP3 image refused")
         << CrpCase{"lpc2148", {}, CRP3_WORD, false, false, ERR_CHECK_LOCKS_CHIP, "CRP3", ""};
+    QTest::newRow("LPC1768, CRP3 image refused")
+        << CrpCase{"lpc1768", {}, CRP3_WORD, false, false, ERR_CHECK_LOCKS_CHIP, "CRP3", ""};
     QTest::newRow("LPC1768, NO_ISP image refused")
         << CrpCase{"lpc1768", {}, NO_ISP_WORD, false, false, ERR_CHECK_LOCKS_CHIP, "NO_ISP", ""};
+    QTest::newRow("LPC2148, CRP3 image allowed") << CrpCase{"lpc2148", {}, CRP3_WORD, true, false, 0, "CRP3", "CRP3"};
     QTest::newRow("LPC1768, CRP3 image allowed") << CrpCase{"lpc1768", {}, CRP3_WORD, true, false, 0, "CRP3", "CRP3"};
-    QTest::newRow("LPC2148, NO_ISP image allowed")
-        << CrpCase{"lpc2148", {}, NO_ISP_WORD, false, false, 0, "none", "none"};  // no level on LPC2xxx
+    QTest::newRow("LPC1768, NO_ISP image allowed")
+        << CrpCase{"lpc1768", {}, NO_ISP_WORD, true, false, 0, "NO_ISP", "NO_ISP"};
+    // The ARM7 ROM has no NO_ISP level: the pattern is plain data there.
+    QTest::newRow("LPC2148, NO_ISP word is data")
+        << CrpCase{"lpc2148", {}, NO_ISP_WORD, false, false, 0, "none", "none"};
     QTest::newRow("LPC1768, image without CRP") << CrpCase{"lpc1768", {}, 0, false, false, 0, "none", "none"};
     // Protected chips: left as they are unless the full erase is allowed.
     QTest::newRow("LPC2148, CRP1 chip, no erase allowed")
@@ -83,6 +91,9 @@ void ReadProtectionRuns::run_data()
         << CrpCase{"lpc2148", resetOnOpen + QStringList{"--crp", "crp2"}, 0, false, true, 0, "none", "none"};
     QTest::newRow("LPC1768, CRP1 chip erased and programmed")
         << CrpCase{"lpc1768", resetOnOpen + QStringList{"--crp", "crp1"}, 0, false, true, 0, "none", "none"};
+    // No RAM loader: the blank chip is written through the ROM's binary W.
+    QTest::newRow("LPC812, CRP2 chip erased and programmed")
+        << CrpCase{"lpc812", resetOnOpen + QStringList{"--crp", "crp2"}, 0, false, true, 0, "none", "none"};
 }
 
 void ReadProtectionRuns::run()
@@ -127,6 +138,8 @@ void ReadProtectionRuns::run()
     for (int i = 0; i < flash.size(); i += 4096)
         QVERIFY2(flash.mid(i, 4096) == wanted.mid(i, 4096), qPrintable(QString("flash differs at 0x%1").arg(i, 0, 16)));
     QVERIFY(report.value("userCodeValid").toBool());
+    // Once the chip is open, a model with a RAM loader is written through it again.
+    QCOMPARE(sentAny(commands, {"G "}), c.model != "lpc812");
     QCOMPARE(report.value("crp").toObject().value("active").toString(), c.activeAfter);
 }
 
