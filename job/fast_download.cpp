@@ -157,6 +157,20 @@ uint16_t ISP_thread::crc16(const uint8_t *data, uint16_t length)
 
 int ISP_thread::fastDownload()
 {
+    const int code = fastSendImage();
+    if (code == JOB_OK)
+        fastEnd();
+    return code;
+}
+
+void ISP_thread::fastEnd()
+{
+    sendBlock(&FAST_END, 1);
+    emit ChangePercent(100);
+}
+
+int ISP_thread::fastSendImage()
+{
     if (!useNet)
         setLinkSpeed(FAST_START_BAUD);
     (linkClock ? *linkClock : JobClock::system()).sleep(SETTLE_MS);
@@ -199,8 +213,5 @@ int ISP_thread::fastDownload()
     }
     if (blankBlocks > 0)
         qDebug() << "fast download: blank blocks not sent:" << blankBlocks;
-
-    sendBlock(&FAST_END, 1);
-    emit ChangePercent(100);
     return JOB_OK;
 }

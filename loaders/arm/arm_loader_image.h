@@ -4,15 +4,15 @@
  * write address 0x40000300, go address 0x40000300 (ARM state),
  * parameter block at offset 64,
  * RAM used in its block up to 0x40002A10, stack 1344 bytes below 0x40002A10,
- * 4136 bytes, sent as 4140 (whole 180-byte groups of UU lines)
+ * 4400 bytes, sent as 4500 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=arm7tdmi -mthumb -mthumb-interwork -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: df6026cf2d2b83972d3f7d12215b163d2e079fccd14eb568edacf21b1d90b71e
+ * sources sha256: 27014ff997c94ba8105ed77bfed171be409b752842eb6c8929ec997ac17bf5c3
  */
 #ifndef ARM_LOADER_IMAGE_H
 #define ARM_LOADER_IMAGE_H
 
-#define ARM_LOADER_IMAGE_SIZE 4136
+#define ARM_LOADER_IMAGE_SIZE 4400
 #define ARM_LOADER_WRITE_ADDRESS 0x40000300u
 #define ARM_LOADER_GO_ADDRESS 0x40000300u
 #define ARM_LOADER_THUMB 0

@@ -16,6 +16,10 @@
  *                                     works. Any other byte there (one garbled on the way)
  *                                     sends the loader back to 115200, where it answers
  *                                     FAST_REFUSED.
+ *   'V' FAST_CRC + offset (4, LE)     FAST_OUT_OF_RANGE, or the CRC-32 (4, LE; the common
+ *       + length (4, LE)                IEEE one) of the flash (bank) bytes [offset,
+ *                                     offset + length), read with the user flash mapped at
+ *                                     its own addresses, then FAST_ACK
  *   anything else                     FAST_REFUSED
  */
 #ifndef LOADER_FAST_PROTOCOL_H
@@ -27,6 +31,7 @@
 #define FAST_BLOCK 0x43u
 #define FAST_END 0x42u
 #define FAST_SPEED 0x53u
+#define FAST_CRC 0x56u
 
 #define FAST_ACK 0x41u
 #define FAST_REFUSED 0x4Eu

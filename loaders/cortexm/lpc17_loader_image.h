@@ -3,23 +3,23 @@
  * Cortex-M RAM loader for LPC1752..1769, from loaders/cortexm
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
- * RAM used in its block up to 0x10003EE0, stack 512 bytes below 0x10003EE0,
- * 2588 bytes, sent as 2700 (whole 180-byte groups of UU lines)
+ * RAM used in its block up to 0x10003EE0, stack 480 bytes below 0x10003EE0,
+ * 2768 bytes, sent as 2880 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 5e82381c5ecfd45f31126ffcdf268493195018b956bd9861bf764e5907aff089
+ * sources sha256: 04f5be3e37fbd21f2610cefba7c2dd7448a3de06ea0a08193964339b3ef995ea
  */
 #ifndef LPC17_LOADER_IMAGE_H
 #define LPC17_LOADER_IMAGE_H
 
-#define LPC17_LOADER_IMAGE_SIZE 2588
+#define LPC17_LOADER_IMAGE_SIZE 2768
 #define LPC17_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC17_LOADER_GO_ADDRESS 0x10000300u
 #define LPC17_LOADER_THUMB 1
 #define LPC17_LOADER_PARAMS_OFFSET 56
 #define LPC17_LOADER_RAM_END 0x10003EE0u
 #define LPC17_LOADER_STACK_TOP 0x10003EE0u
-#define LPC17_LOADER_STACK_BYTES 512
+#define LPC17_LOADER_STACK_BYTES 480
 
 #ifdef __cplusplus
 extern "C" {

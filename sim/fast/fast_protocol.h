@@ -12,6 +12,7 @@ constexpr uint8_t FAST_BANK_B = 0x4F;        // 'O'
 constexpr uint8_t FAST_BLOCK = 0x43;         // 'C'
 constexpr uint8_t FAST_END = 0x42;           // 'B'
 constexpr uint8_t FAST_SPEED = 0x53;         // 'S' + baud (4, LE); confirmed by 'S' alone
+constexpr uint8_t FAST_CRC = 0x56;           // 'V' + offset (4, LE) + length (4, LE)
 constexpr uint8_t FAST_ACK = 0x41;           // 'A'
 constexpr uint8_t FAST_REFUSED = 0x4E;       // 'N'
 constexpr uint8_t FAST_OUT_OF_RANGE = 0x42;  // 'B'

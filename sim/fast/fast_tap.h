@@ -24,12 +24,12 @@ public:
 
 private:
     enum class State { Command, Header, HeaderAnswer, Data, DataAnswer, Speed, SpeedAnswer,
-                       SpeedConfirm, SpeedConfirmAnswer };
+                       SpeedConfirm, SpeedConfirmAnswer, Crc, CrcAnswer };
 
     FaultPlan &faults_;
     Report &report_;
     State state_ = State::Command;
-    uint8_t header_[6] = {};  // a block header's bytes, or the speed's four
+    uint8_t header_[8] = {};  // a block header's bytes, the speed's four or a CRC range's eight
     int headerCount_ = 0;
     uint32_t dataRemaining_ = 0;
     uint32_t dataSeen_ = 0;

@@ -50,6 +50,10 @@ Chip::Chip(const ChipModel &model, const ChipOptions &options, FaultPlan &faults
         takeProtectionAtReset();
     // Erasing and programming hold the chip up: its next answer or byte comes after.
     memory_.setBusySink([this](int64_t micros) { uart_.busy(micros); });
+    if (faults.flashLostCopy)
+        memory_.setWriteFault(ChipMemory::WriteFault::Lost, faults.flashLostCopy);
+    else if (faults.flashMisplacedCopy)
+        memory_.setWriteFault(ChipMemory::WriteFault::Misplaced, faults.flashMisplacedCopy);
 }
 
 Chip::~Chip() = default;
@@ -154,6 +158,12 @@ bool Chip::takeProtectionAtReset()
     return true;
 }
 
+void Chip::startInApplication()
+{
+    mode_ = Mode::UserProgram;
+    report_.event("started in its application: ISP waits for a reset with the ISP pin held");
+}
+
 void Chip::go(uint32_t address, bool thumb)
 {
     ++programsStarted_;
@@ -250,6 +260,8 @@ bool Chip::uartReceive(uint8_t *byte)
 void Chip::uartTransmit(uint8_t byte)
 {
     quietInstructions_ = 0;
+    // A faulted copy has passed the program's own compare; by its answer the bytes are gone.
+    memory_.settleWrites();
     tap_.chipByte(byte);
     // After FAST_END each acknowledgement is an answer of its own.
     uart_.send(std::string(1, static_cast<char>(byte)));
