@@ -13,6 +13,7 @@
 #include "app/fast_baud.h"
 #include "app/net_server.h"
 #include "app/serial_port_choice.h"
+#include "app/protection_settings.h"
 #include "app/serial_setting.h"
 #include "app/settings_file.h"
 #include "app/ui_dialog.h"
@@ -255,6 +256,8 @@ void Dialog::ClickProgram()
     thread.crystalKHz = readCrystalKHz();
     thread.verifyAfterWrite = readVerifySetting();
     thread.resetWiring = readResetWiring();
+    thread.allowLock = readAllowLock();
+    thread.unlockErase = readUnlockErase();
     const qint32 fastBaud = readFastBaud();
     const SerialSettings serial = readSerialSettings();
     recordStore = serial.store;

@@ -4,6 +4,7 @@
 #include "job/error_codes.h"
 #include "job/isp_reply.h"
 #include "job/isp_thread.h"
+#include "job/read_protection.h"
 #include "parts/family_traits.h"
 #include "parts/lpc_parts.h"
 
@@ -137,6 +138,7 @@ void ISP_thread::forgetChip()
     deviceType = 0;
     whoAreYouReply.clear();
     romSerialNumber.clear();
+    chipProtected = false;
 }
 
 int ISP_thread::detectChip()
@@ -213,7 +215,7 @@ int ISP_thread::detectChip()
             if (romSerialNumber.isEmpty())
                 qDebug() << "the ROM gave no serial number (N)";
         }
-        return JOB_OK;
+        return probeReadProtection(*this);
     }
 
     newBoot = true;

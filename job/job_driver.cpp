@@ -8,6 +8,7 @@
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
+#include "job/read_protection.h"
 #include "parts/lpc_parts.h"
 
 namespace {
@@ -104,6 +105,7 @@ void ISP_thread::run()
     serialText.clear();
     serialState.clear();
     serialStoreProblem.clear();
+    imageCrp = -1;
     emit EnableControl(false);
     jobStartSecond = clock().wallSeconds();
     jobStartTicks = clock().ticks();
@@ -232,10 +234,27 @@ int ISP_thread::finishAfterCheck()
 {
     if (cancelRequested())
         return JOB_CANCELLED;
-    emit FindMessage(tr("擦除芯片..."));
+    // The serial number is taken before anything on the chip changes (the unlock erases too):
+    // a store that cannot give one leaves the chip as it was.
     int code = reserveSerialNumber();
-    if (code == 0)
-        code = eraseChip();
+    if (code != 0) {
+        stageFailed(tr("擦除芯片...错误"));
+        return code;
+    }
+    // A protected chip the operator allowed to erase: all of its flash goes, then it restarts
+    // and is programmed as a blank chip.
+    if (chipProtected) {
+        emit FindMessage(tr("解除读保护..."));
+        code = unlockProtectedChip(*this);
+        if (code != 0) {
+            stageFailed(tr("解除读保护...错误"));
+            return code;
+        }
+        if (cancelRequested())
+            return JOB_CANCELLED;
+    }
+    emit FindMessage(tr("擦除芯片..."));
+    code = eraseChip();
     if (code != 0) {
         stageFailed(tr("擦除芯片...错误"));
         return code;

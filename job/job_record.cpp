@@ -20,6 +20,7 @@ JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job)
     record.resultText = entry.resultText;
     record.seconds = entry.seconds;
     record.count = entry.count;
+    record.crp = entry.crp;
     record.serial = job.serialNumber;
     record.serialText = job.serialText;
     record.bench = job.benchName.isEmpty() ? defaultBenchName() : job.benchName;

@@ -28,9 +28,9 @@ bool RecordStore::addJob(const JobRecord &r, QString *why)
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
     query.prepare(QStringLiteral(
         "INSERT INTO jobs (store_time, time, hex_file, hex_crc32, hex_size, link, chip, part_id,"
-        " boot_version, uid, result_code, result_text, seconds, count, serial, serial_text, bench, os_user)"
+        " boot_version, uid, result_code, result_text, seconds, count, crp, serial, serial_text, bench, os_user)"
         " VALUES (%1, :time, :hex_file, :hex_crc32, :hex_size, :link, :chip, :part_id, :boot_version,"
-        " :uid, :result_code, :result_text, :seconds, :count, :serial, :serial_text, :bench, :user)")
+        " :uid, :result_code, :result_text, :seconds, :count, :crp, :serial, :serial_text, :bench, :user)")
                       .arg(store_sql::nowExpression(postgres())));
     query.bindValue(QStringLiteral(":time"), r.time);
     query.bindValue(QStringLiteral(":hex_file"), orNull(r.hexFile));
@@ -45,6 +45,7 @@ bool RecordStore::addJob(const JobRecord &r, QString *why)
     query.bindValue(QStringLiteral(":result_text"), orNull(r.resultText));
     query.bindValue(QStringLiteral(":seconds"), r.seconds);
     query.bindValue(QStringLiteral(":count"), r.count);
+    query.bindValue(QStringLiteral(":crp"), orNull(r.crp));
     query.bindValue(QStringLiteral(":serial"), r.serial < 0 ? QVariant(QVariant::LongLong) : QVariant(r.serial));
     query.bindValue(QStringLiteral(":serial_text"), orNull(r.serialText));
     query.bindValue(QStringLiteral(":bench"), orNull(r.bench));
@@ -56,7 +57,7 @@ bool RecordStore::jobs(const JobRecordFilter &filter, QList<JobRecord> *records,
 {
     QString text = QStringLiteral(
         "SELECT time, hex_file, hex_crc32, hex_size, link, chip, part_id, boot_version, uid,"
-        " result_code, result_text, seconds, count, serial, serial_text, bench, os_user, store_time"
+        " result_code, result_text, seconds, count, crp, serial, serial_text, bench, os_user, store_time"
         " FROM jobs WHERE 1 = 1");
     if (filter.since.isValid())
         text += QStringLiteral(" AND store_time >= :since");
@@ -90,6 +91,7 @@ bool RecordStore::jobs(const JobRecordFilter &filter, QList<JobRecord> *records,
         r.resultText = next().toString();
         r.seconds = next().toDouble();
         r.count = next().toInt();
+        r.crp = next().toString();
         const QVariant serial = next();
         r.serial = serial.isNull() ? -1 : serial.toLongLong();
         r.serialText = next().toString();

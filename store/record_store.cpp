@@ -52,7 +52,7 @@ QStringList schema(bool postgres)
                              " time TEXT, hex_file TEXT, hex_crc32 TEXT, hex_size BIGINT,"
                              " link TEXT, chip TEXT, part_id TEXT, boot_version TEXT, uid TEXT,"
                              " result_code INTEGER, result_text TEXT, seconds DOUBLE PRECISION,"
-                             " count INTEGER, serial BIGINT, serial_text TEXT, bench TEXT,"
+                             " count INTEGER, crp TEXT, serial BIGINT, serial_text TEXT, bench TEXT,"
                              " os_user TEXT)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS jobs_by_serial ON jobs (serial)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS jobs_by_time ON jobs (store_time)"),

@@ -35,6 +35,7 @@ struct JobRecord {
     QString resultText;
     double seconds = 0;
     int count = 0;
+    QString crp;         // the image's code read protection level; empty when not read
     qint64 serial = -1;  // -1: the job had no serial number
     QString serialText;  // the number as written into the chip
     QString bench;

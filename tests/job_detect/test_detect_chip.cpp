@@ -107,6 +107,8 @@ private slots:
         QStringList expected{"Synchronized", "12000", "K", "J"};
         if (asksSerial)
             expected << "N";
+        if (partId)  // a known part is asked whether its flash is read-protected
+            expected << (model == "lpc4357" ? "M 436207616 436207616 4" : "M 0 0 4");
         QCOMPARE(commands, expected);
         const bool refused = args.contains("refuse=N:1");
         QCOMPARE(run.isp.romSerialNumber,

@@ -15,9 +15,12 @@ namespace {
 
 QStringList commandsAfterDetection(const QJsonObject &report)
 {
-    // Detection ends with J, or with N where the family has it.
+    // Detection ends with J (then N where the family has it), then the read protection probe
+    // where the part is known.
     const QStringList all = SimChip::commands(report);
-    const int last = qMax(all.lastIndexOf("J"), all.lastIndexOf("N"));
+    int last = qMax(all.lastIndexOf("J"), all.lastIndexOf("N"));
+    if (last + 1 < all.size() && all[last + 1].startsWith("M "))
+        ++last;
     return all.mid(last + 1);
 }
 

@@ -90,12 +90,13 @@ void SerialCliTest::gangTakesANumberPerChip()
     QCOMPARE(row.value("result_code").toString(), QStringLiteral("0x0000"));
     QCOMPARE(row.value("part_id").toString(), QStringLiteral("0x0402ff25"));
     QVERIFY(!row.value("user").toString().isEmpty());
+    QCOMPARE(row.value("crp").toString(), QStringLiteral("none"));
     // CSV: the job log's columns, then the store's own.
     const CliRun csv = runCli({"--records", "--since", "2000-01-01", "--store", store}, dir.path());
     QVERIFY2(csv.finished && csv.exitCode == 0, csv.describe());
     const QStringList lines = csv.outText().trimmed().split('\n');
     QCOMPARE(lines.size(), 4);
-    QVERIFY2(lines[0].endsWith(",count,serial,serial_text,bench,user,store_time"), qPrintable(lines[0]));
+    QVERIFY2(lines[0].endsWith(",count,crp,serial,serial_text,bench,user,store_time"), qPrintable(lines[0]));
 }
 
 // Four processes at once, each with its chip, twice over: eight numbers, none twice, none lost.
