@@ -2,15 +2,15 @@
  * ARM RAM loader for LPC21xx/22xx/23xx/24xx (ARM7TDMI), from loaders/arm
  * write address 0x40000300, go address 0x40000300 (ARM state),
  * parameter block at offset 64,
- * 4136 bytes, sent as 4140 (whole 180-byte groups of UU lines)
+ * 4632 bytes, sent as 4680 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
- * flags: -mcpu=arm7tdmi -mthumb -mthumb-interwork -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: deda23288d2877a8e62ebdfba6aaa51724ab31398daec26f337a4616deea0c46
+ * flags: -mcpu=arm7tdmi -mthumb -mthumb-interwork -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=8192u
+ * sources sha256: a9872a81d929b142a471a19c32e4ff7deae0f69692e5c56efbec5bbfbd93d502
  */
 #ifndef ARM_LOADER_IMAGE_H
 #define ARM_LOADER_IMAGE_H
 
-#define ARM_LOADER_IMAGE_SIZE 4136
+#define ARM_LOADER_IMAGE_SIZE 4632
 #define ARM_LOADER_WRITE_ADDRESS 0x40000300u
 #define ARM_LOADER_GO_ADDRESS 0x40000300u
 #define ARM_LOADER_THUMB 0

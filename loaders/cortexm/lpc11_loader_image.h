@@ -2,15 +2,15 @@
  * Cortex-M RAM loader for LPC111x/11Cxx/1313/1343, from loaders/cortexm
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
- * 2304 bytes, sent as 2340 (whole 180-byte groups of UU lines)
+ * 2332 bytes, sent as 2340 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
- * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 483e083009aa250a5deac33a697f7e71815e91bad2dab2788eb1a0ac1adc3821
+ * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAMES=0
+ * sources sha256: 0c46535360070241af5c50c4eb0f12bdc17711de9f2752522e371c747531cf1a
  */
 #ifndef LPC11_LOADER_IMAGE_H
 #define LPC11_LOADER_IMAGE_H
 
-#define LPC11_LOADER_IMAGE_SIZE 2304
+#define LPC11_LOADER_IMAGE_SIZE 2332
 #define LPC11_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC11_LOADER_GO_ADDRESS 0x10000300u
 #define LPC11_LOADER_THUMB 1

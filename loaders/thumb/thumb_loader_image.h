@@ -2,15 +2,15 @@
  * Thumb RAM loader for LPC43xx (Cortex-M4) and LPC18xx (Cortex-M3), from loaders/thumb
  * write address 0x10000300, go address 0x100004B0 (Thumb state),
  * parameter block at offset 36,
- * 2344 bytes, sent as 2520 (whole 180-byte groups of UU lines)
+ * 2744 bytes, sent as 2880 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
- * flags: -mcpu=cortex-m3 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra
- * sources sha256: 9bd6f9667b175e8293268920019ac64e8b9b671aa7c7b841cb1ce24003e7b30a
+ * flags: -mcpu=cortex-m3 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=16384u
+ * sources sha256: 1a6700ed87e12334000266d3c9c791e1be7661e6a4bc20888c63ff8d6bc0f1a3
  */
 #ifndef THUMB_LOADER_IMAGE_H
 #define THUMB_LOADER_IMAGE_H
 
-#define THUMB_LOADER_IMAGE_SIZE 2344
+#define THUMB_LOADER_IMAGE_SIZE 2744
 #define THUMB_LOADER_WRITE_ADDRESS 0x10000300u
 #define THUMB_LOADER_GO_ADDRESS 0x100004B0u
 #define THUMB_LOADER_THUMB 1

@@ -138,6 +138,11 @@ bool FaultPlan::add(const std::string &text, std::string *error)
             return fail("expects fast-crc=N, N from 1");
         return true;
     }
+    if (name == "fast-lose" || name == "fast-answer-lost") {
+        if (!positive(args, name == "fast-lose" ? &fastLoseBlock : &fastAnswerLostBlock))
+            return fail("expects " + name + "=N, N from 1");
+        return true;
+    }
     if (name == "fast-range") {
         if (!positive(head, &fastRangeBlock) || (hasRest && !positive(rest, &fastRangeTimes)))
             return fail("expects fast-range=N[:K], both from 1");
@@ -196,6 +201,8 @@ const char *faultHelp()
         "  fast-crc=N          fast-download block N is answered FAST_CRC_ERROR ('C')\n"
         "  fast-range=N[:K]    the header of block N is answered FAST_OUT_OF_RANGE ('B') K times\n"
         "  fast-iap=N:STATUS   block N is answered 0x60+STATUS (the IAP copy fails with STATUS)\n"
+        "  fast-lose=N         RAM loader: the middle data byte of block N is lost on the way in\n"
+        "  fast-answer-lost=N  RAM loader: the answer to block N's data is lost on the way out\n"
         "  line-max=BAUD       bytes to the chip arrive garbled while its UART runs above BAUD\n"
         "  no-sync             the probe \"?\" is never answered\n"
         "  sync-unconfirmed    \"Synchronized\" is echoed but not confirmed with OK\n"

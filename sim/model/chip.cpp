@@ -94,7 +94,8 @@ void Chip::receive(uint8_t byte, double senderBaud)
         }
         break;
     case Mode::RamProgram:
-        cpuRx_.push_back(tap_.hostByte(byte));
+        if (const int passed = tap_.hostByte(byte); passed >= 0)
+            cpuRx_.push_back(static_cast<uint8_t>(passed));
         cpuWaiting_ = false;
         break;
     case Mode::UserProgram:
@@ -226,7 +227,8 @@ bool Chip::uartReceive(uint8_t *byte)
 void Chip::uartTransmit(uint8_t byte)
 {
     quietInstructions_ = 0;
-    tap_.chipByte(byte);
+    if (!tap_.chipByte(byte))
+        return;
     // After FAST_END each acknowledgement is an answer of its own.
     uart_.send(std::string(1, static_cast<char>(byte)));
     if (tap_.endSeen())

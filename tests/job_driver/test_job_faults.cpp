@@ -123,7 +123,9 @@ void JobFaults::fault_data()
     // Silence: from the start, and after the answer to the probe.
     row("silent-after=0", "lpc2148", fault("silent-after=0"), 0x2000, untouched);
     row("silent-after=14", "lpc2148", fault("silent-after=14"), 0x2001, untouched);
-    row("fast-silent=2:header", "lpc2148", fault("fast-silent=2:header"), 0x6002, "erased, written from 0x2000");
+    // Our loaders take each block in one piece: silence anywhere in it is a time-out after
+    // which the sync run finds no loader.
+    row("fast-silent=2:header", "lpc2148", fault("fast-silent=2:header"), 0x6003, "erased, written from 0x2000");
     row("fast-silent=2:data", "lpc2148", fault("fast-silent=2:data"), 0x6003, "erased, written from 0x2000");
     // The handshake.
     row("no-sync", "lpc2148", fault("no-sync"), 0x2000, untouched);
@@ -149,7 +151,10 @@ void JobFaults::fault_data()
     row("resend=2", "lpc2148", fault("resend=2"), 0, programmed);
     row("resend=3", "lpc2148", fault("resend=3"), 0x4001, erased);
     // The fast download under the RAM loader.
-    row("fast-crc=2", "lpc2148", fault("fast-crc=2"), 0x6003, "erased, written from 0x2000");
+    // A framed block that fails its CRC, loses a byte or loses its answer goes again.
+    row("fast-crc=2", "lpc2148", fault("fast-crc=2"), 0, programmed);
+    row("fast-lose=2", "lpc2148", fault("fast-lose=2"), 0, programmed);
+    row("fast-answer-lost=2", "lpc2148", fault("fast-answer-lost=2"), 0, programmed);
     row("fast-range=2:9", "lpc2148", fault("fast-range=2:9"), 0, programmed);
     row("fast-range=2:10", "lpc2148", fault("fast-range=2:10"), 0x6002, "erased, written from 0x2000");
     row("fast-iap=2:9", "lpc2148", fault("fast-iap=2:9"), 0x6003, "erased, written from 0x2000");
