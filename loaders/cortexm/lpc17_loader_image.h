@@ -2,15 +2,15 @@
  * Cortex-M RAM loader for LPC1752..1769, from loaders/cortexm
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
- * 3032 bytes, sent as 3060 (whole 180-byte groups of UU lines)
+ * 3064 bytes, sent as 3240 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=8192u
- * sources sha256: c61185c3357292462dca60977a5477e4f0d02425311a49eab4cfb16a0a36561e
+ * sources sha256: e8d0c0d6551afa3295bba6aab91008d1abc861ada89720240810c367638e6594
  */
 #ifndef LPC17_LOADER_IMAGE_H
 #define LPC17_LOADER_IMAGE_H
 
-#define LPC17_LOADER_IMAGE_SIZE 3032
+#define LPC17_LOADER_IMAGE_SIZE 3064
 #define LPC17_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC17_LOADER_GO_ADDRESS 0x10000300u
 #define LPC17_LOADER_THUMB 1

@@ -1,16 +1,18 @@
 #include "lpc17xx_clock_plan.h"
 
 /* UM10360: the main oscillator takes 1..25 MHz (above 20 MHz in its high range); PLL0 gives
- * Fcco = 2 * M * Fin / N between 275 and 550 MHz, M 6..512, N 1..32, Fin / N at least
- * 32 kHz; cclk = Fcco / (CCLKCFG + 1), CCLKCFG at least 2 while PLL0 is connected, and at most
- * 100 MHz, the limit of the LPC175x/176x. */
+ * Fcco = 2 * M * Fin / N between 275 and 550 MHz, M 6..512, N 1..32; its lock indicator may
+ * not become stable unless FREF = Fin / N lies within 100 kHz..20 MHz (4.5.13); cclk = Fcco /
+ * (CCLKCFG + 1), CCLKCFG at least 2 while PLL0 is connected, and at most 100 MHz, the limit of
+ * the LPC175x/176x. */
 #define FIN_MIN_KHZ 1000u
 #define FIN_MAX_KHZ 25000u
 #define HIGH_RANGE_KHZ 20000u
 #define FCCO_MIN_KHZ 275000u
 #define FCCO_MAX_KHZ 550000u
 #define CCLK_MAX_KHZ 100000u
-#define FLASHCFG_RESET_LOW 0x03Au   /* bits 11:0 keep their reset value */
+#define FREF_MIN_KHZ 100u
+#define FREF_MAX_KHZ 20000u
 
 /* FLASHTIM: flash accesses take one clock per started 20 MHz of cclk, at most 5 (100 MHz). */
 static uint32_t flash_clocks(uint32_t cclk_khz)
@@ -26,14 +28,16 @@ int lpc17xx_clock_plan(uint32_t crystal_khz, struct lpc17xx_clock_plan *plan)
     plan->cclk_khz = 0;
     plan->pll0cfg = 0;
     plan->cclkcfg = 0;
-    plan->flashcfg = 0;
+    plan->flashtim = 0;
     plan->oscrange = crystal_khz > HIGH_RANGE_KHZ;
     if (crystal_khz < FIN_MIN_KHZ || crystal_khz > FIN_MAX_KHZ)
         return 0;
     for (divider = 3u; divider <= 16u; divider++) {
-        for (n = 1u; n <= 32u && crystal_khz >= 32u * n; n++) {
+        for (n = 1u; n <= 32u && crystal_khz >= FREF_MIN_KHZ * n; n++) {
             uint32_t m = CCLK_MAX_KHZ * divider * n / (2u * crystal_khz);
             uint32_t fcco, cclk;
+            if (crystal_khz > FREF_MAX_KHZ * n)
+                continue;
             if (m > 512u)
                 m = 512u;
             if (m < 6u)
@@ -50,6 +54,6 @@ int lpc17xx_clock_plan(uint32_t crystal_khz, struct lpc17xx_clock_plan *plan)
     }
     if (!best)
         return 0;
-    plan->flashcfg = (flash_clocks(best) - 1u) << 12 | FLASHCFG_RESET_LOW;
+    plan->flashtim = flash_clocks(best) - 1u;
     return uart_divisor_for(best * 1000u, LPC17XX_FAST_BAUD, 1, &plan->uart);
 }

@@ -13,7 +13,7 @@ struct lpc17xx_clock_plan {
     uint32_t pll0cfg;       /* MSEL = M - 1 (bits 14:0), NSEL = N - 1 (bits 23:16) */
     uint32_t cclkcfg;       /* cclk = Fcco / (cclkcfg + 1) */
     uint32_t oscrange;      /* 1 for a crystal above 20 MHz (SCS OSCRANGE) */
-    uint32_t flashcfg;      /* FLASHCFG: FLASHTIM in bits 15:12 for cclk, other bits as reset */
+    uint32_t flashtim;      /* FLASHCFG bits 15:12 for cclk: flash accesses take flashtim + 1 clocks */
     struct uart_divisor uart; /* UART0 at 115200 baud from pclk = cclk */
 };
 

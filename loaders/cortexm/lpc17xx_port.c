@@ -2,9 +2,11 @@
  *
  * Clocks (lpc17xx_clock_plan.c for the crystal): main oscillator through PLL0 to the highest
  * cclk up to 100 MHz (12 MHz: M 25, N 2, Fcco 300 MHz, CCLKCFG 2 -> 100 MHz), flash accesses
- * set to one clock per started 20 MHz (FLASHCFG, written before the clock rises), UART0 pclk
+ * set to one clock per started 20 MHz (FLASHCFG's FLASHTIM only, written before the clock
+ * rises), UART0 pclk
  * = cclk (PCLKSEL0[7:6] = 01). The PLL is changed in the order UM10360 gives: disconnect and
- * switch off (each fed), oscillator and source, configure, switch on, divider, lock, connect.
+ * switch off (each fed), oscillator and source, configure, switch on, divider, lock, connect;
+ * PCLKSEL0 is written while PLL0 is off (errata ES_LPC176x PCLKSELx.1).
  * UART0 on P0.2 (TXD0) and P0.3 (RXD0). MEMMAP 1 puts the user flash at 0 (the ROM leaves
  * MEMMAP 0, part of the boot ROM at 0). A crystal that does not start leaves the core on the
  * internal RC oscillator and the part not served. FAST_END resets the whole chip, so nothing
@@ -31,6 +33,8 @@
 #define SCS_OSCRANGE (1u << 4)
 #define SCS_OSCEN (1u << 5)
 #define SCS_OSCSTAT (1u << 6)
+#define FLASHCFG_FLASHTIM_SHIFT 12
+#define FLASHCFG_FLASHTIM_MASK (0xFu << FLASHCFG_FLASHTIM_SHIFT)
 #define PCLKSEL0_UART0_MASK (3u << 6)
 #define PCLKSEL0_UART0_CCLK (1u << 6)
 #define PINSEL0_UART0_MASK 0x000000F0u  /* P0.2, P0.3 */
@@ -79,18 +83,20 @@ uint32_t family_clock_setup(uint32_t crystal_khz, uint32_t *cclk_khz)
     }
     PLL0CON = 0;
     pll_feed();
+    /* Before PLL0 is enabled and connected, or the write may not take (ES_LPC176x PCLKSELx.1). */
+    PCLKSEL0 = (PCLKSEL0 & ~PCLKSEL0_UART0_MASK) | PCLKSEL0_UART0_CCLK;
     SCS = (SCS & ~SCS_OSCRANGE) | (plan.oscrange ? SCS_OSCRANGE : 0u);
     SCS |= SCS_OSCEN;
     if (!wait_for(&SCS, SCS_OSCSTAT, OSCILLATOR_POLLS))
         return 0;
     CLKSRCSEL = 1; /* main oscillator */
-    FLASHCFG = plan.flashcfg;
+    /* Bits 11:0 must be written back as read (UM10360 Table 49). */
+    FLASHCFG = (FLASHCFG & ~FLASHCFG_FLASHTIM_MASK) | plan.flashtim << FLASHCFG_FLASHTIM_SHIFT;
     PLL0CFG = plan.pll0cfg;
     pll_feed();
     PLL0CON = 1;
     pll_feed();
     CCLKCFG = plan.cclkcfg;
-    PCLKSEL0 = (PCLKSEL0 & ~PCLKSEL0_UART0_MASK) | PCLKSEL0_UART0_CCLK;
     if (!wait_for(&PLL0STAT, PLL0STAT_PLOCK, LOCK_POLLS))
         return 0;
     PLL0CON = 3;

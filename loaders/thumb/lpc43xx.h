@@ -8,8 +8,8 @@
 
 /* Clock generation unit: base clocks; CLK_SEL in bits 28:24, AUTOBLOCK bit 11 */
 #define BASE_M4_CLK REG32(0x4005006Cu)
-#define BASE_USART0_CLK REG32(0x4005009Cu)
-#define BASE_USART3_CLK REG32(0x400500A8u)
+#define BASE_UART0_CLK REG32(0x4005009Cu)
+#define BASE_UART3_CLK REG32(0x400500A8u)
 #define CLK_SEL_IRC (0x01u << 24)
 #define CLK_SEL_PLL1 (0x09u << 24)
 #define CLK_AUTOBLOCK (1u << 11)

@@ -117,11 +117,11 @@ static void clocks_on_irc(void)
 {
     BASE_M4_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
     if (uart_base == USART0_BASE) {
-        BASE_USART0_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
+        BASE_UART0_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
         CLK_M4_USART0_CFG = 1;
         CLK_APB0_USART0_CFG = 1;
     } else {
-        BASE_USART3_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
+        BASE_UART3_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
         CLK_M4_USART3_CFG = 1;
         CLK_APB2_USART3_CFG = 1;
     }
@@ -148,9 +148,9 @@ static void usart_on_pll1(void)
             return;
         }
     if (uart_base == USART0_BASE)
-        BASE_USART0_CLK = CLK_SEL_PLL1 | CLK_AUTOBLOCK;
+        BASE_UART0_CLK = CLK_SEL_PLL1 | CLK_AUTOBLOCK;
     else
-        BASE_USART3_CLK = CLK_SEL_PLL1 | CLK_AUTOBLOCK;
+        BASE_UART3_CLK = CLK_SEL_PLL1 | CLK_AUTOBLOCK;
     uart_clock_hz = PLL1_HZ;
 }
 

@@ -5,11 +5,11 @@
  * 2744 bytes, sent as 2880 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m3 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=16384u
- * sources sha256: 1a6700ed87e12334000266d3c9c791e1be7661e6a4bc20888c63ff8d6bc0f1a3
+ * sources sha256: d7f6aa4bf7a279423e287fc98bbf8ecaa6c9c76e6f5a06c1c316840f781edd4a
  */
 #include "thumb_loader_image.h"
 
-const char thumb_loader_provenance[] = "thumb_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 1a6700ed87e12334";
+const char thumb_loader_provenance[] = "thumb_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 d7f6aa4bf7a27942";
 
 const unsigned char thumb_loader_image[THUMB_LOADER_IMAGE_SIZE] = {
     0x80, 0x13, 0x00, 0x20, 0xB1, 0x04, 0x00, 0x10, 0x21, 0x03, 0x00, 0x10,

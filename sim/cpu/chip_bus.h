@@ -105,6 +105,9 @@ public:
     virtual void restarted(const std::string &how) = 0;
     // A line for the simulator's report (IAP calls, register events worth seeing).
     virtual void note(const std::string &event) = 0;
+    // What a real chip would have suffered while the program went on (a register access
+    // its access rules forbid): an error in the report.
+    virtual void error(const std::string &text) = 0;
 };
 
 }  // namespace lpcsim

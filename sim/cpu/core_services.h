@@ -36,6 +36,8 @@ public:
     // Ends the slice after the current instruction with this outcome.
     virtual void stop(RunState state, const std::string &why) = 0;
     virtual void note(const std::string &event) = 0;
+    // Something a real chip would have suffered though the program goes on (the report's errors).
+    virtual void error(const std::string &text) = 0;
 };
 
 std::string hex32(uint32_t value);

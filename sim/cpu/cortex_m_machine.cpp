@@ -5,6 +5,20 @@
 
 namespace lpcsim {
 
+namespace {
+svd::Family registerFamily(CoreKind kind)
+{
+    switch (kind) {
+    case CoreKind::CortexM3Lpc17xx: return svd::Family::LPC17XX;
+    case CoreKind::CortexM3Lpc13xx: return svd::Family::LPC13XX;
+    case CoreKind::CortexM0Lpc8xx: return svd::Family::LPC8XX;
+    case CoreKind::CortexM3Lpc18xx: return svd::Family::LPC18XX;
+    case CoreKind::CortexM4Lpc43xx: return svd::Family::LPC43XX;
+    default: return svd::Family::LPC11XX;
+    }
+}
+}  // namespace
+
 CortexMMachine::CortexMMachine(ChipBus &bus, std::unique_ptr<Engine> engine, const CortexMRom &rom, uint32_t cpuid)
     : Machine(bus, std::move(engine)), rom(rom), cpuid(cpuid)
 {
@@ -14,6 +28,7 @@ bool CortexMMachine::build(std::string *error)
 {
     if (!buildPeripherals(error))
         return false;
+    peripherals.checkAccessAgainst(registerFamily(chipBus.core()));
     scs = std::make_unique<CortexMScs>(*this, cpuid, [this](const std::string &how) { restart(how); });
     peripherals.add(CortexMScs::kBase, CortexMScs::kSize, *scs);
 

@@ -75,8 +75,12 @@ protected:
     bool buildPeripherals(std::string *) override
     {
         auto changed = [this] { clocksChanged(); };
-        syscon = std::make_unique<Lpc11xxSyscon>(*this, Lpc11xxSyscon::Layout{}, chipBus.crystalHz(),
-                                                 chipBus.partId(), changed);
+        Lpc11xxSyscon::Layout layout;
+        if (chipBus.core() == CoreKind::CortexM3Lpc13xx) {
+            layout.ahbClocksReset = 0x485F;
+            layout.pdRunCfgReset = 0xFDF0;
+        }
+        syscon = std::make_unique<Lpc11xxSyscon>(*this, layout, chipBus.crystalHz(), chipBus.partId(), changed);
         syscon->onMemoryMapChanged([this] { lowMemoryChanged(); });
         flashControl = std::make_unique<Lpc11xxFlashControl>(*this, 2, changed);
         iocon = std::make_unique<Lpc11xxIocon>(*this, [this] { return syscon->pinBlockClocked(); });

@@ -20,13 +20,14 @@ std::string mhz(double hz)
 Lpc11xxSyscon::Lpc11xxSyscon(CoreServices &core, const Layout &layout, uint32_t crystalHz, uint32_t deviceId,
                              std::function<void()> clocksChanged)
     : core(core), layout(layout), crystal(crystalHz), deviceId(deviceId), clocksChanged(std::move(clocksChanged)),
-      ahbClocks(layout.ahbClocksReset)
+      ahbClocks(layout.ahbClocksReset), pdRunCfg(layout.pdRunCfgReset)
 {
 }
 
 void Lpc11xxSyscon::setIspState()
 {
     mainSel = mainSelPending = 0;
+    pllUen = mainUen = 1;  // the ROM's own updates left them at 1
     ahbDiv = 1;
     ahbClocks |= (1u << layout.uartClockBit) | (1u << layout.pinBlockBit);
     uartDiv = 1;

@@ -22,7 +22,8 @@ public:
         unsigned uartClockBit = 12;         // SYSAHBCLKCTRL bit of the UART (14 on LPC8xx)
         unsigned pinBlockBit = 16;          // IOCON (LPC8xx: the switch matrix, bit 7)
         bool fractionalGenerator = false;   // UARTFRGDIV/UARTFRGMULT at 0x0F0/0x0F4 (LPC8xx)
-        uint32_t ahbClocksReset = 0x85F;    // SYSAHBCLKCTRL after reset
+        uint32_t ahbClocksReset = 0x85F;    // SYSAHBCLKCTRL after reset (LPC13xx 0x485F, LPC8xx 0x1F)
+        uint32_t pdRunCfgReset = 0xEDF0;    // PDRUNCFG after reset (LPC13xx 0xFDF0): oscillators and PLL off
     };
     Lpc11xxSyscon(CoreServices &core, const Layout &layout, uint32_t crystalHz, uint32_t deviceId,
                   std::function<void()> clocksChanged);
@@ -69,10 +70,10 @@ private:
     std::function<void()> memoryMapChanged;
 
     uint32_t memRemap = 2;
-    uint32_t pllCtrl = 0, pllSourcePending = 0, pllSource = 0, pllUen = 1;
-    uint32_t mainSelPending = 0, mainSel = 0, mainUen = 1;
+    uint32_t pllCtrl = 0, pllSourcePending = 0, pllSource = 0, pllUen = 0;
+    uint32_t mainSelPending = 0, mainSel = 0, mainUen = 0;
     uint32_t ahbDiv = 1, ahbClocks, uartDiv = 0, frgDiv = 0, frgMult = 0;
-    uint32_t pdRunCfg = 0xEDF0;  // system oscillator, watchdog oscillator and PLL powered down
+    uint32_t pdRunCfg;
     uint64_t pllLockPs = UINT64_MAX, oscReadyPs = UINT64_MAX;
     RegisterFile regs;
 };

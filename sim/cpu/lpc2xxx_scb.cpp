@@ -118,6 +118,20 @@ bool Lpc2xxxScb::fccoInRange() const
     return lpc23 ? (f >= 275e6 && f <= 550e6) : (f >= 156e6 && f <= 320e6);
 }
 
+double Lpc2xxxScb::referenceHz() const
+{
+    return pllInputHz() / (((pllcfgActive >> 16) & 0xFF) + 1);
+}
+
+bool Lpc2xxxScb::referenceInRange() const
+{
+    // UM10360 4.5.13: PLOCK0 may not become stable when FREF is below 100 kHz or above 20 MHz.
+    if (!lpc17)
+        return true;
+    const double fref = referenceHz();
+    return fref >= 100e3 && fref <= 20e6;
+}
+
 bool Lpc2xxxScb::locked() const
 {
     return (pllEnabled & 1) && core.clock().picoseconds >= lockAtPs;
@@ -182,9 +196,12 @@ void Lpc2xxxScb::feed()
         if (pllConnectedNow && configChanged)
             core.note("PLL reconfigured while connected: disconnected until it locks again");
         pllConnectedNow = false;
-        lockAtPs = fccoInRange() && pllInputHz() > 0 ? core.clock().picoseconds + kPllLockPs : UINT64_MAX;
+        const bool canLock = fccoInRange() && referenceInRange() && pllInputHz() > 0;
+        lockAtPs = canLock ? core.clock().picoseconds + kPllLockPs : UINT64_MAX;
         if (!fccoInRange())
             core.note("PLL cannot lock: Fcco " + mhz(fccoHz()) + " is outside the allowed range");
+        else if (!referenceInRange())
+            core.note("PLL0 does not lock: FREF (input / N) " + mhz(referenceHz()) + " is outside 0.1-20 MHz");
     }
     // The PLL becomes the clock source only when it is enabled, connected and already
     // locked at the time of the feed (UM10139 PLLCON.PLLC; UM10211 PLL0CON.PLLC0).
@@ -250,7 +267,13 @@ bool Lpc2xxxScb::write(uint32_t offset, uint32_t value)
     if (lpc17 && (offset == FLASHCFG || offset == MAMTIM)) {
         if (offset != FLASHCFG)
             return false;
-        flashcfg = (value & 0xF000) | (flashcfg & 0x0FFF);  // only FLASHTIM is the program's to change
+        // UM10360 Table 49: bits 11:0 must be written back exactly as read.
+        if ((value ^ flashcfg) & 0x0FFF) {
+            core.stop(RunState::Faulted, "FLASHCFG " + hex32(value) + " changes bits 11:0 (" +
+                                             hex32(flashcfg & 0x0FFF) + "), which must be written back as read");
+            return true;
+        }
+        flashcfg = value & 0xFFFF;
         core.note("FLASHCFG " + hex32(flashcfg));
         changed();
         return true;
@@ -335,11 +358,15 @@ bool Lpc2xxxScb::write(uint32_t offset, uint32_t value)
         changed();
         return true;
     case PCLKSEL0:
-        pclksel0 = value;
-        changed();
-        return true;
     case PCLKSEL1:
-        pclksel1 = value;
+        // ES_LPC176x PCLKSELx.1: PCLKSEL0/1 take effect only when written before PLL0 is
+        // enabled and connected.
+        if (lpc17 && ((pllEnabled & 1) || pllConnectedNow)) {
+            core.note(std::string(offset == PCLKSEL0 ? "PCLKSEL0" : "PCLKSEL1") + " " + hex32(value) +
+                      " written while PLL0 is enabled or connected: no effect");
+            return true;
+        }
+        (offset == PCLKSEL0 ? pclksel0 : pclksel1) = value;
         changed();
         return true;
     default:

@@ -52,6 +52,8 @@ private:
     bool locked() const;
     bool oscillatorRunning() const;
     double pllInputHz() const;
+    double referenceHz() const;      // LPC23xx/17xx: the PLL input divided by N
+    bool referenceInRange() const;   // LPC17xx: FREF within 100 kHz..20 MHz
     double fccoHz() const;
     bool fccoInRange() const;
     uint32_t pllMultiplier() const;

@@ -1,6 +1,7 @@
 #include "sim/cpu/lpc43xx_clocks.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace lpcsim {
 
@@ -21,9 +22,22 @@ std::string mhz(double hz)
 }
 }  // namespace
 
-Lpc43xxCgu::Lpc43xxCgu(CoreServices &core, uint32_t crystalHz, std::function<void()> clocksChanged)
+Lpc43xxCgu::Lpc43xxCgu(CoreServices &core, svd::Family family, uint32_t crystalHz,
+                       std::function<void()> clocksChanged)
     : core(core), crystal(crystalHz), clocksChanged(std::move(clocksChanged))
 {
+    for (const svd::Register &r : svd::kRegisters) {
+        if (r.family != family || std::strcmp(r.peripheral, "CGU") != 0 || std::strncmp(r.name, "BASE_", 5) != 0)
+            continue;
+        baseClockReset[r.address - kBase] = r.reset;
+        baseClockWritable[r.address - kBase] = (r.access & svd::W) != 0;
+    }
+}
+
+uint32_t Lpc43xxCgu::baseClock(uint32_t offset) const
+{
+    auto it = baseClockReset.find(offset);
+    return regs.get(offset, it == baseClockReset.end() ? 0x01000000 : it->second);
 }
 
 bool Lpc43xxCgu::crystalRunning() const
@@ -88,7 +102,7 @@ double Lpc43xxCgu::sourceHz(uint32_t sel, int depth) const
 
 double Lpc43xxCgu::baseClockHz(uint32_t offset) const
 {
-    const uint32_t reg = regs.get(offset, 0x01000000);
+    const uint32_t reg = baseClock(offset);
     if (reg & 1)
         return 0;
     return sourceHz(clkSel(reg));
@@ -96,7 +110,7 @@ double Lpc43xxCgu::baseClockHz(uint32_t offset) const
 
 std::string Lpc43xxCgu::coreClockProblem() const
 {
-    const uint32_t reg = regs.get(BASE_M4_CLK, 0x01000000);
+    const uint32_t reg = baseClock(BASE_M4_CLK);
     if (baseClockHz(BASE_M4_CLK) > 0)
         return {};
     if (clkSel(reg) == kClkSelPll1 && !(pll1Ctrl & 3))
@@ -114,8 +128,12 @@ bool Lpc43xxCgu::read(uint32_t offset, uint32_t *value)
     case PLL1_CTRL: *value = pll1Ctrl; return true;
     default: break;
     }
-    if ((offset >= IDIVA && offset <= IDIVE) || isBaseClock(offset)) {
+    if (offset >= IDIVA && offset <= IDIVE) {
         *value = regs.get(offset, 0x01000000);
+        return true;
+    }
+    if (isBaseClock(offset)) {
+        *value = baseClock(offset);
         return true;
     }
     return false;
@@ -147,6 +165,8 @@ bool Lpc43xxCgu::write(uint32_t offset, uint32_t value)
         break;
     }
     default:
+        if (isBaseClock(offset) && !baseClockWritable[offset])
+            return true;  // BASE_SAFE_CLK: fixed to the IRC
         if ((offset >= IDIVA && offset <= IDIVE) || isBaseClock(offset)) {
             regs.set(offset, value);
             if (offset == BASE_M4_CLK || offset == BASE_USART0_CLK || offset == BASE_USART3_CLK)

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 
 #include "sim/cpu/peripheral.h"
 
@@ -17,7 +18,8 @@ public:
     static constexpr uint32_t BASE_USART0_CLK = 0x9C;
     static constexpr uint32_t BASE_USART3_CLK = 0xA8;
 
-    Lpc43xxCgu(CoreServices &core, uint32_t crystalHz, std::function<void()> clocksChanged);
+    // The base clock registers and their reset values come from the family's register table.
+    Lpc43xxCgu(CoreServices &core, svd::Family family, uint32_t crystalHz, std::function<void()> clocksChanged);
 
     bool read(uint32_t offset, uint32_t *value) override;
     bool write(uint32_t offset, uint32_t value) override;
@@ -34,7 +36,8 @@ private:
     double pll1FccoHz(int depth) const;
     bool pll1Locked() const;
     bool crystalRunning() const;
-    bool isBaseClock(uint32_t offset) const { return offset >= 0x5C && offset <= 0xC4; }
+    bool isBaseClock(uint32_t offset) const { return baseClockReset.count(offset) != 0; }
+    uint32_t baseClock(uint32_t offset) const;
 
     CoreServices &core;
     const uint32_t crystal;
@@ -43,6 +46,8 @@ private:
     uint64_t crystalReadyPs = UINT64_MAX;
     uint32_t pll1Ctrl = 0x01000003;  // IRC, BYPASS, PD
     uint64_t pll1LockPs = UINT64_MAX;
+    std::map<uint32_t, uint32_t> baseClockReset;  // offset -> value after reset
+    std::map<uint32_t, bool> baseClockWritable;
     RegisterFile regs;
 };
 

@@ -90,7 +90,9 @@ bool Lpc43xxMachine::buildPeripherals(std::string *)
 {
     ispUart = chipBus.coreSetup().ispUart == 3 ? 3 : 0;
     auto changed = [this] { clocksChanged(); };
-    cgu = std::make_unique<Lpc43xxCgu>(*this, chipBus.crystalHz(), changed);
+    const svd::Family family =
+        chipBus.core() == CoreKind::CortexM4Lpc43xx ? svd::Family::LPC43XX : svd::Family::LPC18XX;
+    cgu = std::make_unique<Lpc43xxCgu>(*this, family, chipBus.crystalHz(), changed);
     ccu1 = std::make_unique<Lpc43xxCcu>(changed);
     ccu2 = std::make_unique<Lpc43xxCcu>(changed);
     scu = std::make_unique<Lpc43xxScu>();

@@ -64,8 +64,10 @@ public:
             *value = 0;  // reset bits clear themselves
             return true;
         case 0x150:
+            *value = 0xFFFFEFFF;  // RESET_ACTIVE_STATUS0: only bit 12 (the M0 coprocessor) held in reset
+            return true;
         case 0x154:
-            *value = 0xFFFFFFFF;  // RESET_ACTIVE_STATUS: nothing held in reset
+            *value = 0xFEFFFFFF;  // RESET_ACTIVE_STATUS1: only bit 24 held in reset
             return true;
         default:
             *value = regs.get(offset);

@@ -81,7 +81,7 @@ protected:
         layout.uartClockBit = 14;
         layout.pinBlockBit = 7;
         layout.fractionalGenerator = true;
-        layout.ahbClocksReset = 0xDF;
+        layout.ahbClocksReset = 0x1F;  // the ROM sets 0xDF (switch matrix and GPIO on) before user code
         syscon = std::make_unique<Lpc11xxSyscon>(*this, layout, chipBus.crystalHz(), chipBus.partId(), changed);
         flashControl = std::make_unique<Lpc11xxFlashControl>(*this, 1, changed);
         swm = std::make_unique<Lpc8xxSwitchMatrix>(*this, [this] { return syscon->pinBlockClocked(); });

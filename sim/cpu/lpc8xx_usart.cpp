@@ -114,6 +114,7 @@ bool Lpc8xxUsart::read(uint32_t offset, uint32_t *value)
         }
         return true;
     case BRG: *value = brg; return true;
+    case TXDAT: *value = txdat; return true;
     case INTSTAT: *value = 0; return true;
     default: return false;
     }
@@ -133,7 +134,10 @@ bool Lpc8xxUsart::write(uint32_t offset, uint32_t value)
         break;
     case INTENCLR: intEnable &= ~value; break;
     case STAT: break;  // write-one-to-clear flags: none kept
-    case TXDAT: transmit(value); break;
+    case TXDAT:
+        txdat = value & 0x1FF;
+        transmit(value);
+        break;
     case BRG: brg = value & 0xFFFF; break;
     default: return false;
     }

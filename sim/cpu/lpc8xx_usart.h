@@ -36,7 +36,7 @@ private:
 
     CoreServices &core;
     Wiring wiring;
-    uint32_t cfg = 0, ctl = 0, intEnable = 0, brg = 0;
+    uint32_t cfg = 0, ctl = 0, intEnable = 0, brg = 0, txdat = 0;
     std::deque<uint8_t> rx;
     double reportedSpeed = -1;
     bool notedDisabled = false, notedTxUnrouted = false, notedRxUnrouted = false, notedFormat = false;

@@ -31,6 +31,7 @@ public:
     void idlePoll() override;
     void stop(RunState state, const std::string &why) override;
     void note(const std::string &event) override { chipBus.note(event); }
+    void error(const std::string &text) override { chipBus.error(text); }
 
     // A program that does nothing observable for this many instructions has run away.
     static constexpr uint64_t kRunawayInstructions = 40000000;

@@ -24,10 +24,33 @@ const PeripheralSpace::Block *PeripheralSpace::find(uint32_t address) const
     return nullptr;
 }
 
+void PeripheralSpace::checkAccessAgainst(svd::Family family)
+{
+    table.clear();
+    for (const svd::Register &r : svd::kRegisters) {
+        if (r.family != family)
+            continue;
+        TableEntry &e = table[r.address];
+        e.access |= r.access;
+        e.names += (e.names.empty() ? "" : "/") + std::string(r.peripheral) + "." + r.name;
+    }
+}
+
+void PeripheralSpace::checkAccess(uint32_t address, svd::Access wanted)
+{
+    auto it = table.find(address);
+    if (it == table.end() || (it->second.access & wanted) || (it->second.reported & wanted))
+        return;
+    it->second.reported |= wanted;
+    core.error(std::string(wanted == svd::W ? "write to read-only" : "read of write-only") + " register " +
+               it->second.names + " at " + hex32(address));
+}
+
 uint32_t PeripheralSpace::read(uint32_t address, unsigned size)
 {
     ++serial;
     const uint32_t aligned = address & ~3u;
+    checkAccess(aligned, svd::R);
     const unsigned shift = (address & 3u) * 8;
     uint32_t value = 0;
     const Block *b = find(aligned);
@@ -51,6 +74,7 @@ void PeripheralSpace::write(uint32_t address, unsigned size, uint32_t value)
     if (size < 4)
         value &= (1u << (size * 8)) - 1;
     value <<= (address & 3u) * 8;
+    checkAccess(aligned, svd::W);
     const Block *b = find(aligned);
     if (!b || !b->peripheral->write(aligned - b->base, value))
         noteUnknownWrite(aligned, value);

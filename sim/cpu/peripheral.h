@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/cpu/core_services.h"
+#include "sim/svd/register_table.h"
 
 namespace lpcsim {
 
@@ -22,6 +23,9 @@ class PeripheralSpace {
 public:
     explicit PeripheralSpace(CoreServices &core) : core(core) {}
     void add(uint32_t base, uint32_t size, Peripheral &block);
+    // From now on a read of a write-only or a write of a read-only register of the family's
+    // register table is an error in the report (silicon ignores the write, reads garbage).
+    void checkAccessAgainst(svd::Family family);
 
     uint32_t read(uint32_t address, unsigned size);
     void write(uint32_t address, unsigned size, uint32_t value);
@@ -35,12 +39,19 @@ private:
     };
     const Block *find(uint32_t address) const;
     void noteUnknownWrite(uint32_t address, uint32_t value);
+    void checkAccess(uint32_t address, svd::Access wanted);
 
     CoreServices &core;
     std::vector<Block> blocks;
     uint64_t serial = 0;
     std::map<uint32_t, unsigned> unknownWrites;
     std::map<uint32_t, bool> unknownReads;
+    struct TableEntry {
+        uint8_t access = 0;  // svd::Access of all registers at the address together
+        std::string names;
+        uint8_t reported = 0;
+    };
+    std::map<uint32_t, TableEntry> table;
 };
 
 // Registers that only keep what is written, for blocks where the program's values matter

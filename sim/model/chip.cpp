@@ -213,6 +213,7 @@ void Chip::restarted(const std::string &how)
 }
 
 void Chip::note(const std::string &event) { report_.event(event); }
+void Chip::error(const std::string &text) { report_.error(text); }
 
 bool Chip::uartReceive(uint8_t *byte)
 {

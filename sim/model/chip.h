@@ -94,6 +94,7 @@ public:
     void uartLineSpeed(double baud) override;
     void restarted(const std::string &how) override;
     void note(const std::string &event) override;
+    void error(const std::string &text) override;
 
 private:
     void go(uint32_t address, bool thumb);

@@ -90,6 +90,11 @@ void ProgrammingRuns::run_data()
     QTest::newRow("LPC1768 through its RAM loader") << rom("lpc1768", 0, 70001, 0x1C, "flash");
     QTest::newRow("LPC1343 through its RAM loader") << rom("lpc1343", 0, 20000, 0x1C, "flash");
     QTest::newRow("LPC1114 through its RAM loader") << rom("lpc1114", 0, 20000, 0x1C, "flash");
+    // PLL0 locks only with FREF = crystal / N within 0.1-20 MHz: N 1 does not do for 25 MHz.
+    RunCase crystal25 = rom("lpc1768", 0, 9000, 0x1C, "flash");
+    crystal25.simArgs = QStringList{"--crystal-khz", "25000"};
+    crystal25.crystalKHz = 25000;
+    QTest::newRow("LPC1768, 25 MHz crystal") << crystal25;
     QTest::newRow("LPC1857 bank A, ISP on USART0") << rom("lpc1857", bankA, 20000, 0x1C, "bankA");
     // The Thumb loader answers on the USART whose pins the ROM set up, whichever the boot pins chose.
     RunCase usart0 = rom("lpc4357", bankA, 9000, 0x1C, "bankA");
@@ -218,6 +223,10 @@ void ProgrammingRuns::run()
     for (const QString &prefix : c.mustNotSend)
         QVERIFY2(!sentAny(commands, prefix), qPrintable("sent: " + prefix));
 
+    // A register access the chip's access rules forbid is a loader fault whatever the job's end.
+    for (const QJsonValue &error : report.value("errors").toArray())
+        QVERIFY2(!error.toString().contains(QRegularExpression("^(write to read-only|read of write-only) register")),
+                 qPrintable(error.toString()));
     if (c.code != 0) {
         QCOMPARE(finished.count(), 0);
         QCOMPARE(failed.count(), 1);

@@ -201,31 +201,43 @@ void UartDivisor::lpc2xxxRefusals()
     QVERIFY(!lpc2xxx_clock_plan(kind, crystal, &plan));
 }
 
+// Every crystal the main oscillator takes, 1 to 25 MHz in steps of 1 kHz: PLL0 within its
+// limits, its reference (crystal / N) within 0.1-20 MHz so that PLOCK0 can be polled, the core
+// near 100 MHz, one flash clock per started 20 MHz, UART0 within 1 % of 115200.
 void UartDivisor::lpc17xxPlans()
 {
-    for (uint32_t crystal : kCrystals) {
+    for (uint32_t crystal = 1000; crystal <= 25000; ++crystal) {
         struct lpc17xx_clock_plan plan;
-        const QString what = QString("%1 kHz").arg(crystal);
-        QVERIFY2(lpc17xx_clock_plan(crystal, &plan), qPrintable(what));
+        auto what = [crystal](const char *rule) { return QString("%1 kHz: %2").arg(crystal).arg(rule).toUtf8(); };
+        if (!lpc17xx_clock_plan(crystal, &plan))
+            QFAIL(what("refused").constData());
         const uint32_t m = (plan.pll0cfg & 0x7FFF) + 1, n = (plan.pll0cfg >> 16 & 0xFF) + 1;
-        QVERIFY2(m >= 6 && m <= 512 && n <= 32 && crystal / n >= 32, qPrintable(what));
+        if (m < 6 || m > 512 || n > 32)
+            QFAIL(what("M or N out of range").constData());
+        if (crystal < 100 * n || crystal > 20000 * n)
+            QFAIL(what("FREF outside 0.1-20 MHz").constData());
         const double fcco = 2.0 * m * crystal / n;
-        QVERIFY2(fcco >= 275000 && fcco <= 550000, qPrintable(what));
-        QVERIFY(plan.cclkcfg >= 2);  // /1 and /2 are not allowed with PLL0 connected
+        if (fcco < 275000 || fcco > 550000)
+            QFAIL(what("Fcco outside 275-550 MHz").constData());
+        if (plan.cclkcfg < 2)  // /1 and /2 are not allowed with PLL0 connected
+            QFAIL(what("CCLKCFG below 2").constData());
         const double cclk = fcco / (plan.cclkcfg + 1);
-        QVERIFY2(cclk <= 100000 && std::fabs(cclk - plan.cclk_khz) < 1.0, qPrintable(what));
-        QVERIFY2(cclk >= 80000, qPrintable(what));  // near the top, whatever the crystal
-        // One flash clock per started 20 MHz, the low bits as after reset.
-        QCOMPARE(plan.flashcfg, uint32_t(std::ceil(cclk / 20000.0) - 1) << 12 | 0x03Au);
-        QCOMPARE(plan.oscrange, crystal > 20000 ? 1u : 0u);
-        const double error = errorPercent(rateOf(cclk * 1000.0, plan.uart), 115200);
-        QVERIFY2(error < 1.0, qPrintable(what + QString(": %1 %").arg(error)));
+        if (cclk > 100000 || std::fabs(cclk - plan.cclk_khz) >= 1.0 || cclk < 80000)
+            QFAIL(what("cclk not near 100 MHz").constData());
+        if (plan.flashtim != uint32_t(std::ceil(cclk / 20000.0) - 1))
+            QFAIL(what("FLASHTIM").constData());
+        if (plan.oscrange != (crystal > 20000 ? 1u : 0u))
+            QFAIL(what("OSCRANGE").constData());
+        if (errorPercent(rateOf(cclk * 1000.0, plan.uart), 115200) >= 1.0)
+            QFAIL(what("UART0 1 % off or more").constData());
     }
     struct lpc17xx_clock_plan plan;
     QVERIFY(lpc17xx_clock_plan(12000, &plan));
     QCOMPARE(plan.cclk_khz, 100000u);
-    QVERIFY(!lpc17xx_clock_plan(30000, &plan));  // the oscillator takes 1..25 MHz
-    QVERIFY(!lpc17xx_clock_plan(500, &plan));
+    QVERIFY(lpc17xx_clock_plan(25000, &plan));
+    QCOMPARE(plan.pll0cfg >> 16 & 0xFF, 1u);  // N 2: FREF 12.5 MHz
+    QVERIFY(!lpc17xx_clock_plan(25001, &plan));  // the oscillator takes 1..25 MHz
+    QVERIFY(!lpc17xx_clock_plan(999, &plan));
 }
 
 // The faster line speeds each loader may be asked for, from the UART clock it runs at: the

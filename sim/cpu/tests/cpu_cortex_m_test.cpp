@@ -57,6 +57,9 @@ void run(const Case &c)
     CHECK(session.start(f.load, true, &error));
     const RunState state = drive(session, bus, {"a"});
     CHECK_EQ(state, c.state);
+    // No register access the chip's access rules forbid (sim/svd).
+    for (const std::string &e : bus.errors)
+        CHECK_EQ(e, std::string());
     if (c.speed == Speed::NotSent) {
         CHECK_EQ(bus.output, std::string());
     } else {
@@ -121,6 +124,9 @@ int main()
         {"lpc17xx_probe_no_lock_wait", m17, RunState::Restarted, Speed::Wrong, 100000, "reset handler"},
         {"lpc17xx_probe_no_flashcfg", m17, RunState::Faulted, Speed::Right, 0, "IAP 56 reads the flash with FLASHCFG"},
         {"lpc17xx_probe_cclk_div2", m17, RunState::Faulted, Speed::NotSent, 0, "CCLKCFG 1 with PLL0 connected"},
+        // PCLKSEL0 after PLL0 is enabled does not take: UART0 stays on CCLK/4, the line at a quarter.
+        {"lpc17xx_probe_late_pclksel", m17, RunState::Restarted, Speed::Wrong, 100000, "reset handler"},
+        {"lpc17xx_probe_flashcfg_clobber", m17, RunState::Faulted, Speed::NotSent, 0, "bits 11:0"},
         // The flash is written, but with the ROM's map IAP 56 compares the boot ROM at 0.
         {"lpc17xx_probe_keep_boot_map", m17, RunState::Restarted, Speed::Right, 100000, "reset handler", 10},
         {"lpc13xx_probe_keep_boot_map", m13, RunState::Restarted, Speed::Right, 72000, "AIRCR", 10},

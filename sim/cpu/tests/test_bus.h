@@ -80,6 +80,7 @@ public:
     void uartLineSpeed(double baud) override { speeds.push_back(baud); }
     void restarted(const std::string &how) override { restarts.push_back(how); }
     void note(const std::string &event) override { notes.push_back(event); }
+    void error(const std::string &text) override { errors.push_back(text); }
 
     uint8_t mark[4] = {0x11, 0x22, 0x33, 0x44};
     std::deque<uint8_t> input;
@@ -87,7 +88,7 @@ public:
     std::vector<double> speeds;
     std::vector<double> sentAt;  // the line speed when each output byte went out
     std::vector<uint32_t> clocks;
-    std::vector<std::string> restarts, notes;
+    std::vector<std::string> restarts, notes, errors;
     std::vector<uint32_t> copyClocks;  // cclk argument of each IAP 51
     bool initialised = false;
 

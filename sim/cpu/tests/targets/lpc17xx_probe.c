@@ -3,7 +3,8 @@
 // common probe; restarts through the boot ROM's reset vector.
 // Variants: ROM_CLOCKS (touches no clock or UART register: relies on what the ROM left),
 // NO_LOCK_WAIT (connects PLL0 before it locks), NO_FLASHCFG, CCLK_DIV2 (CCLKCFG 1 while
-// PLL0 is connected).
+// PLL0 is connected), LATE_PCLKSEL (PCLKSEL0 written after PLL0 is connected instead of
+// before it is enabled), FLASHCFG_CLOBBER (FLASHCFG written whole, bits 11:0 as 0).
 #include <stdint.h>
 
 #define IAP_CALL 0x1FFF1FF1
@@ -80,6 +81,9 @@ int main(void)
     }
     PLL0CON = 0;
     feed();
+#ifndef LATE_PCLKSEL
+    PCLKSEL0 = (PCLKSEL0 & ~(3u << 6)) | (1u << 6);
+#endif
     SCS = 0x20;  // main oscillator on
     while (!(SCS & 0x40))
         ;
@@ -89,7 +93,9 @@ int main(void)
     PLL0CON = 1;
     feed();
     CCLKCFG = 2;
-#ifndef NO_FLASHCFG
+#if defined(FLASHCFG_CLOBBER)
+    FLASHCFG = 4u << 12;
+#elif !defined(NO_FLASHCFG)
     FLASHCFG = (FLASHCFG & 0x0FFF) | (4u << 12);
 #endif
 #ifndef NO_LOCK_WAIT
@@ -101,7 +107,9 @@ int main(void)
 #ifdef CCLK_DIV2
     CCLKCFG = 1;
 #endif
+#ifdef LATE_PCLKSEL
     PCLKSEL0 = (PCLKSEL0 & ~(3u << 6)) | (1u << 6);
+#endif
     PINSEL0 = (PINSEL0 & ~0xF0u) | 0x50;
     U0LCR = 0x83;
     U0DLL = 54;
