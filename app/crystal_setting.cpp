@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/crystal_setting.h"
 
 #include "app/settings_file.h"

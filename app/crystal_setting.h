@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The crystal on the chip's board, CRYSTAL in [General] of setting.ini, in kHz. The job names
 // it in the synchronisation line and hands it to the RAM loaders.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window: one fixed-size dialog that starts programming jobs and shows what they
 // report. All of it runs on the GUI thread; the job reaches it only through queued signals.
 #pragma once

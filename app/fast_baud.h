@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line speed the fast download asks our RAM loaders for: FASTBAUD in [General] of
 // setting.ini. 115200, the speed every loader starts at, asks for nothing.
 #pragma once

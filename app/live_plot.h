@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The strip chart at the bottom of the window: a synthetic wave that scrolls for as long as
 // the program runs. It shows nothing of the programming job.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Address of the network programmer. The bench's box answers at a fixed address; an operator
 // whose box has another one writes it into setting.ini as NETSERVER in [General].
 #pragma once

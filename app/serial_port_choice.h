@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The serial device the window hands the job for an entry of its COM list.
 #pragma once
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "setting.ini" in the working directory. Every read or write opens the file on its own and
 // writes it back when the returned object goes away; nothing stays open between calls.
 #pragma once

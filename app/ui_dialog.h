@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's form: every widget and layout of the main window, their object names, texts,
 // sizes and tab order (creation order), and the form's own signal connections.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the command line asks for, and how a wrong command line is told apart from a failed job.
 #pragma once
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where corvane-cli writes: stage messages and progress for people, errors, and the one
 // result line (or JSON object) for scripts. All text is written as UTF-8.
 #pragma once

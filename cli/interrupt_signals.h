@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ctrl-C and SIGTERM while corvane-cli programs. The first one asks the jobs to stop: the
 // signal handler only writes a byte into a pipe, and interrupted() is emitted on the main
 // thread once its event loop reads it. The second one ends the program at once, from the

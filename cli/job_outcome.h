@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What one run of corvane-cli found out, and its two printed forms.
 #pragma once
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs one programming job (or a detection only) on an ISP_thread for one chip and collects
 // its outcome. The job's signals come from its worker thread; they are queued to this object,
 // which lives on the main thread, and handled there one at a time by the caller's event loop.

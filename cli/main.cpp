@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli: the programming job for scripts and production lines. It drives the same
 // ISP_thread as the window, so a chip it programs gets exactly what the window would write.
 // It needs no display and keeps no settings of its own (no setting.ini).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns the job's wire and line hooks into readable, time-stamped trace lines.
 //
 // The serial receive reads one byte per call, so received bytes are gathered until a line end

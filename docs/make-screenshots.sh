@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Needs xvfb, xdotool and imagemagick (apt-get install xdotool imagemagick). Run:
 #   xvfb-run -a -s "-screen 0 800x520x24" docs/make-screenshots.sh docs
 # Remakes, from the demo (scripts/run):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The language of the operator texts. The sources hold the Chinese texts, so Chinese needs
 // no translation; English comes from the translation embedded in the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns an Intel HEX file into one contiguous binary image and its base address.
 // The image, the base address, the load's error and the HEX reader are process-wide: every
 // CHexBin shares them and they outlive the object until the next load replaces them.

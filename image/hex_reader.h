@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small Intel HEX reader: a state machine fed one character at a time, with one fixed
 // state record and no allocation. Every complete record goes to the owner's OnHexRecord.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CRC-32 as an STM32 CRC unit computes it: whole 32-bit words, most significant bit first,
 // polynomial 0x04C11DB7, no reflection, no final inversion.
 #pragma once

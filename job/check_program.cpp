@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program check: makes the image fit the chip before anything on the chip is erased.
 // ROM bootloader: the vector checksum that the boot ROM tests before it starts user code.
 // New boot: the image header stamped with the final length and the chip's UID, then a CRC-32.
@@ -62,7 +63,7 @@ int checkRomImage(ISP_thread &job)
 {
     if (NewBootHeader::present(job.image))
         return ERR_CHECK_NEEDS_NEW_BOOT;
-    const int slot = GetFamilyTraits(GetPartFamily(job.partIndex)).vectorChecksumSlot;
+    const int slot = GetPartTraits(job.partIndex).vectorChecksumSlot;
     if (slot == 0)
         return ERR_CHECK_INTERNAL;
     if (programPathForPart(job.partIndex) == ProgramPath::None)

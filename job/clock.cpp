@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "job/clock.h"
 
 #include <QThread>
 #include <chrono>
+#include <ctime>
 
 uint32_t JobClock::ticks()
 {
@@ -13,6 +15,11 @@ void JobClock::sleep(int ms)
 {
     if (ms > 0)
         QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+uint32_t JobClock::wallSeconds()
+{
+    return uint32_t(std::time(nullptr));
 }
 
 JobClock &JobClock::system()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Chip detection: synchronise with whatever boot program answers the probe, then identify the
 // chip through the NXP ROM bootloader's part ID or the new boot's device type.
 #include "job/error_codes.h"
@@ -42,6 +43,24 @@ uint32_t bootVersionFrom(const char *reply, int offset)
     const uint32_t first = readNumberAt(reply, offset, 10, &end);
     const uint32_t second = readNumberAt(reply, end + 2, 10);
     return second * 256 + first;
+}
+
+int countLines(const char *reply)
+{
+    int lines = 0;
+    for (const char *c = reply; *c; ++c)
+        lines += *c == '\n';
+    return lines;
+}
+
+// The number on the line after the one that ended at offset end ("\r\n", then digits).
+bool secondWordAt(const char *reply, int end, uint32_t *word)
+{
+    const char *next = strchr(reply + end, '\n');
+    if (!next || !isdigit(static_cast<unsigned char>(next[1])))
+        return false;
+    *word = readNumberAt(reply, int(next + 1 - reply), 10);
+    return true;
 }
 
 }  // namespace
@@ -121,9 +140,22 @@ int ISP_thread::detectChip()
         exchange("J\r\n", 3);
         if (!replyStartsWithEcho(reply, "J\r\n"))
             return ERR_DETECT_PART_ID;
-        const uint32_t partId =
-            strncmp(reply, "J\r\n0\r", 5) == 0 ? readNumberAt(reply, 5, 10) : 0;
-        const char *description = FindPartById(partId, partIndex);
+        const bool answered = strncmp(reply, "J\r\n0\r", 5) == 0;
+        int idEnd = 0;
+        const uint32_t partId = answered ? readNumberAt(reply, 5, 10, &idEnd) : 0;
+        // The LPC18xx/43xx answer a second word, the flash configuration, on a line of its own;
+        // parts that share the first word (LPC4357 and LPC4353) differ only in it.
+        bool hasConfig = false;
+        uint32_t config = 0;
+        if (answered && PartIdHasSecondWord(partId)) {
+            if (countLines(reply) < 4 && received < kReplySize - 1) {
+                int more = 0;
+                receiveLines(reply + received, kReplySize - 1 - received, &more, 1, kCommandTimeoutMs);
+                received += more;
+            }
+            hasConfig = secondWordAt(reply, idEnd, &config);
+        }
+        const char *description = FindPartByIds(partId, hasConfig, config, partIndex);
         emit FindDevice(QString::fromLatin1(description));
         return JOB_OK;
     }

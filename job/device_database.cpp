@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device database: the operator's JSON file describing the chips that carry the new boot.
 //
 //   {"devices": [{"device_type": "0x1A2B3C4D", "device_name": "...", "erase_type": 1,

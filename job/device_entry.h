@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One device of the device database (./corvane.json), keyed by its 32-bit device type.
 #pragma once
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The erase stage. ROM bootloader: unlock, prepare and erase every sector of the on-chip flash
 // (with the bank argument on the dual-bank LPC43xx). New boot: its own erase command, then
 // the switch into the fast download protocol when the device entry asks for it.
@@ -47,7 +48,7 @@ int eraseWithRomBootloader(ISP_thread &job)
     const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
     const int firstSector = place.atFlashStart() ? 0 : place.firstSector;
     const int lastSector = place.atFlashStart() ? GetPartSectorCount(job.partIndex) - 1 : place.lastSector;
-    const bool banked = GetFamilyTraits(GetPartFamily(job.partIndex)).secondBankStart != 0;
+    const bool banked = GetPartTraits(job.partIndex).secondBankStart != 0;
     for (char letter : {'P', 'E'}) {
         if (banked)
             snprintf(command, sizeof command, "%c %d %d %d\r\n", letter, firstSector, lastSector, place.bank);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Error codes of a programming job. 0 is success; the leading hex digit names the stage group.
 #pragma once
 

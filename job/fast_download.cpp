@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fast download: the prepared image goes to the RAM loader (or the new boot) in binary
 // blocks of up to 4096 bytes at 115200 baud (or at the speed agreed with one of our loaders,
 // fast_speed.cpp), each guarded by a CRC-16 and acknowledged.
@@ -83,7 +84,7 @@ char bankCommand(const ISP_thread &job, const ImagePlace &place)
         const DeviceEntry &entry = job.deviceTable.at(job.deviceType);
         return entry.bankFor(job.imageBase) == 0 ? FAST_BANK_A : FAST_BANK_B;
     }
-    if (!job.newBoot && GetFamilyTraits(GetPartFamily(job.partIndex)).secondBankStart != 0)
+    if (!job.newBoot && GetPartTraits(job.partIndex).secondBankStart != 0)
         return place.bank == 0 ? FAST_BANK_A : FAST_BANK_B;
     return 0;
 }

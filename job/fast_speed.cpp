@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fast download's line speed. The RAM loaders start at 115200 baud; when the job is set
 // to another speed (FASTBAUD, --fast-baud), the host asks the loader for it, and both ends
 // switch only when the loader's clock makes that speed within 2 %. One exchange at the new

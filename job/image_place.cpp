@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "job/image_place.h"
 
 #include "parts/flash_map.h"

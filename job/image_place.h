@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the job's image lands in the detected part's flash: which bank, at which offset, over
 // which sectors. Worked out afresh from the part and the image by each stage that needs it.
 #pragma once

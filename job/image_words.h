@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Little-endian 32-bit words inside a firmware image, and the new-boot image header that
 // sits at offset 0x1000 of images for chips running the new boot.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One ISP command with a return code, and the checks every exchange judges its reply with.
 #include "job/isp_reply.h"
 #include "job/isp_thread.h"

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "job/isp_data_phase.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +16,6 @@ namespace {
 constexpr int REPLY_TIMEOUT_MS = 2000;
 constexpr int LINES_PER_CHECKSUM = 20;  // NXP ISP: a checksum after every 20 data lines
 constexpr int CHECKSUM_ATTEMPTS = 3;
-constexpr int ECHO_QUIET_MS = 100;
 
 void receiveReply(ISP_thread &job, char (&reply)[128], int lineCount)
 {
@@ -81,21 +82,23 @@ int sendUuData(ISP_thread &job, const unsigned char *data, int size, int failedC
     return JOB_OK;
 }
 
-int sendBinaryData(ISP_thread &job, const unsigned char *data, int size)
+// The LPC8xx ROM echoes W's binary data as it echoes every character while echo is on (the
+// default; UM10800 "Write to RAM": the data are sent in binary). The echo is read back in full
+// and compared: a free check of the line both ways, and nothing of it is left to be taken for
+// the next command's reply.
+int sendBinaryData(ISP_thread &job, const unsigned char *data, int size, int failedCode)
 {
     job.sendBlock(reinterpret_cast<const char *>(data), size);
-    // Whether a ROM echoes the binary data phase is not documented: take whatever comes back
-    // until the line has been quiet for a moment, so that none of it is read as the next
-    // command's reply.
-    char echo[128];
-    for (int left = size; left > 0;) {
-        const int chunk = std::min(left, int(sizeof echo) - 1);
+    QByteArray echo(size + 1, 0);
+    int got = 0;
+    while (got < size) {
         int received = 0;
-        job.receiveBytes(echo, sizeof echo - 1, &received, chunk, ECHO_QUIET_MS);
-        if (received < chunk)
+        job.receiveBytes(echo.data() + got, size - got + 1, &received, size - got, REPLY_TIMEOUT_MS);
+        if (received <= 0)
             break;
-        left -= received;
+        got += received;
     }
-    job.drainInput();
+    if (got != size || memcmp(echo.constData(), data, size_t(size)) != 0)
+        return failedCode;
     return JOB_OK;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Judging the ROM bootloader's answers. The chip echoes every command line it receives and
 // then answers in lines ending "\r\n"; a reply is the zero-terminated text received for one
 // command, echo included.

@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The programming job: one object for the life of the program that programs one chip each
 // time it is started. Its stages run on the job's own worker thread and report to the window
 // only through the nine signals below.
 #pragma once
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
@@ -124,7 +124,8 @@ public:
     // through the set-up operations before start(); from then until run() returns only the
     // worker touches any of it.
     std::unique_ptr<JobLink> link;  // created by openLink on the thread that uses it
-    std::shared_ptr<JobClock> linkClock;  // ticks and sleeps of the link; null: the system clock
+    // The job's clock: the link's ticks and sleeps and the job's time; null: the system clock.
+    std::shared_ptr<JobClock> linkClock;
     int baudRate = 0;
     QString portName;
     QString filePath;
@@ -188,6 +189,7 @@ private:
     std::atomic<bool> cancelFlag{false};
     std::atomic<bool> answerConfirmed{false};
     std::atomic<bool> awaitingAnswer{false};
+    JobClock &clock() const;
     uint jobStartSecond = 0;
-    QElapsedTimer jobClock;
+    uint32_t jobStartTicks = 0;
 };

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The job driver: the fixed order of the stages, their messages to the window, and the two
 // ways a job ends. Only this file turns an error code into output for the operator.
 #include <QDebug>
-#include <ctime>
 
 #include "image/chexbin.h"
+#include "job/clock.h"
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
@@ -14,11 +15,6 @@ namespace {
 // Internal result of a job whose operator answered the check stage's question with Cancel.
 // Not an error code: it never reaches errorText.
 constexpr int CANCELLED_BY_OPERATOR = -1;
-
-uint wallSeconds()
-{
-    return uint(std::time(nullptr));
-}
 
 }  // namespace
 
@@ -94,16 +90,21 @@ void ISP_thread::requestCancel()
     cancelFlag.store(true, std::memory_order_release);
 }
 
+JobClock &ISP_thread::clock() const
+{
+    return linkClock ? *linkClock : JobClock::system();
+}
+
 void ISP_thread::run()
 {
     CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
     forgetChip();
     emit EnableControl(false);
-    jobStartSecond = wallSeconds();
-    jobClock.start();
+    jobStartSecond = clock().wallSeconds();
+    jobStartTicks = clock().ticks();
 
     const int code = runStages(hexBin);
-    lastSeconds = jobClock.elapsed() / 1000.0;
+    lastSeconds = (clock().ticks() - jobStartTicks) / 1000.0;
     // A stage the request cut short fails with whatever its last exchange gave; that code
     // says nothing about the chip, so the job ends as cancelled instead.
     if (code != 0 && cancelRequested()) {
@@ -182,8 +183,8 @@ int ISP_thread::continueAfterAnswer()
     if (answer != JOB_OK)
         return answer;
 
-    jobStartSecond = wallSeconds();  // the operator's thinking time is not the job's time
-    jobClock.start();
+    jobStartSecond = clock().wallSeconds();  // the operator's thinking time is not the job's time
+    jobStartTicks = clock().ticks();
     const int code = checkStage(false);
     if (code != 0)
         return code;
@@ -262,7 +263,7 @@ void ISP_thread::stageFailed(const QString &message)
 void ISP_thread::endWithSuccess()
 {
     closeLink();
-    emit UpdateTime(wallSeconds() - jobStartSecond);
+    emit UpdateTime(clock().wallSeconds() - jobStartSecond);
     emit EnableControl(true);
     emit ProgramFinished(false);
     emit FindMessage(tr("程序下载...成功"));

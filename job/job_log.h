@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The job log: one CSV line per programming job, for the traceability a production line
 // needs. The window and corvane-cli both write it; each line is appended and flushed on its
 // own, so a crash loses at most the line being written, and several jobs (gang programming)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The job's link operations: open, close, restart the target, drain, send and receive, the
 // same over the serial port and the network programmer (see LinkShape for how they differ).
 #include "job/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One open connection to the chip: a serial port, or the network programmer over UDP.
 // The job's link operations (link.cpp) run the same receive, send and reset rules over both;
 // the two links differ only in the ways LinkShape names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "job/loader_choice.h"
 
 #include "parts/family_traits.h"
@@ -26,14 +27,6 @@ const LoaderImage *carriedLoader(RamLoaderId id)
     return nullptr;
 }
 
-// The catalogue's RAM figure for the LPC2361/2362/2364 (34 KiB) counts the Ethernet, USB and
-// RTC memories; their local SRAM at 0x40000000, where a loader runs, is 8 KiB.
-bool hasSmallLocalRam(uint32_t partId)
-{
-    return partId == 0x1600F701 || partId == 0x1600FF22 || partId == 0x0603FB02
-        || partId == 0x1600F902;
-}
-
 // Flashless LPC2xxx parts whose board carries the parallel NOR flash the ARM loader programs
 // on external memory bank 0 (LPC2210 and LPC2220).
 bool hasExternalFlash(uint32_t partId)
@@ -41,19 +34,28 @@ bool hasExternalFlash(uint32_t partId)
     return partId == 0x0301FF12 || partId == 0x0301FF32;
 }
 
-int localRamKiB(int partIndex)
+// The SRAM block that W writes to and the loaders run in, after the catalogue's local RAM.
+uint64_t localRamEnd(int partIndex)
 {
-    return hasSmallLocalRam(lpcPartTable[partIndex].partId) ? 8 : GetPartRamKiB(partIndex);
+    return GetPartTraits(partIndex).ramStart + uint64_t(GetPartLocalRamKiB(partIndex)) * 1024;
+}
+
+// The loader's image, .bss and stack (as linked) lie above the ROM's ISP variables and below
+// its ISP stack and IAP's bytes at the top of the part's local SRAM.
+bool loaderFitsRam(const LoaderImage &loader, int partIndex)
+{
+    const FamilyTraits &traits = GetPartTraits(partIndex);
+    return loader.writeAddress >= traits.ispHigh
+        && loader.ramEnd + uint64_t(traits.topReserved) <= localRamEnd(partIndex);
 }
 
 const LoaderImage *fittingLoader(int partIndex)
 {
-    const FamilyTraits &traits = GetFamilyTraits(GetPartFamily(partIndex));
-    const LoaderImage *loader = carriedLoader(traits.ramLoader);
-    if (!loader || localRamKiB(partIndex) < traits.ramLoaderMinRamKiB)
+    const LoaderImage *loader = carriedLoader(GetPartTraits(partIndex).ramLoader);
+    if (!loader || !loaderFitsRam(*loader, partIndex))
         return nullptr;
-    // The loaders' own part tables leave out parts they cannot serve (too little RAM, other
-    // UART pins or clock blocks).
+    // The loaders' own part tables leave out parts they cannot serve (other UART pins or clock
+    // blocks).
     if (!loaderKnowsPart(*loader, lpcPartTable[partIndex].partId))
         return nullptr;
     if (GetPartFlashKiB(partIndex) == 0 && !hasExternalFlash(lpcPartTable[partIndex].partId))
@@ -70,16 +72,13 @@ constexpr int COPY_SIZES[] = {4096, 1024, 512, 256, 128, 64};
 
 RomWriteBuffer romWriteBufferForPart(int partIndex)
 {
-    const FamilyTraits &traits = GetFamilyTraits(GetPartFamily(partIndex));
+    const FamilyTraits &traits = GetPartTraits(partIndex);
     if (GetPartFlashKiB(partIndex) == 0 || traits.minCopySize == 0)
         return {};
-    // The buffer never needs more than 4 KiB plus the ROM's low workspace, and every part's
-    // first RAM block holds at least the smaller of its RAM figure and 8 KiB.
-    const int blockKiB = localRamKiB(partIndex) < 8 ? localRamKiB(partIndex) : 8;
-    const uint32_t blockEnd = traits.ramStart + uint32_t(blockKiB) * 1024;
-    if (blockEnd < traits.ramStart + traits.topReserved)
+    const uint64_t blockEnd = localRamEnd(partIndex);
+    if (blockEnd < traits.ramStart + uint64_t(traits.topReserved))
         return {};
-    const uint32_t freeEnd = blockEnd - traits.topReserved;
+    const uint32_t freeEnd = uint32_t(blockEnd - traits.topReserved);
     // The two free gaps: below the ROM's variables and between them and the reserved top.
     const uint32_t gaps[2][2] = {{traits.ramStart, traits.ispLow}, {traits.ispHigh, freeEnd}};
     for (int size : COPY_SIZES) {

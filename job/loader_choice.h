@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one rule that decides how a part that answered with the NXP ROM bootloader is programmed,
 // fastest first: our RAM loader and the fast download where one fits the part; otherwise the
 // ROM's own write commands; nothing (0x4000) only where neither can program the part.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The RAM loader download: the loader for the chip's family is written into RAM with the ISP
 // write command (UU-encoded lines with a checksum every 20 lines) and started with go.
 #include <cstdio>

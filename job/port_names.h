@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Serial port names. The window lists ports as "COM n" and has always handed the job the
 // Windows device name "\\.\COMn"; on Linux both map to a device file.
 #pragma once

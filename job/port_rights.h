@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Why a serial port would not open: on Linux the usual reason is that the user is not in the
 // group that owns the device (dialout on Debian), which an operator can mend, unlike a port
 // that is missing or held by another program.

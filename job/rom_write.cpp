@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ROM's own write path, for parts that no RAM loader of ours serves: each piece of the image
 // goes into a RAM buffer with W (UU lines or binary, as the family's ROM takes it), then P
 // prepares its sector and C copies it into the flash. Pieces go from the end of the image
@@ -79,8 +80,9 @@ int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer
     if (!command(job, text))
         return ERR_FAST_HEADER;
     const auto *data = reinterpret_cast<const unsigned char *>(piece.bytes.constData());
-    const int rc = traits.dataPhase == ISP_DATA_BINARY ? sendBinaryData(job, data, buffer.copySize)
-                                                       : sendUuData(job, data, buffer.copySize, ERR_FAST_DATA);
+    const int rc = traits.dataPhase == ISP_DATA_BINARY
+                       ? sendBinaryData(job, data, buffer.copySize, ERR_FAST_DATA)
+                       : sendUuData(job, data, buffer.copySize, ERR_FAST_DATA);
     if (rc != 0)
         return rc;
     if (traits.secondBankStart != 0)
@@ -98,7 +100,7 @@ int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer
 
 int ISP_thread::romWrite()
 {
-    const FamilyTraits &traits = GetFamilyTraits(GetPartFamily(partIndex));
+    const FamilyTraits &traits = GetPartTraits(partIndex);
     const RomWriteBuffer buffer = romWriteBufferForPart(partIndex);
     const ImagePlace place = placeOfImage(partIndex, imageBase, image);
     if (buffer.copySize == 0 || !place.inside || image.isEmpty())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The serial link: a QSerialPort at 8N1 without flow control, used blocking on the job's
 // thread. DTR drives the chip's reset and RTS its boot-select input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The network link: datagrams to and from the network programmer, a named peer at
 // address:port. The socket is bound to the same port on every local IPv4 address and
 // connected to the peer, so the system itself drops datagrams from anyone else; the link

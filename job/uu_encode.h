@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UU encoding of the NXP ISP write command's data lines.
 #pragma once
 

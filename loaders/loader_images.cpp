@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "loaders/loader_images.h"
 
 #include "loaders/arm/arm_loader_image.h"
@@ -52,24 +53,28 @@ const LoaderImage armLoader = {
     arm_loader_image,        ARM_LOADER_IMAGE_SIZE, ARM_LOADER_WRITE_ADDRESS,
     ARM_LOADER_GO_ADDRESS,   ARM_LOADER_THUMB != 0, ARM_LOADER_PARAMS_OFFSET,
     arm_loader_provenance,   armServesCrystal,
+    ARM_LOADER_RAM_END,       ARM_LOADER_STACK_TOP,     ARM_LOADER_STACK_BYTES,
 };
 
 const LoaderImage thumbLoader = {
     thumb_loader_image,      THUMB_LOADER_IMAGE_SIZE, THUMB_LOADER_WRITE_ADDRESS,
     THUMB_LOADER_GO_ADDRESS, THUMB_LOADER_THUMB != 0, THUMB_LOADER_PARAMS_OFFSET,
     thumb_loader_provenance, anyCrystal,
+    THUMB_LOADER_RAM_END,       THUMB_LOADER_STACK_TOP,     THUMB_LOADER_STACK_BYTES,
 };
 
 const LoaderImage lpc17Loader = {
     lpc17_loader_image,      LPC17_LOADER_IMAGE_SIZE, LPC17_LOADER_WRITE_ADDRESS,
     LPC17_LOADER_GO_ADDRESS, LPC17_LOADER_THUMB != 0, LPC17_LOADER_PARAMS_OFFSET,
     lpc17_loader_provenance, lpc17ServesCrystal,
+    LPC17_LOADER_RAM_END,       LPC17_LOADER_STACK_TOP,     LPC17_LOADER_STACK_BYTES,
 };
 
 const LoaderImage lpc11Loader = {
     lpc11_loader_image,      LPC11_LOADER_IMAGE_SIZE, LPC11_LOADER_WRITE_ADDRESS,
     LPC11_LOADER_GO_ADDRESS, LPC11_LOADER_THUMB != 0, LPC11_LOADER_PARAMS_OFFSET,
     lpc11_loader_provenance, lpc11ServesCrystal,
+    LPC11_LOADER_RAM_END,       LPC11_LOADER_STACK_TOP,     LPC11_LOADER_STACK_BYTES,
 };
 
 bool loaderKnowsPart(const LoaderImage &loader, uint32_t partId)

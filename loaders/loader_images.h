@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The RAM loaders, carried as constant byte arrays generated from loaders/arm, loaders/thumb
 // and loaders/cortexm (see loaders/README.md). Each image runs at its write address
 // unrelocated.
@@ -16,6 +17,11 @@ struct LoaderImage {
     // Whether the loader can run the part with this ID on a crystal of crystalKhz: the same
     // code the loader runs at start-up, so the host can refuse before it erases anything.
     bool (*servesCrystal)(uint32_t partId, uint32_t crystalKhz);
+    // The RAM it takes, from its link: from writeAddress up to ramEnd in the block it is written
+    // into (image, .bss and, where it lies there too, the stack), and stackBytes below stackTop.
+    uint32_t ramEnd;
+    uint32_t stackTop;
+    uint32_t stackBytes;
 };
 
 extern const LoaderImage armLoader;    // ARM7TDMI LPC21xx/22xx/23xx/24xx

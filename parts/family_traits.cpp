@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "parts/family_traits.h"
 
 #include "parts/lpc_parts.h"
@@ -15,28 +16,32 @@ namespace {
 //   common tools do.
 // - Top of RAM: the IAP's 32 bytes, and the ISP stack of at most 256 bytes below them.
 // - B: LPC18xx's table of ISP baud rates is not confirmed, so the ROM keeps the sync speed there.
-// - Crystal: the LPC2xxx ROM clocks its UART from the crystal given in the sync line; the others
-//   run ISP from their internal RC oscillator.
+// - Crystal: the LPC21xx/22xx ROM clocks its UART from the crystal given in the sync line
+//   (UM10139, UM10114: the ISP baud rates depend on the crystal entered at synchronisation); the
+//   LPC23xx/24xx ROM runs ISP on the internal RC oscillator through the PLL (about 14.748 MHz,
+//   UM10211 and UM10237, footnote to the ISP baud rates), as do all the Cortex-M families.
 constexpr uint32_t TOP_RESERVED = 32 + 256;
 
 const FamilyTraits familyTraits[] = {
-    // family          flash       bank B      slot  data phase       RAM         ISP low     ISP high    top           copy  B      xtal   RAM loader          KiB
-    {FAMILY_NONE,      0,          0,          0,    ISP_DATA_UU,     0,          0,          0,          0,            0,    false, false, RAM_LOADER_NONE,     0},
-    {FAMILY_LPC2XXX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  true,  RAM_LOADER_ARM7,    16},
-    {FAMILY_LPC43XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  true,  false, RAM_LOADER_LPC43XX,  0},
-    {FAMILY_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_LPC43XX,  0},
-    {FAMILY_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC17XX,  0},
-    {FAMILY_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX,  0},
-    {FAMILY_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX,  0},
-    {FAMILY_LPC8XX,    0,          0,          0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000000, 0x10000300, 32,           64,   true,  false, RAM_LOADER_NONE,     0},
+    // series          flash       bank B      slot  data phase       RAM         ISP low     ISP high    top           copy  B      xtal   RAM loader
+    {SERIES_NONE,      0,          0,          0,    ISP_DATA_UU,     0,          0,          0,          0,            0,    false, false, RAM_LOADER_NONE},
+    {SERIES_LPC21XX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  true,  RAM_LOADER_ARM7},
+    {SERIES_LPC23XX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_ARM7},
+    {SERIES_LPC43XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  true,  false, RAM_LOADER_LPC43XX},
+    {SERIES_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_LPC43XX},
+    {SERIES_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC17XX},
+    {SERIES_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX},
+    {SERIES_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX},
+    {SERIES_LPC8XX,    0,          0,          0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000000, 0x10000300, 32,           64,   true,  false, RAM_LOADER_NONE},
 };
 
 }  // namespace
 
-const FamilyTraits &GetFamilyTraits(int family)
+const FamilyTraits &GetPartTraits(int index)
 {
+    const int series = index > 0 && index < LPC_PART_ROWS ? GetPartSeries(index) : SERIES_NONE;
     for (const FamilyTraits &traits : familyTraits) {
-        if (traits.family == family)
+        if (traits.series == series)
             return traits;
     }
     return familyTraits[0];

@@ -1,5 +1,7 @@
-// What differs between the LPC families for the programming stages, one row per family, beside
-// the catalogue. A stage asks this table instead of testing family codes itself.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What differs between the LPC families for the programming stages, one row per series (the
+// catalogue's LpcSeries: a family, or a line within one), beside the catalogue. A stage asks
+// this table instead of testing family codes itself.
 // Depends on nothing else in the program.
 #pragma once
 #include <cstdint>
@@ -22,12 +24,12 @@ enum RamLoaderId {
 };
 
 struct FamilyTraits {
-    int family;                  // an LpcFamily value
+    int series;                  // an LpcSeries value
     uint32_t flashStart;         // address of sector 0 (bank A on two-bank parts)
     uint32_t secondBankStart;    // bank B; 0 for parts with one flash array
     int vectorChecksumSlot;      // image offset of the word that makes the eight vectors sum to 0
     IspDataPhase dataPhase;
-    uint32_t ramStart;           // the RAM block that W writes to
+    uint32_t ramStart;           // the RAM block that W writes to (its size: localRamKiB)
     // What the ROM keeps for itself in that block while ISP runs: its variables
     // [ispLow, ispHigh), and at the top the IAP's 32 bytes with the ISP stack below them.
     uint32_t ispLow, ispHigh;
@@ -35,10 +37,9 @@ struct FamilyTraits {
     int minCopySize;             // the smallest C (copy RAM to flash) size, also its alignment
     bool acceptsBaudChange;      // the ROM takes "B 115200 1" (a refusal is still handled)
     bool crystalClocksIsp;       // the ROM's UART runs from the crystal named in the sync line
-    RamLoaderId ramLoader;       // our fast loader for the family, or RAM_LOADER_NONE
-    int ramLoaderMinRamKiB;      // the loader with its stacks and a 4 KiB block needs this much
+    RamLoaderId ramLoader;       // our fast loader for the series, or RAM_LOADER_NONE
 };
 
-// The row of an LpcFamily value; FAMILY_NONE (and anything unknown) gives a row that no stage
-// can program with (vectorChecksumSlot 0).
-const FamilyTraits &GetFamilyTraits(int family);
+// The row of catalogue row index's series; row 0 (and anything unknown) gives a row that no
+// stage can program with (vectorChecksumSlot 0).
+const FamilyTraits &GetPartTraits(int index);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "parts/flash_map.h"
 
 #include "parts/family_traits.h"
@@ -13,13 +14,13 @@ int GetPartBankCount(int index)
     const uint32_t bankBytes = GetPartBankBytes(index);
     if (bankBytes == 0)
         return 0;
-    const bool twoBankFamily = GetFamilyTraits(GetPartFamily(index)).secondBankStart != 0;
+    const bool twoBankFamily = GetPartTraits(index).secondBankStart != 0;
     return twoBankFamily && uint64_t(GetPartFlashKiB(index)) * 1024 >= 2ull * bankBytes ? 2 : 1;
 }
 
 bool FindFlashBank(int index, uint32_t address, uint32_t length, int *bank, uint32_t *bankStart)
 {
-    const FamilyTraits &traits = GetFamilyTraits(GetPartFamily(index));
+    const FamilyTraits &traits = GetPartTraits(index);
     const uint64_t bankBytes = GetPartBankBytes(index);
     const uint32_t starts[2] = {traits.flashStart, traits.secondBankStart};
     for (int b = 0; b < GetPartBankCount(index); ++b) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where a catalogue part's flash lies and how it is cut into sectors, from its row and its
 // family's traits. Depends on nothing else in the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 @ Blinks P0.10 on an LPC2148: the sample firmware of the demo (scripts/run).
 @ Build: arm-none-eabi-gcc -mcpu=arm7tdmi -nostdlib -Wl,-Ttext=0 -o blinky.elf blinky-lpc2148.S
 @        arm-none-eabi-objcopy -O ihex blinky.elf blinky-lpc2148.hex

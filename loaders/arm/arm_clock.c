@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Clocks and UART0 of the LPC2xxx, set up for the fast download and put back afterwards.
  * What to set comes from lpc2xxx_clock_plan.c for the crystal in the parameter block:
  *

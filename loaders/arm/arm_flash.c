@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Writing flash on the LPC2xxx: on-chip flash through the boot ROM's IAP, and the SST39VF
  * parallel NOR flash that the flashless LPC2210/2220 carry on external memory bank 0. */
 #include "../common/iap.h"

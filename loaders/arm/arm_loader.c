@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* ARM RAM loader for the LPC21xx/22xx/23xx/24xx (ARM7TDMI).
  *
  * Started by the boot ROM: written with ISP "W 1073742592 <padded size>" to 0x40000300 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Pieces of the ARM loader that its files share. */
 #ifndef LOADER_ARM_LOADER_H
 #define LOADER_ARM_LOADER_H

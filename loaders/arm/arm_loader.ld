@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* ARM loader: linked to run where ISP "W" puts it; no relocation. */
 ENTRY(_start)
 __image_start = 0x40000300;
@@ -17,6 +18,7 @@ __abt_stack_top = __fiq_stack_top - 64;
 __und_stack_top = __abt_stack_top - 64;
 __sys_stack_top = __und_stack_top - 64;
 __stack_bottom = __sys_stack_top - 64;
+__stack_bytes = __stack_top - __stack_bottom;
 
 SECTIONS
 {

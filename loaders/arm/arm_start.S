@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Start-up of the ARM loader. "G 1073742592 A" enters at the first vector in ARM state;
  * the reset handler sets a stack for every processor mode (interrupts stay off), clears .bss
  * and calls loader_main in Thumb state. Stack tops come from arm_loader.ld. */

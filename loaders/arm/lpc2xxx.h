@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* LPC2xxx registers the ARM loader touches (UM10139/UM10114 for LPC21xx/22xx, UM10237 for
  * LPC23xx/24xx). Where the two sub-families differ the name says which one has it. */
 #ifndef LOADER_LPC2XXX_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "lpc2xxx_clock_plan.h"
 
 #include "lpc2xxx_parts.h"

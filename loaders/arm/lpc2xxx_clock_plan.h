@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Clock settings of the ARM loader for a given crystal: portable C that the loader runs at
  * start-up and the host runs before it erases anything, so both decide alike whether a
  * crystal can be served. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "lpc2xxx_parts.h"
 
 /* Part IDs, flash sizes and sector counts as the host's part catalogue has them (UM10114,

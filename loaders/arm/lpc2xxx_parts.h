@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The ARM loader's own table of LPC2xxx parts, looked up by the ID that IAP 54 returns. */
 #ifndef LOADER_LPC2XXX_PARTS_H
 #define LOADER_LPC2XXX_PARTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "crc16.h"
 
 /* One entry per 4-bit value: the remainder after shifting it through the reflected polynomial

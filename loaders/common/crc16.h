@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* CRC-16/MODBUS: polynomial 0x8005 reflected (0xA001), start 0xFFFF, no final XOR.
  * "123456789" gives 0x4B37; no bytes give 0xFFFF. */
 #ifndef LOADER_CRC16_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Bytes of the fast download protocol, as the RAM loaders speak it, from 115200 baud 8N1.
  * Every command is one byte and is answered before the next is read.
  *

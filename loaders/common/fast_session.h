@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The chip side of the fast download protocol, common to both RAM loaders. */
 #ifndef LOADER_FAST_SESSION_H
 #define LOADER_FAST_SESSION_H

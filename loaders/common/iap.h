@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* NXP in-application programming (IAP), the parts both loaders use. A call takes a table of
  * command words (code, parameters) and fills a table of result words (status, results). */
 #ifndef LOADER_IAP_H

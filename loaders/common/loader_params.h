@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The parameter block of a RAM loader: a few words at a fixed place in the image (the symbol
  * loader_params; the generated array header gives its offset) that the host fills in before
  * it writes the loader into RAM. The image carries the defaults below, so a loader that was

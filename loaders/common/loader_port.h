@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* What the protocol code (fast_session.c) needs from a loader. Each loader implements these
  * for its chip; the host test implements them over a scripted byte stream and fake flash. */
 #ifndef LOADER_PORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "uart_divisor.h"
 
 /* pclk * MULVAL / (16 * divisor * (MULVAL + DIVADDVAL)); pclk * 15 stays below 2^32. */

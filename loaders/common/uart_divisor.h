@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Divisor of a 16550-style NXP UART (LPC2xxx, LPC17xx, LPC11xx/13xx, LPC18xx/43xx) for a baud
  * rate: the 16-bit divisor latch (DLM:DLL) and the fractional divider (FDR = MULVAL << 4 |
  * DIVADDVAL), with 16 samples per bit:

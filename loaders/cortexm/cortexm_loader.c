@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Cortex-M RAM loaders for the LPC17xx (lpc17xx_port.c) and the LPC11xx/13xx
  * (lpc11xx_port.c): this file is the part they share, Thumb-1 code for both cores.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* Cortex-M RAM loaders (LPC17xx, LPC11xx/13xx): linked to run where ISP "W" puts them.
  * Each loader's own script sets __ram_top, the end of the least RAM at 0x10000000 among the
  * parts it serves (8 KiB: 0x10002000, 16 KiB: 0x10004000), and includes this one:

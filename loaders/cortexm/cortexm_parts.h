@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The Cortex-M loaders' tables of the parts they serve, looked up by the ID that IAP 54
  * returns. Portable C: the host checks with the same tables which parts a loader serves. */
 #ifndef LOADER_CORTEXM_PARTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* What each family gives the common Cortex-M loader code (cortexm_loader.c). */
 #ifndef LOADER_CORTEXM_PORT_H
 #define LOADER_CORTEXM_PORT_H

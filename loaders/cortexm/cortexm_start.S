@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Start-up of the Cortex-M RAM loaders, Thumb-1 (Cortex-M0 instruction set), so the same code
  * runs on the Cortex-M0 of the LPC11xx and the Cortex-M3 of the LPC13xx/LPC17xx.
  * "G 268436224 T" enters at the first byte of the image. A jump does not load the stack

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* LPC111x/LPC11Cxx and LPC1313/1343 port of the Cortex-M loader (UM10398, UM10375).
  *
  * Clocks: everything from the 12 MHz internal RC oscillator, on which the boot ROM's own ISP

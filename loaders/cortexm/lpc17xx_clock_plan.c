@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "lpc17xx_clock_plan.h"
 
 /* UM10360: the main oscillator takes 1..25 MHz (above 20 MHz in its high range); PLL0 gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Clock settings of the LPC17xx loader for a given crystal: portable C that the loader runs at
  * start-up and the host runs before it erases anything. */
 #ifndef LOADER_LPC17XX_CLOCK_PLAN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "cortexm_parts.h"
 
 /* UM10360: sectors 0..15 are 4 KiB, 16..29 32 KiB. Flash and sectors as the host's catalogue

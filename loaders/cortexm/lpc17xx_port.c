@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* LPC175x/176x port of the Cortex-M loader (UM10360).
  *
  * Clocks (lpc17xx_clock_plan.c for the crystal): main oscillator through PLL0 to the highest

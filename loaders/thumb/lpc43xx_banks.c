@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "lpc43xx_banks.h"
 
 unsigned lpc43xx_bank_sectors(uint32_t flash_config, unsigned bank)

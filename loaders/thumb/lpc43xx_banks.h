@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Flash bank sizes of the LPC43xx from the flash configuration word that IAP 54 returns. */
 #ifndef LOADER_LPC43XX_BANKS_H
 #define LOADER_LPC43XX_BANKS_H

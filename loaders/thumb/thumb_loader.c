@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Thumb RAM loader for the LPC43xx (Cortex-M4) and the LPC18xx (Cortex-M3). Built for the
  * Cortex-M3, so that it holds no instruction the M3 lacks; the M4 runs it as it is. The two
  * families share the memory map, the clock and reset units, the USARTs and the boot ROM.

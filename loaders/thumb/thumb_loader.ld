@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* Thumb loader: linked to run where ISP "W" puts it; no relocation. */
 ENTRY(reset_entry)
 __image_start = 0x10000300;
@@ -8,6 +9,7 @@ MEMORY
 }
 
 __stack_top = 0x20001380;            /* AHB SRAM */
+__stack_bytes = __stack_top - 0x20000000;   /* may grow to the start of the AHB SRAM */
 RESET_OFFSET = 0x1B0;                /* "G 268436656 T" = 0x10000300 + 0x1B0 */
 HALT_VECTOR = ABSOLUTE(halt) | 1;    /* Thumb bit, whether or not ld already carries it */
 

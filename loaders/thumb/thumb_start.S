@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Start-up of the Thumb loader. The vector table itself is built in thumb_loader.ld, which
  * knows the final addresses and so can fill in the checksum word. */
     .syntax unified

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // lpcsim: a simulated NXP LPC chip for the host program's tests. See sim/README.md.
 #include <cstdio>
 #include <memory>

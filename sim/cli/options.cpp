@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/cli/options.h"
 
 #include <cctype>
@@ -48,7 +49,7 @@ bool parseVersion(const std::string &text, uint8_t *major, uint8_t *minor)
 bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::string *error)
 {
     // Values that apply after the model is known, whatever the order on the command line.
-    std::string partId, testMark, bootVersion, flashContents, sstId, deviceType, uid;
+    std::string partId, testMark, bootVersion, flashContents, sstId, deviceType, uid, flashConfig;
     std::vector<std::string> faults;
     NewBootOptions nb;
     bool haveDeviceName = false;
@@ -104,6 +105,9 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
             kWithoutCode = true;
         } else if (a == "--part-id") {
             if (!value(&partId))
+                return false;
+        } else if (a == "--flash-config") {
+            if (!value(&flashConfig))
                 return false;
         } else if (a == "--test-mark") {
             if (!value(&testMark))
@@ -191,6 +195,13 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
     if (!partId.empty() && !parseHex(partId, &c.rom.partId)) {
         *error = "--part-id expects a hexadecimal part ID";
         return false;
+    }
+    if (!flashConfig.empty()) {
+        uint32_t config = 0;
+        if (!parseHex(flashConfig, &config) || !setFlashConfig(&o->chipModel, config)) {
+            *error = "--flash-config expects 00, 22, 44 or 80 (lpc4357, lpc1857)";
+            return false;
+        }
     }
     if (!testMark.empty()) {
         uint32_t mark = 0;
@@ -295,6 +306,8 @@ std::string helpText()
         "\n"
         "chip options:\n"
         "  --part-id HEX         part ID that J (and IAP 54) answer\n"
+        "  --flash-config HEX    lpc4357/lpc1857: flash configuration J (and IAP 54) answer, with its\n"
+        "                        banks: 00 2 x 512 KiB, 22 2 x 384, 44 2 x 256, 80 bank A 512 only\n"
         "  --boot-version M.N    boot code version (K answers N, then M)\n"
         "  --test-mark HEX8      the 4 bytes at 0x7FFFFFEC in address order; 00000000 = untested\n"
         "                        (default 5A5A5A5A); the new boot answers FAST_MARK with them too\n"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The engine models an ARM926 (ARMv5TE) for the ARM7TDMI (ARMv4T) of the LPC2xxx. These checks
 // find the instructions and state changes a real ARM7TDMI would not carry out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The seam between a simulated chip model and the emulated core that runs code out of the
 // chip's RAM after the ISP "G" command. The chip model implements ChipBus; the core
 // (CpuSession) calls it for everything outside the CPU and its peripheral registers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a peripheral model may ask of the core it sits in: the chip bus, the simulated time,
 // and the two ways a register access can end or extend a slice of emulation.
 #pragma once

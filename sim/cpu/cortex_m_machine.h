@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every Cortex-M LPC part shares: RAM and flash from the chip model, a boot ROM with the
 // IAP entry and its own reset vector, the system control space, Thumb-only starts, and the
 // RAM the ROM keeps for itself. The family machines add their clocks, pins and UART.

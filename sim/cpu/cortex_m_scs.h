@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cortex-M private peripheral bus: system control space (CPUID, VTOR, AIRCR, CPACR), SysTick,
 // NVIC registers kept as written, and the DWT cycle counter. The emulated core delivers no
 // exceptions, so enabling interrupts is reported rather than acted on.

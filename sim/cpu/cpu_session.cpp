@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/cpu/cpu_session.h"
 
 #include "sim/cpu/machine.h"

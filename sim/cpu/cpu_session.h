@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs code that the ISP "G" command started, on an emulated core with the peripherals the
 // RAM loaders use. The caller drives it in slices from its own event loop.
 #pragma once

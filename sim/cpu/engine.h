@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Owns one unicorn engine set up for the chip's core, with the few calls the rest of the
 // core needs in a checked form.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The boot ROM's in-application programming commands: the command table the program passes
 // in r0 and the result table it gets back in r1, with the flash work done by the chip bus.
 #pragma once

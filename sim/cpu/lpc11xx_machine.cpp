@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC11xx (Cortex-M0) and LPC13xx (Cortex-M3): flash at 0, RAM at 0x10000000, boot ROM at
 // 0x1FFF0000 with IAP at 0x1FFF1FF1, SYSCON at 0x40048000, the flash controller at
 // 0x4003C000, IOCON at 0x40044000 (RXD on PIO1_6, TXD on PIO1_7, function 1) and the UART at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // System control of the LPC11xx, LPC13xx and LPC8xx (0x40048000): the 12 MHz IRC, the system
 // oscillator, the system PLL with its lock, the main clock select and the clock-source update
 // registers, the AHB clock divider and clock control, the UART clock divider (and on LPC8xx

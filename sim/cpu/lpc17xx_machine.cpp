@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC17xx (Cortex-M3): flash at 0, RAM at 0x10000000 and 0x2007C000, boot ROM at 0x1FFF0000
 // with IAP at 0x1FFF1FF1, the system control block at 0x400FC000 (PLL0, CCLKCFG, PCLKSEL,
 // FLASHCFG, MEMMAP: boot ROM or flash at 0), the pin connect block at 0x4002C000 and UART0 at 0x4000C000 on P0.2/P0.3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC22xx external memory controller bank 0 (0x80000000) with the x8 SST39VF flash on it,
 // and the bank configuration registers BCFG0..3 at 0xFFE00000.
 #pragma once

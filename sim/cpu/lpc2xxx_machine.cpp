@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC21xx/22xx/23xx/24xx: ARM7TDMI (as ARM926), flash at 0 with the boot block overlay,
 // RAM at 0x40000000, boot block at 0x7FFFE000 with the IAP entry, APB at 0xE0000000,
 // AHB (VIC, EMC) at 0xF0000000, external memory bank 0 at 0x80000000 on the LPC22xx.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC2xxx pin connect block at 0xE002C000: which pins carry UART0.
 #pragma once
 #include "sim/cpu/peripheral.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC21xx/22xx and LPC23xx/24xx system control block at 0xE01FC000: memory accelerator,
 // memory map, PLL with its feed sequence and lock time, peripheral clock dividers, power
 // control, and (LPC23xx) the clock source, CPU clock divider and main oscillator. The LPC17xx

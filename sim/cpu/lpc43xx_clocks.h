@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC43xx clock generation unit (0x40050000) with the crystal oscillator, PLL1, the integer
 // dividers and the base clocks, and the two clock control units (0x40051000, 0x40052000)
 // with their branch clocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC43xx (Cortex-M4) and LPC18xx (Cortex-M3): local SRAM at 0x10000000/0x10080000, AHB SRAM
 // at 0x20000000, flash banks at 0x1A000000/0x1B000000, boot ROM at 0x10400000 whose word at
 // 0x10400100 points to the IAP entry, CGU/CCU/RGU/SCU, and USART0 (0x40081000, P2_0/P2_1)

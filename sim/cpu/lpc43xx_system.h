@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC43xx pin configuration (SCU, 0x40086000) and reset generation unit (RGU, 0x40053000).
 #pragma once
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC8xx (Cortex-M0+, run as an M0: same instruction set): flash at 0, RAM at 0x10000000,
 // boot ROM at 0x1FFF0000 with IAP at 0x1FFF1FF1, SYSCON at 0x40048000 (with the UART
 // fractional generator), the flash controller at 0x40040000, the switch matrix at 0x4000C000

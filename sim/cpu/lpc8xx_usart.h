@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The LPC8xx USART (USART0 at 0x40064000): CFG, CTL, STAT, RXDAT, TXDAT and the baud rate
 // generator BRG; line speed = U_PCLK / (16 x (BRGVAL + 1)) (LPC81x: no OSR register).
 #pragma once

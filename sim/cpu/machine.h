@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One run of the emulated core from a "G" command to its restart or fault: the engine, the
 // memory layout, the peripheral space, the IAP entry and the slice loop. The family
 // machines (LPC2xxx, Cortex-M) add their memory map, peripherals and restart rules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The family machines, built by Machine::create from the chip bus's core kind.
 #pragma once
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Places the chip model's RAM and flash, and the core's own boot ROM, into the engine's
 // address space. Storage that is page aligned is mapped in place; anything else is mapped
 // as a covering copy that is kept in step with the chip model's storage.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A block of memory-mapped registers, and the router that hands each access in the
 // peripheral address space to the block that owns it.
 #pragma once

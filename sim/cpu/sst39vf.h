@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SST39VF512/010/020/040 x8 parallel NOR flash: JEDEC software ID, byte program, sector and
 // chip erase, and the DQ7 data polling / DQ6 toggle status while an operation runs.
 // Addresses are chip addresses; the x8 part sits on an 8-bit bus, so they equal CPU offsets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 16550-style UART of the LPC parts (UART0 on LPC2xxx, USART3 on LPC43xx): divisor latch,
 // fractional divider, line control and status, with the byte stream going to the chip bus.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two checksums of the download path: CRC-16/MODBUS on fast-download blocks, and the
 // STM32 CRC unit's CRC-32 (words MSB first, polynomial 0x04C11DB7, no reflection, no final
 // XOR) on new-boot images.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bytes of the fast download protocol (binary, one command byte, one answer byte).
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Watches the fast download between the host and a RAM loader running on the emulated core:
 // logs each command and block for the report, numbers the blocks, and injects the fast-download
 // faults into the byte stream (a header made to point outside the flash, a data byte flipped so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fault switches (--fault NAME[=ARGS]). Each one breaks one thing the host must survive or
 // report; the spellings are listed in sim/README.md and by --help.
 #pragma once

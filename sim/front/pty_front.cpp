@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/front/pty_front.h"
 
 #include "sim/front/pty_speed.h"

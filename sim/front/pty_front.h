@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The serial side: a pseudo-terminal whose slave the host opens like a serial port (through a
 // symlink at a path the caller chooses). The host's line settings on the slave (speed, 8N1) are
 // read back so the chip can tell a matching line from a mismatched one. DTR and RTS do not cross

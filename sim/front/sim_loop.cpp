@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/front/sim_loop.h"
 
 #include <fcntl.h>
@@ -66,6 +67,16 @@ double SimLoop::chipOrDefaultBaud() const
     return chip_.uart().baud() > 0 ? chip_.uart().baud() : kDefaultLineBaud;
 }
 
+// The network programmer's serial line to the chip. While the chip runs its boot ROM's ISP
+// dialogue the box keeps the speed it synchronised at: no speed change travels over UDP, so
+// a "B" the host sends leaves the chip at a speed the box does not use. Once a program runs
+// (a RAM loader's fast download) or the new boot answers, the box follows the chip's speed;
+// 0 stands for that.
+double SimLoop::boxLineBaud() const
+{
+    return chip_.mode() == Chip::Mode::RomIsp ? kDefaultLineBaud : 0;
+}
+
 void SimLoop::readPty(int64_t now)
 {
     std::string bytes;
@@ -86,11 +97,12 @@ void SimLoop::readUdp(int64_t now)
 {
     std::string bytes;
     while (udp_->readDatagram(&bytes)) {
-        const int64_t step = settings_.pace ? characterMicros(chipOrDefaultBaud()) : 0;
+        const double boxBaud = boxLineBaud();
+        const int64_t step = settings_.pace ? characterMicros(boxBaud > 0 ? boxBaud : chipOrDefaultBaud()) : 0;
         for (char c : bytes) {
             lastInDue_ = std::max(now, lastInDue_) + step;
-            // The box sends at whatever speed the chip uses: baud 0 never mismatches.
-            incoming_.push_back({static_cast<uint8_t>(c), settings_.pace ? lastInDue_ : now, 0, Front::Udp});
+            // Baud 0: the box sends at whatever speed the chip uses, which never mismatches.
+            incoming_.push_back({static_cast<uint8_t>(c), settings_.pace ? lastInDue_ : now, boxBaud, Front::Udp});
         }
     }
 }
@@ -132,9 +144,15 @@ void SimLoop::collectOutput(int64_t now, bool force)
         // The ROM's echo of a line not yet ended waits for the answer it belongs to; a RAM
         // program's answer is complete once it waits for input.
         const bool romWriting = chip_.mode() == Chip::Mode::RomIsp || chip_.mode() == Chip::Mode::NewBoot;
-        // The box forwards an answer once its last byte has arrived from the chip.
-        for (auto &d : force || !romWriting ? uart.take() : uart.takeFinished())
+        // The box forwards an answer once its last byte has arrived from the chip, as its
+        // UART heard it.
+        const double boxBaud = boxLineBaud();
+        for (auto &d : force || !romWriting ? uart.take() : uart.takeFinished()) {
+            if (!speedsMatch(boxBaud, d.baud))
+                for (char &c : d.bytes)
+                    c = static_cast<char>(garble(static_cast<uint8_t>(c)));
             udp_->queue(d.bytes, std::max({now, udp_->lastDue(), d.due.empty() ? now : d.due.back()}));
+        }
         return;
     }
     if (active_ == Front::Pty) {

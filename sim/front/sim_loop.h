@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The simulator's single-threaded event loop: poll() on the pty, the UDP socket and a signal
 // pipe; bytes pass to the chip at the line's pace (or at once), the emulated core runs in
 // slices, and the chip's answers go back to the front the last input came from.
@@ -47,6 +48,7 @@ private:
     int64_t runResetDue(int64_t now);
     bool writeReport();
     double chipOrDefaultBaud() const;
+    double boxLineBaud() const;
 
     Chip &chip_;
     Report &report_;

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The network programmer: a UDP socket that relays the host's datagrams to the chip's serial
 // line and sends each complete answer of the chip back as one datagram, to the address the last
-// command came from. It follows the chip's line speed itself, so no speed mismatch arises here.
+// command came from. The speed of its serial line is the loop's to judge (SimLoop::boxLineBaud).
 #pragma once
 #include <netinet/in.h>
 

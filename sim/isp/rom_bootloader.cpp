@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/isp/rom_bootloader.h"
 
 #include <algorithm>
@@ -117,7 +118,8 @@ void RomBootloader::reset()
 
 void RomBootloader::receive(uint8_t byte)
 {
-    // Binary data of W: every byte is data (no echo, no line ends, no flow control characters).
+    // Binary data of W: every byte is data (no line ends, no flow control characters), echoed
+    // while echo is on like every other character.
     if (state_ == State::WriteData && model_.binaryData) {
         binaryDataByte(byte);
         return;
@@ -523,8 +525,12 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
 void RomBootloader::binaryDataByte(uint8_t byte)
 {
     block_.push_back(byte);
+    if (echo_)
+        uart_.send(std::string(1, static_cast<char>(byte)));
     if (block_.size() < dataRemaining_)
         return;
+    if (echo_)
+        uart_.endAnswer();
     memory_.writeRam(dataAddress_, block_.data(), static_cast<uint32_t>(block_.size()));
     report_.event("W data at " + hex(dataAddress_) + ": " + std::to_string(block_.size()) + " bytes (binary)");
     block_.clear();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The NXP ROM bootloader's ISP dialogue: autobaud on "?", the "Synchronized" handshake, the
 // crystal line, then the command set (U A W R P C E G J K M I N B S, X on the LPC8xx) with NXP's
 // return codes, echo, and the data phases of W and R: UU-encoded with block checksums, or plain

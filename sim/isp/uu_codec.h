@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UU encoding as NXP's ISP W and R commands use it: a length character (0x20 + count), then
 // four characters per three bytes, each carrying six bits as 0x20 + value. The ROM accepts a
 // space or a grave accent for the value 0 (it masks with 0x3F); this encoder sends the grave.

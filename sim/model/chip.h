@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One simulated chip: its memories, its serial port, and what currently answers on that port:
 // the ROM bootloader, a RAM program on the emulated core (after "G"), the new boot, or the
 // user's program (silent). Implements ChipBus for the emulated core.

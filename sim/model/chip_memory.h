@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Everything the chip stores: RAM blocks, on-chip flash banks and the external NOR flash, with
 // the flash operations that the ROM's ISP commands and its IAP entry share (prepare, erase,
 // copy RAM to flash, blank check, compare) and their NXP status codes.

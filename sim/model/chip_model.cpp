@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/model/chip_model.h"
 
 namespace lpcsim {
@@ -296,6 +297,31 @@ uint32_t sstSizeForDevice(uint8_t deviceId)
     case 0xD7: return 512 * K;
     default: return 0;
     }
+}
+
+bool setFlashConfig(ChipModel *model, uint32_t config)
+{
+    // UM10503 / UM10430, "Read Part Identification number": each bank is 8 x 8 KiB and then
+    // 64 KiB sectors, as many as the configuration leaves.
+    struct Config {
+        uint32_t word;
+        uint32_t bigSectors;
+        bool bankB;
+    };
+    static const Config configs[] = {{0x00, 7, true}, {0x22, 5, true}, {0x44, 3, true}, {0x80, 7, false}};
+    if (!model->sendsFlashConfig)
+        return false;
+    for (const Config &c : configs) {
+        if (c.word != config)
+            continue;
+        const auto layout = sectors({{8, 8 * K}, {c.bigSectors, 64 * K}});
+        model->banks = {{"bankA", 0x1A000000, layout}};
+        if (c.bankB)
+            model->banks.push_back({"bankB", 0x1B000000, layout});
+        model->flashConfig = config;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace lpcsim

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The simulated chip models: memory map, flash sectors, part ID and the ISP rules that differ
 // between NXP families. Values from the NXP user manuals (UM10139, UM10211, UM10161, UM10114,
 // UM10503, UM10360) as summarised in the team's chip facts page.
@@ -63,5 +64,10 @@ std::vector<std::string> chipModelNames();
 bool findChipModel(const std::string &name, ChipModel *model);
 
 uint32_t sstSizeForDevice(uint8_t deviceId);  // 0 for an unknown SST device code
+
+// LPC18xx/43xx: make the model the sibling with that flash configuration (J's second word and
+// IAP 54's third: 0x00 2 x 512 KiB, 0x22 2 x 384 KiB, 0x44 2 x 256 KiB, 0x80 bank A 512 KiB
+// only). False for another value or a model without the word.
+bool setFlashConfig(ChipModel *model, uint32_t config);
 
 }  // namespace lpcsim

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chip's serial port as the protocol code sees it: what it sends (grouped into answers, so
 // the network front can put one answer into one datagram), its line speed, the byte faults that
 // act on the wire, and, on a timed line, when each byte leaves the TX pin: the chip's clock runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One bank of on-chip flash: sectors, the prepare state of each sector, and the write rule of
 // NXP's ECC flash (a write may only clear bits; a 16-byte line is written once per erase).
 #pragma once

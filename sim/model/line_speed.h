@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether two ends of a serial line understand each other, and what a receiver makes of a byte
 // sent at the wrong speed. A UART samples each bit in the middle; a speed error of more than
 // about 3 % over the ten bits of an 8N1 frame shifts the last sample out of its bit.

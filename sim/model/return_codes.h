@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // NXP ISP/IAP status codes (identical numbering in the ISP replies and the IAP result table).
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chip side of the fast download as the new boot runs it: command bytes, 7-byte block
 // headers with offsets relative to the image start, CRC-16 guarded data written into the
 // selected flash bank and compared, and FAST_END.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The new boot: a boot program some chips carry instead of the NXP ROM dialogue. It answers the
 // probe with "Synchronized-Brenquil", identifies itself (WhoAreYou, UID, K), erases on "E" plus
 // an argument line, switches to the fast download (directly after the erase, or on "FAST" when

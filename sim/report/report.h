@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the simulated chip saw and did, written as JSON on exit and on SIGUSR1, with raw dumps of
 // every flash area beside the report so tests can compare them with the image byte for byte.
 #pragma once

@@ -1,4 +1,7 @@
-// A tiny check macro for the simulator's tests: reports every failed check, exit status 1.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A tiny check macro for the simulator's tests: reports every failed check, exit status 1; a
+// test program that ran no check at all fails too (a table that came out empty, a skipped
+// branch), and one whose prerequisites are missing reports itself skipped (exit status 77).
 #pragma once
 #include <cstdio>
 #include <sstream>
@@ -11,6 +14,14 @@ inline int &failures()
     static int count = 0;
     return count;
 }
+
+inline int &checks()
+{
+    static int count = 0;
+    return count;
+}
+
+constexpr int kSkipped = 77;  // the CTest tests carry SKIP_RETURN_CODE 77
 
 inline std::string printable(const std::string &s)
 {
@@ -33,6 +44,7 @@ template <typename A, typename B>
 void checkEqual(const A &actual, const B &expected, const char *expr, const char *file, int line,
                 const std::string &context)
 {
+    ++checks();
     if (actual == expected)
         return;
     std::ostringstream a, e;
@@ -46,17 +58,28 @@ void checkEqual(const A &actual, const B &expected, const char *expr, const char
 
 inline int result(const char *name)
 {
+    if (checks() == 0) {
+        std::fprintf(stderr, "%s: no check ran\n", name);
+        return 1;
+    }
     if (failures() == 0)
-        std::printf("%s: all checks passed\n", name);
+        std::printf("%s: all %d checks passed\n", name, checks());
     else
-        std::fprintf(stderr, "%s: %d check(s) failed\n", name, failures());
+        std::fprintf(stderr, "%s: %d of %d check(s) failed\n", name, failures(), checks());
     return failures() == 0 ? 0 : 1;
+}
+
+inline int skipped(const char *name, const char *why)
+{
+    std::printf("%s: skipped: %s\n", name, why);
+    return kSkipped;
 }
 
 }  // namespace simtest
 
 #define CHECK(cond)                                                                      \
     do {                                                                                 \
+        ++simtest::checks();                                                             \
         if (!(cond)) {                                                                   \
             std::fprintf(stderr, "%s:%d: CHECK(%s) failed\n", __FILE__, __LINE__, #cond); \
             ++simtest::failures();                                                       \

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives a chip model in process: bytes in at the host's speed, everything the chip says out.
 #pragma once
 #include <cstdint>

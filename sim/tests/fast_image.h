@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds what a host sends to a new boot: a stamped image and fast-download blocks.
 #pragma once
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starts the lpcsim binary as the host's tests do, and talks to its fronts.
 #pragma once
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UU lines of the ISP data phase and the two download checksums, against published examples.
 #include <cstring>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Cortex-M models end to end: the ROM takes a test program (the emulated core tests'
 // targets/*_probe.c) with W and starts it with G from the state it leaves; the program answers
 // at the host's speed, writes flash through IAP and restarts the chip. The board's crystal and
@@ -58,6 +59,8 @@ void run(const Case &c)
 
 int main()
 {
+    if (!LPCSIM_HAVE_PROGRAMS)
+        return skipped("test_core_models", "the emulated core's test programs were not built (arm-none-eabi-gcc)");
     const Case cases[] = {
         {"lpc1768", "lpc17xx_probe", {}, true, nullptr},
         {"lpc1768", "lpc17xx_probe_rom_clocks", {}, true, nullptr},

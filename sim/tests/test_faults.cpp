@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Each fault switch, seen from the host's side of the line.
 #include <vector>
 

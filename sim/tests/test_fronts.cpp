@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // lpcsim as a process, through its two fronts: the pty (line speed, garbage on a mismatched
 // speed, pacing) and the network programmer (one datagram per answer), the report and the flash
 // dumps it writes, and the end after a restart.
@@ -198,6 +199,32 @@ void udpDatagrams()
     CHECK_EQ(sim.stop(), 0);
 }
 
+// The network programmer keeps its own line speed through the ROM dialogue: after "B" the
+// chip runs at another speed, and the two no longer hear each other.
+void udpBoxKeepsItsSpeedAfterB()
+{
+    SimProcess sim({"--chip", "lpc2148", "--udp", "127.0.0.1:0"});
+    CHECK(sim.ready());
+    UdpPeer peer(sim.udpPort());
+    auto ask = [&](const std::string &bytes) {
+        peer.send(bytes);
+        std::string joined;
+        for (const std::string &datagram : peer.receive(300))
+            joined += datagram;
+        return joined;
+    };
+    CHECK_EQ(ask("?"), "Synchronized\r\n");
+    CHECK_EQ(ask("Synchronized\r\n"), "Synchronized\r\nOK\r\n");
+    CHECK_EQ(ask("12000\r\n"), "12000\r\nOK\r\n");
+    CHECK_EQ(ask("K\r\n"), "K\r\n0\r\n12\r\n2\r\n");
+    // B is answered at the old speed; from then on the chip runs at 115200, the box at 38400.
+    CHECK_EQ(ask("B 115200 1\r\n"), "B 115200 1\r\n0\r\n");
+    const std::string k = ask("K\r\n");
+    CHECK(k.find("K\r\n") == std::string::npos);
+    CHECK(k.find("12\r\n2\r\n") == std::string::npos);
+    CHECK_EQ(sim.stop(), 0);
+}
+
 void newBootOverUdpEndsAfterRestart()
 {
     const std::string dir = tempDir();
@@ -359,6 +386,7 @@ int main()
     pacedEraseTakesItsTime();
     replyLatency();
     udpDatagrams();
+    udpBoxKeepsItsSpeedAfterB();
     newBootOverUdpEndsAfterRestart();
     resetOnOpen();
     resetAfterRunOverUdp();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The new boot: its text dialogue, its erase, the chip side of the fast download, and the image
 // check at FAST_END (stamped header and trailing CRC-32).
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // After "G": a RAM program runs on the emulated core and talks through the chip's UART, writes
 // flash through IAP under the chip's flash rules, and restarts into the boot ROM, which checks
 // the vector checksum. The program is the tests' own small fast-download loader.
@@ -240,6 +241,8 @@ void loaderOverUdp(const std::vector<uint8_t> &program)
 
 int main()
 {
+    if (!LPCSIM_HAVE_PROGRAMS)
+        return simtest::skipped("sim RAM program", "no emulated core, or its test program was not built (arm-none-eabi-gcc)");
     const auto program = loaderProgram();
     CHECK(program.size() > 64);
     if (program.size() <= 64)

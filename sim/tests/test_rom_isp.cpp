@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ROM bootloader's ISP dialogue, spoken directly: handshake, echo, return codes and address
 // checks of every command, the flash rules (prepare, erase, copy, write only clears bits) and the
 // UU data phases of W and R.
@@ -96,6 +97,29 @@ void echoAndIdentification()
     for (char c : serial)
         lines += c == '\n';
     CHECK_EQ(lines, 5);
+
+    // The siblings with less flash answer their configuration and have only its sectors.
+    struct FlashConfig {
+        const char *word;
+        const char *answer;
+        const char *lastSectorA;  // the last sector of bank A, then one past it
+        const char *beyondA;
+        bool bankB;
+    };
+    const FlashConfig configs[] = {
+        {"44", "0\r\n2684471344\r\n68\r\n", "P 10 10 0", "P 11 11 0", true},
+        {"22", "0\r\n2684471344\r\n34\r\n", "P 12 12 0", "P 13 13 0", true},
+        {"80", "0\r\n2684471344\r\n128\r\n", "P 14 14 0", "P 15 15 0", false},
+    };
+    for (const FlashConfig &c : configs) {
+        Harness f({"--chip", "lpc4357", "--flash-config", c.word});
+        CHECK(f.synchronise());
+        CHECK_EQ_AT(f.command("J"), c.answer, c.word);
+        CHECK_EQ_AT(f.command("U 23130"), "0\r\n", c.word);
+        CHECK_EQ_AT(f.command(c.lastSectorA), "0\r\n", c.word);
+        CHECK_EQ_AT(f.command(c.beyondA), "7\r\n", c.word);
+        CHECK_EQ_AT(f.command("P 0 0 1"), c.bankB ? "0\r\n" : "12\r\n", c.word);  // no bank B: PARAM_ERROR
+    }
 
     Harness v({"--chip", "lpc2378", "--boot-version", "9.7", "--part-id", "0703FF25"});
     CHECK(v.synchronise());
@@ -425,8 +449,9 @@ void writeOverReservedRam()
     }
 }
 
-// The LPC8xx data phases: W takes plain bytes (CR, LF, ESC, XON are data too) and echoes none of
-// them; R answers with the bytes themselves; X erases 64-byte pages of prepared sectors.
+// The LPC8xx data phases: W takes plain bytes (CR, LF, ESC, XON are data too) and echoes them
+// while echo is on, as every character; R answers with the bytes themselves; X erases 64-byte
+// pages of prepared sectors.
 void binaryDataAndPageErase()
 {
     // The LPC8xx ROM's habits on an LPC1768's memory map (16 sectors of 4 KiB first).
@@ -439,11 +464,15 @@ void binaryDataAndPageErase()
     CHECK(h.synchronise());
     const std::string data("\r\n\x1B\x11\x13?\x00\xFFOK\r\nRESEND!!", 20);
     CHECK_EQ(h.send("W 268436224 20\r\n"), "W 268436224 20\r\n0\r\n");
-    CHECK_EQ(h.send(data), "");
+    CHECK_EQ(h.send(data), data);
     uint8_t stored[20] = {};
     CHECK(h.chip->memory().read(0x10000300, 20, stored) && std::string(stored, stored + 20) == data);
     CHECK_EQ(h.command("R 268436224 20"), "0\r\n" + data);
     CHECK_EQ(h.command("J"), "0\r\n637615927\r\n");  // back in command mode after both phases
+    CHECK_EQ(h.send("A 0\r\n"), "A 0\r\n0\r\n");
+    CHECK_EQ(h.send("W 268436224 4\r\n"), "0\r\n");
+    CHECK_EQ(h.send("abcd"), "");  // echo off: the data come back no more
+    CHECK_EQ(h.send("A 1\r\n"), "0\r\n");
 
     // Page erase: only the pages named, and only in prepared sectors.
     CHECK_EQ(h.command("U 23130"), "0\r\n");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chip's clock on a timed (paced) line: echo overlapping the line it echoes, and flash
 // erase/program times holding the chip's answer back, per family.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The strip chart: when points are added, the visible window, bounded memory, and no redraw
 // without something new to show.
 #include <QtTest>

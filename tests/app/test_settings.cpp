@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // setting.ini as the window reads and writes it, and the file-change timer's count reset.
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window's fixed facts, how it shows what a job reports, and how it ends a job that
 // failed before a chip answered.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole jobs through the window against the simulated chip: a plain success on an LPC2148,
 // and the new boot's question answered OK or Cancel while the window stays live.
 #include <QtTest>

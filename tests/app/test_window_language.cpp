@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window in Chinese and in English: still 417 x 408, and no text cut off, whatever stage
 // message the job shows. The stage messages are read from the translation file, so a new
 // one is measured as soon as it is there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A main window in a working directory of its own, with a settings file written beforehand
 // and message boxes that are recorded and answered at once instead of waiting for a click.
 #pragma once

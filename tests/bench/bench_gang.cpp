@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Benchmark: several chips programmed at once, as corvane-cli's gang does it: one job thread
 // and one paced simulated LPC2148 (lpcsim --pace) per chip, all sharing one converted image.
 // Prints the wall time of the gang next to one chip's, and the host's CPU time per chip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Benchmark: converts HEX files whose data records come top down (highest address first, as
 // some tools write them) and bottom up, and prints the seconds each takes. The two should be
 // within a small factor of each other. Not a test: run it by hand, e.g.

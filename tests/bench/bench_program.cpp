@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Benchmark: programs an image into a simulated chip (LPC2148 unless named) with the simulator
 // pacing its serial line at the real speeds and its flash at the data sheet's timing (lpcsim
 // --pace), and prints the seconds of each stage next to the time its bytes need on the line,

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # How much of one core the idle window takes with its chart running. Run under Xvfb:
 #   xvfb-run -a -s "-screen 0 800x600x24" tests/bench/idle-window-cpu.sh [build/app/corvane] [seconds]
 # Starts the window in an empty folder, lets it settle for 5 s, then reads its user and system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Soak: runs N whole programming jobs, one after the other, through one ISP_thread against one
 // simulated chip that the opening of its port sends back into its bootloader, as a bench that
 // programs all day. It prints the failures, the resident memory after job 10 and after the last

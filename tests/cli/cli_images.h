@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Images for runs against the simulated chip, and what its flash must hold afterwards,
 // worked out here independently of the job's own stages.
 #pragma once

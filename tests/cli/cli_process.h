@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the built corvane-cli as a process, and writes the HEX files it is given.
 #pragma once
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One run of corvane-cli against a freshly started simulated chip.
 #pragma once
 #include <QJsonObject>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli stopped by a signal in the middle of a download on paced simulated chips: the
 // first SIGINT or SIGTERM stops every job at its next exchange, releases the chips and ends
 // with 130; a second signal ends the program at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli as a script sees it when no chip answers: wrong command lines (exit 2) told
 // apart from failed jobs (exit 1 with the code in hexadecimal), and the --json and --quiet
 // forms of a failure.

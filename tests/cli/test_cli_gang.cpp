@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli programming several simulated chips at once (a gang): one conversion of the HEX
 // file, a job per chip, a summary line per chip and a total, exit 0 only when all succeeded.
 #include <QJsonArray>
@@ -19,6 +20,7 @@ class CliGangTest : public QObject {
 private slots:
     void initTestCase();
     void oneChipOfThreeFails();
+    void jsonOnSerialLinks();
     void serialAndNetwork();
 
 private:
@@ -72,6 +74,31 @@ void CliGangTest::oneChipOfThreeFails()
         else
             QCOMPARE(flash.left(image.size()), withLpc2xxxVectorChecksum(image));
     }
+}
+
+// --json for a gang on serial links alone (it runs where no network namespace can be made):
+// one array, one object per chip in the order of the options, each with its port and result.
+void CliGangTest::jsonOnSerialLinks()
+{
+    SimChip good;
+    SimChip failing;
+    QVERIFY2(good.startSerial("lpc2148"), qPrintable(good.error()));
+    QVERIFY2(failing.startSerial("lpc2148", {"--fault", "refuse=E:9"}), qPrintable(failing.error()));
+    const CliRun run = runCli({"--json", "-p", failing.portPath(), "-p", good.portPath(), hex}, dir.path(), 120000);
+    QVERIFY2(run.finished, run.describe());
+    QCOMPARE(run.exitCode, 1);
+
+    const QJsonArray results = QJsonDocument::fromJson(run.lastLine()).array();
+    QVERIFY2(results.size() == 2, run.describe());
+    const QJsonObject bad = results.at(0).toObject();
+    const QJsonObject ok = results.at(1).toObject();
+    QCOMPARE(bad.value("port").toString(), failing.portPath());
+    QCOMPARE(bad.value("result").toString(), QStringLiteral("failed"));
+    QCOMPARE(bad.value("code").toInt(), 0x7003);
+    QCOMPARE(ok.value("port").toString(), good.portPath());
+    QCOMPARE(ok.value("result").toString(), QStringLiteral("ok"));
+    QCOMPARE(ok.value("bytes").toInt(), image.size());
+    QCOMPARE(SimChip::flashDump(good.stop(), "flash").left(image.size()), withLpc2xxxVectorChecksum(image));
 }
 
 // A serial chip and one behind a network programmer in one gang, reported as a JSON array.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli through the network programmer (UDP port 48) to the simulated chip: a ROM
 // bootloader job, new-boot jobs with the old-ID question refused and confirmed, and
 // detection alone. Each simulator runs in a network namespace of its own.

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli over a serial port to the simulated chip's ROM bootloader: a whole job, its
 // JSON result, detection alone, and a failure from each stage group the chip can cause.
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +21,7 @@ private slots:
     void detectOnlyLeavesFlashAlone();
     void failuresFromTheChip_data();
     void failuresFromTheChip();
+    void jobLogOfASuccessAndAFailure();
 
 private:
     QTemporaryDir dir;
@@ -140,6 +143,77 @@ void CliSerialTest::failuresFromTheChip()
         // Failures found before the erase leave the chip's firmware as it was.
         for (const QString &command : SimChip::commands(report))
             QVERIFY2(!command.startsWith("E ") && !command.startsWith("P "), qPrintable(command));
+    }
+}
+
+namespace {
+
+// The fields of one CSV line (RFC 4180 quoting, no line ends inside fields).
+QStringList csvFields(const QString &line)
+{
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+            fields.last() += line[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            fields << QString();
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+}  // namespace
+
+// Two runs append to one --log file: the header once, then one line per job with its link,
+// chip, result code and text and the count of chips the run programmed.
+void CliSerialTest::jobLogOfASuccessAndAFailure()
+{
+    const QString logPath = dir.filePath("jobs.csv");
+    QFile::remove(logPath);
+    QString port[2];
+    for (int i = 0; i < 2; ++i) {
+        const QStringList simArgs = i == 0 ? QStringList() : QStringList{"--fault", "refuse=E:9"};
+        const SimRun sim = runAgainstSim(
+            [&](SimChip &chip) { return chip.startSerial("lpc2148", simArgs); },
+            [&](const SimChip &chip) { return QStringList{"--log", logPath, "-p", chip.portPath(), armHex}; },
+            dir.path());
+        QVERIFY2(sim.started, qPrintable(sim.why));
+        QVERIFY2(sim.run.finished && sim.run.exitCode == i, sim.run.describe());
+        port[i] = sim.chip->portPath();
+    }
+
+    QFile file(logPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+    QCOMPARE(lines.takeLast(), QString());  // the last line ends too
+    QCOMPARE(lines.size(), 3);
+    const QStringList header = csvFields(lines[0]);
+    QCOMPARE(header.first(), QStringLiteral("time"));
+    QCOMPARE(header.size(), 13);
+
+    const QString chip = QStringLiteral("LPC2148, 512 kiB ROM / 40 kiB SRAM");
+    const QString results[2][3] = {{"0x0000", QString::fromUtf8("程序下载...成功"), "1"},
+                                   {"0x7003", QString::fromUtf8("NXPISP-设备擦除错误"), "0"}};
+    for (int i = 0; i < 2; ++i) {
+        const QStringList fields = csvFields(lines[i + 1]);
+        QCOMPARE(fields.size(), header.size());
+        auto field = [&](const char *name) { return fields.value(header.indexOf(QString::fromLatin1(name))); };
+        QCOMPARE(field("hex_file"), armHex);
+        QCOMPARE(field("hex_size"), QString::number(QFileInfo(armHex).size()));
+        QCOMPARE(field("link"), port[i]);
+        QCOMPARE(field("chip"), chip);
+        QCOMPARE(field("part_id"), QStringLiteral("0x0402ff25"));
+        QCOMPARE(field("boot_version"), QStringLiteral("V2.12"));
+        QCOMPARE(field("result_code"), results[i][0]);
+        QCOMPARE(field("result_text"), results[i][1]);
+        QCOMPARE(field("count"), results[i][2]);
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer target for everything detection reads from a chip: the probe answer, the ROM
 // bootloader's handshake, crystal, K (boot version) and J (part ID) replies, and the new boot's
 // WhoAreYou, UID and K replies. The input is a chip: detectChip runs against it exactly as

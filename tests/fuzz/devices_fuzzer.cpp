@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer target for the device database import (./corvane.json, read with cJSON): any text
 // the operator's file may hold. The input is the file's content.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer target for the HEX conversion and the two image marks.
 //
 // An input whose first byte is even (every HEX file: ':' is 0x3A) is fed to the conversion as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The English translation misses no operator text. lupdate runs over the sources as they are
 // now, so a text added later without its translation (or without the marking lupdate needs)
 // fails here rather than showing up in Chinese on an English bench.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // HEX text to binary image and base address, and the two image marks.
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The HEX reader on its own: this program supplies OnHexRecord and writes down every report.
 #include <QStringList>
 #include <QtTest>

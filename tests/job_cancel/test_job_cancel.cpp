@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A job asked to stop (corvane-cli's Ctrl-C): a receive that waits on a silent network
 // programmer returns long before its time-out, and a running job ends as cancelled, with the
 // link closed and without an error box.
@@ -6,12 +7,28 @@
 #include <QtTest>
 #include <thread>
 
+#include "job/clock.h"
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
 #include "job/udp_link.h"
 #include "tests/job_driver/job_signal_log.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/test_ports.h"
+
+namespace {
+
+// The system's clock, counting how often the link asked it for the time.
+class CountingClock : public JobClock {
+public:
+    uint32_t ticks() override
+    {
+        ++asked;
+        return JobClock::ticks();
+    }
+    std::atomic<int> asked{0};
+};
+
+}  // namespace
 
 class JobCancelTest : public QObject {
     Q_OBJECT
@@ -25,6 +42,8 @@ void JobCancelTest::waitingReceiveEndsOnRequest()
 {
     const quint16 port = freeTestUdpPort();
     ISP_thread isp;
+    const auto clock = std::make_shared<CountingClock>();
+    isp.linkClock = clock;
     isp.useNet = true;
     isp.link.reset(new UdpLink("127.0.0.2", port, port));
     QString why;
@@ -38,7 +57,8 @@ void JobCancelTest::waitingReceiveEndsOnRequest()
         char buffer[128];
         code = isp.receiveLines(buffer, 127, &received, 1, 10000);
     });
-    QThread::msleep(100);  // most likely inside the wait by now; either way it must end early
+    // The receive has taken its start time and looked at the clock once more: it is waiting.
+    QTRY_VERIFY_WITH_TIMEOUT(clock->asked.load() >= 2, 5000);
     isp.requestCancel();
     receiver.join();
     QCOMPARE(code, int(ERR_LINK_TIMEOUT));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the detection tests share: a device database in a temporary file, a job wired to
 // record its detection signals, and a message handler that fails a test on any Qt warning
 // (a port used from the wrong thread would say so there).

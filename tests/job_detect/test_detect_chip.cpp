@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Chip detection against the simulated chip, on the calling thread as the job's worker runs
 // it: over a pty (test_detect_serial) or through the network programmer front inside a network
 // namespace (test_detect_net, built with DETECT_OVER_UDP).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the device database and taking numbers out of the new boot's replies.
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Records a job's signals, in the order the window would receive them: every connection is
 // queued to the test's thread, like the window's own.
 #pragma once

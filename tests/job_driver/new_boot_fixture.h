@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A new-boot chip whose stored ID (top five bits of uid0) is 5, and images for it: the
 // header at 0x1000 carries the image's ID in bits 8..12 of the platform word.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How a job ends when a stage fails before any chip answers: the stage's failure text, the
 // code's text for the error box, the controls back, and nothing of a successful ending.
 #include <QDir>

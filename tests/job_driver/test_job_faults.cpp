@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every fault the simulated chip can inject, in a whole job: the code the job ends with, the
 // stage that fails, and what is left in the flash. One table for both links; this program runs
 // it over a pty (job_driver.faults_serial) or, built with FAULTS_OVER_UDP, through the network
@@ -5,6 +6,7 @@
 // made). Each row prints its figures (FAULT: ...) for docs/faults.md.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -219,7 +221,8 @@ void JobFaults::fault()
     QTRY_VERIFY(log.ended());
     const QByteArray expected = newBoot ? newboot::stampedForNewBoot(newBootImage, kUid0, kUid1, kUid2)
                                         : withLpc2xxxVectorChecksum(armImage);
-    const QString state = flashState(SimChip::flashDump(chip.stop(), area), before, expected);
+    const QJsonObject report = chip.stop();
+    const QString state = flashState(SimChip::flashDump(report, area), before, expected);
     const QString stage = failedStage(log.entries);
     qInfo("FAULT: %s | %s | 0x%04X | %s | %lld ms | %s", QTest::currentDataTag(), kNet ? "udp" : "serial",
           job.lastResult, qPrintable(stage), ms, qPrintable(state));
@@ -227,6 +230,10 @@ void JobFaults::fault()
     QCOMPARE(QString::number(job.lastResult, 16), QString::number(code, 16));
     QCOMPARE(state, flash);
     QCOMPARE(stage.isEmpty(), code == 0);
+    // Whatever the fault, the job must not do what a real chip would suffer from (ISP RAM
+    // overwritten, IAP told the wrong clock, a flash line programmed twice, ...).
+    const QStringList errors = SimChip::errors(report);
+    QVERIFY2(errors.isEmpty(), qPrintable("the chip reported: " + errors.join(" | ")));
 }
 
 QTEST_NAMESPACE_MAIN(JobFaults)

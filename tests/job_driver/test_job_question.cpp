@@ -1,14 +1,29 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Jobs that reach a chip: the operator's question on a new-boot chip answered on the worker
 // thread, and a chip that no RAM loader serves refused before anything is erased.
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "job/clock.h"
 #include "job/isp_thread.h"
 #include "tests/support/hex_text.h"
 #include "tests/job_driver/job_signal_log.h"
 #include "tests/job_driver/new_boot_fixture.h"
 #include "tests/support/sim_chip.h"
+
+namespace {
+
+// The system's clock, moved on by hand: the operator thinks for a minute without the test
+// waiting for it.
+class JumpingClock : public JobClock {
+public:
+    uint32_t ticks() override { return JobClock::ticks() + uint32_t(jumpedMs.load()); }
+    uint32_t wallSeconds() override { return JobClock::wallSeconds() + uint32_t(jumpedMs.load() / 1000); }
+    std::atomic<int> jumpedMs{0};
+};
+
+}  // namespace
 
 class JobQuestion : public QObject {
     Q_OBJECT
@@ -37,14 +52,17 @@ void JobQuestion::confirmedJobGoesOnOnWorker()
     SimChip chip;
     QVERIFY2(chip.startSerial("newboot", NEW_BOOT_ARGS), qPrintable(chip.error()));
     ISP_thread job;
+    const auto clock = std::make_shared<JumpingClock>();
+    job.linkClock = clock;
     JobSignalLog log(job);
     QVERIFY(job.setupSerialJob(chip.portPath(), 38400, hexPath));
     job.start();
     QTRY_VERIFY_WITH_TIMEOUT(log.entries.contains("MessageBoxx"), 10000);
     QVERIFY(log.question.endsWith(QString::fromUtf8("旧ID: 0x2A3B4C5D")));
 
-    // The job waits for the answer with the link open; the window's second press does nothing.
-    QTest::qWait(2100);
+    // The job waits for the answer with the link open, however long the operator thinks; the
+    // window's second press does nothing.
+    clock->jumpedMs += 60000;
     QVERIFY(job.isRunning());
     QVERIFY(!job.setupSerialJob("/dev/null", 38400, hexPath));
     QCOMPARE(log.entries.last(), QString("MessageBoxx"));
@@ -55,7 +73,8 @@ void JobQuestion::confirmedJobGoesOnOnWorker()
              JobSignalLog::joined({"MessageBoxx", QString::fromUtf8("FindMessage 擦除芯片..."),
                           QString::fromUtf8("FindMessage 程序下载..."), "UpdateTime", "EnableControl(true)",
                           "ProgramFinished(false)", QString::fromUtf8("FindMessage 程序下载...成功")}));
-    QVERIFY2(log.seconds < 2, "the time counts from the answer, not from the start");
+    QVERIFY2(log.seconds < 30, "the time counts from the answer, not from the start");
+    QVERIFY2(job.lastSeconds < 30, "the time counts from the answer, not from the start");
     QVERIFY(log.progressThread.load() != QThread::currentThread());
     QCOMPARE(log.percents.last(), 100);
 

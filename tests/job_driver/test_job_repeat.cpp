@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Jobs in a row on one job object, as on a bench: the second chip answers its identification
 // short, and nothing the first chip told the job may reach the second chip's flash.
 #include <QDir>

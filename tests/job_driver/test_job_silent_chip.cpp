@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A chip that falls silent halfway through a fast-download block: the job ends with the code of
 // the step it was in, after that step's time-out and not much later, and leaves the blocks
 // written so far, the rest of the flash erased. Whole jobs on the job's worker thread, over a pty

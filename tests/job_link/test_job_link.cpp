@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The job's link operations. The serial side runs over a pty whose master end the test
 // writes and closes; the UDP side on loopback (the peers in a network namespace of their own
 // are test_udp_link's); deadlines with a clock that returns scripted ticks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The network link against peers inside a network namespace of their own, as a network
 // programmer on another machine: replies taken as whole datagrams, blocks cut into pieces,
 // stale and stranger datagrams, and a whole job while a stranger floods the host's port.

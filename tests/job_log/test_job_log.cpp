@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The job log as an auditor and a spreadsheet read it: one CSV line per job, quoted where a
 // field needs it, UTF-8 with a byte-order mark, appended and never rewritten, whole lines
 // when several jobs write at once.

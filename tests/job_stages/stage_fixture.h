@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared pieces of the stage tests against the simulated chip: test images and what the chip's
 // flash must hold afterwards, HEX and device database files, and a rig that drives single
 // stages on the test thread with lpcsim behind a pty.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The erase stage against the simulated chip: the command texts per family and bank, the new
 // boot's erase argument and FAST switch, and the error codes when the chip refuses.
 #include <QJsonArray>

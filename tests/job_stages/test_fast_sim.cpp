@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fast download against the simulated chip running the real RAM loaders: block order,
 // sizes and headers, the bank command, progress, the error codes 0x6000 to 0x6003, and the
 // framed blocks' recovery from a refused block, a lost byte and a lost answer.
@@ -227,18 +228,22 @@ Q_DECLARE_METATYPE(Offsets)
 void FastSim::blankBlocks_data()
 {
     QTest::addColumn<Offsets>("blank");          // 4 KiB pieces of the image that are all 0xFF
+    QTest::addColumn<Offsets>("blankStart");     // 4 KiB pieces whose first 2 KiB are 0xFF
     QTest::addColumn<qint64>("erasedEnd");        // -1: as the erase stage recorded it
     QTest::addColumn<QStringList>("events");
     QTest::newRow("blank blocks inside the erased flash are skipped")
-        << Offsets{8192, 12288} << qint64(-1)
+        << Offsets{8192, 12288} << Offsets{} << qint64(-1)
         << QStringList{"fast info", frame(16384, 1618), frame(0, 8194), "fast end"};
     QTest::newRow("a blank vector block is still sent")
-        << Offsets{0, 4096} << qint64(-1)
+        << Offsets{0, 4096} << Offsets{} << qint64(-1)
         << QStringList{"fast info", frame(16384, 1618), frame(8192, 8194), frame(0, 8194), "fast end"};
     // An erase that covered only the first 8 KiB (as for an image above a boot loader): the
     // blank block above it lands on flash this job did not erase.
     QTest::newRow("blank block outside the erased flash is sent")
-        << Offsets{8192, 12288} << qint64(8192)
+        << Offsets{8192, 12288} << Offsets{} << qint64(8192)
+        << QStringList{"fast info", frame(16384, 1618), frame(8192, 8194), frame(0, 8194), "fast end"};
+    QTest::newRow("a block that starts blank and holds data after it is sent")
+        << Offsets{12288} << Offsets{8192} << qint64(-1)
         << QStringList{"fast info", frame(16384, 1618), frame(8192, 8194), frame(0, 8194), "fast end"};
 }
 
@@ -247,6 +252,7 @@ void FastSim::blankBlocks_data()
 void FastSim::blankBlocks()
 {
     QFETCH(Offsets, blank);
+    QFETCH(Offsets, blankStart);
     QFETCH(qint64, erasedEnd);
     QFETCH(QStringList, events);
     SimRig rig;
@@ -254,6 +260,8 @@ void FastSim::blankBlocks()
     QByteArray image = testImage(18000, 11);
     for (int offset : blank)
         image.replace(offset, 4096, QByteArray(4096, char(0xFF)));
+    for (int offset : blankStart)
+        image.replace(offset, 2048, QByteArray(2048, char(0xFF)));
     rig.job.image = image;
     QCOMPARE(rig.job.eraseChip(), 0);
     if (erasedEnd >= 0)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The RAM loader download against the simulated chip: write and go commands from the loader's
 // own size and addresses, UU lines with a checksum every 20 lines, RESEND answered by sending
 // the block again, and the error codes when a block keeps failing or the chip refuses.

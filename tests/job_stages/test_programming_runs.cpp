@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole programming jobs through the job driver against the simulated chip: HEX file in,
 // the chip's flash compared byte for byte with what the boot must find, and the boot's own
 // verdict on it: through the RAM loaders, the ROM's own write commands and the new boot, at the
@@ -83,6 +84,17 @@ void ProgrammingRuns::run_data()
     above.erasedTo = 0x10000;  // sector 8, 32 KiB
     above.mustSend = QStringList{"P 8 8", "E 8 8"};
     QTest::newRow("LPC2148 image at 0x8000") << above;
+    // An image that ends on a sector boundary erases up to that sector and not the next one.
+    RunCase boundary = rom("lpc2148", 0x8000, 32 * 1024, 0, "flash");
+    boundary.erasedFrom = 0x8000;
+    boundary.erasedTo = 0x10000;  // sector 8; sector 9 keeps the old firmware
+    boundary.mustSend = QStringList{"P 8 8", "E 8 8"};
+    QTest::newRow("LPC2148 image of sector 8 exactly") << boundary;
+    RunCase flashEnd = rom("lpc2148", 0x78000, 20 * 1024, 0, "flash");
+    flashEnd.erasedFrom = 0x78000;
+    flashEnd.erasedTo = 500 * 1024;  // sectors 22 to 26, the last ones
+    flashEnd.mustSend = QStringList{"P 22 26", "E 22 26"};
+    QTest::newRow("LPC2148 image ending at the flash end") << flashEnd;
     RunCase pastEnd = rom("lpc2148", 500 * 1024 - 4096, 4100, 0, "flash");
     pastEnd.code = 0x5005;
     pastEnd.mustNotSend = QStringList{"U ", "P ", "E "};
@@ -96,6 +108,16 @@ void ProgrammingRuns::run_data()
     crystal25.crystalKHz = 25000;
     QTest::newRow("LPC1768, 25 MHz crystal") << crystal25;
     QTest::newRow("LPC1857 bank A, ISP on USART0") << rom("lpc1857", bankA, 20000, 0x1C, "bankA");
+    // Siblings that share the first part ID word: the flash configuration word picks the part,
+    // so only the sectors these banks have are prepared and erased.
+    RunCase lpc4353 = rom("lpc4357", bankB, 20000, 0x1C, "bankB");
+    lpc4353.simArgs = QStringList{"--flash-config", "44"};
+    lpc4353.mustSend = QStringList{"P 0 10 1", "E 0 10 1"};
+    QTest::newRow("LPC4353, 2 x 256 KiB, bank B") << lpc4353;
+    RunCase lpc1825 = rom("lpc1857", bankA, 9000, 0x1C, "bankA");
+    lpc1825.simArgs = QStringList{"--flash-config", "22"};
+    lpc1825.mustSend = QStringList{"P 0 12 0", "E 0 12 0"};
+    QTest::newRow("LPC1825, 2 x 384 KiB, bank A") << lpc1825;
     // The Thumb loader answers on the USART whose pins the ROM set up, whichever the boot pins chose.
     RunCase usart0 = rom("lpc4357", bankA, 9000, 0x1C, "bankA");
     usart0.simArgs = QStringList{"--isp-uart", "0"};
@@ -109,10 +131,20 @@ void ProgrammingRuns::run_data()
     rom2103.mustSend = QStringList{"W 1073742336 4096", "C 0 1073742336 4096"};
     rom2103.mustNotSend = QStringList{"B ", "G "};  // 12 MHz: 115200 baud is out of the ROM's reach
     QTest::newRow("LPC2103 through the ROM") << rom2103;
+    // Images of exactly one piece and of the whole flash: no piece more, none less.
+    QTest::newRow("LPC2103 through the ROM, one 4 KiB piece") << rom("lpc2103", 0, 4096, 0x14, "flash");
+    QTest::newRow("LPC2103 through the ROM, the whole flash") << rom("lpc2103", 0, 32 * 1024, 0x14, "flash");
     RunCase fastCrystal = rom("lpc2103", 0, 9000, 0x14, "flash");
     fastCrystal.crystalKHz = 14746;
     fastCrystal.mustSend = QStringList{"14746", "B 115200 1"};
     QTest::newRow("LPC2103, 14.7456 MHz crystal: 115200 baud") << fastCrystal;
+    // The LPC23xx/24xx ROM runs ISP on its internal RC through the PLL: 115200 whatever the
+    // crystal. An LPC2364 (8 KiB local RAM) goes through the ROM's own write path.
+    RunCase rom2364 = rom("lpc2378", 0, 9000, 0x14, "flash");
+    rom2364.simArgs = QStringList{"--part-id", "1600F902"};
+    rom2364.erasedTo = 0x20000;  // its 128 KiB; the LPC2378 model's flash goes on beyond
+    rom2364.mustSend = QStringList{"12000", "B 115200 1", "W 1073742336 4096"};
+    QTest::newRow("LPC2364, 12 MHz crystal: 115200 baud") << rom2364;
     RunCase resend = rom("lpc2103", 0, 5000, 0x14, "flash");
     resend.simArgs = QStringList{"--fault", "resend=2:3"};
     resend.resends = 2;
@@ -127,6 +159,12 @@ void ProgrammingRuns::run_data()
     RunCase rom812 = rom("lpc812", 0, 9000, 0x1C, "flash");
     rom812.mustSend = QStringList{"W 268436224 1024"};
     QTest::newRow("LPC812 through the ROM, binary data") << rom812;
+    QTest::newRow("LPC812 through the ROM, one 1 KiB piece") << rom("lpc812", 0, 1024, 0x1C, "flash");
+    QTest::newRow("LPC812 through the ROM, the whole flash") << rom("lpc812", 0, 16 * 1024, 0x1C, "flash");
+    // The network programmer keeps its own line speed: a "B" would leave the chip at another.
+    RunCase romNet = rom("lpc1110", 0, 3000, 0x1C, "flash");
+    romNet.net = true;
+    QTest::newRow("LPC1110 through the ROM over the network") << romNet;
     RunCase above1768 = rom("lpc1768", 0x10000, 5000, 0, "flash");
     above1768.erasedFrom = 0x10000;
     above1768.erasedTo = 0x18000;  // sector 16, 32 KiB
@@ -277,24 +315,30 @@ void ProgrammingRuns::run()
 // vector table goes last, the chip is left without a valid-looking program.
 void ProgrammingRuns::romWriteFails_data()
 {
+    QTest::addColumn<QString>("model");
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<int>("code");
-    QTest::newRow("W refused") << QStringList{"--fault", "refuse=W:5"} << 0x6002;
-    QTest::newRow("checksum refused three times") << QStringList{"--fault", "resend=3:2"} << 0x6003;
+    QTest::newRow("W refused") << "lpc2103" << QStringList{"--fault", "refuse=W:5"} << 0x6002;
+    QTest::newRow("checksum refused three times") << "lpc2103" << QStringList{"--fault", "resend=3:2"} << 0x6003;
     // Commands 1 to 7 are the handshake, K, J, U, and the erase's P and E; then W, P, C.
-    QTest::newRow("P of the first piece refused") << QStringList{"--fault", "refuse=9:9"} << 0x6003;
-    QTest::newRow("C refused") << QStringList{"--fault", "refuse=C:10"} << 0x6003;
+    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=9:9"} << 0x6003;
+    QTest::newRow("C refused") << "lpc2103" << QStringList{"--fault", "refuse=C:10"} << 0x6003;
+    // Binary data have no checksum; the ROM's echo of them shows a byte garbled on its way in
+    // (byte 600 lies in the first piece's data, after about 90 bytes of commands).
+    QTest::newRow("LPC812, a data byte garbled: the echo differs")
+        << "lpc812" << QStringList{"--fault", "corrupt-in=600"} << 0x6003;
 }
 
 void ProgrammingRuns::romWriteFails()
 {
+    QFETCH(QString, model);
     QFETCH(QStringList, faults);
     QFETCH(int, code);
     QTemporaryDir dir;
     const QString hexPath = dir.filePath("image.hex");
     QVERIFY(writeHexFile(hexPath, 0, testImage(9000, 9)));
     SimChip sim;
-    QVERIFY2(sim.startSerial("lpc2103", faults), qPrintable(sim.error()));
+    QVERIFY2(sim.startSerial(model, faults), qPrintable(sim.error()));
     ISP_thread job;
     QVERIFY(job.setupSerialJob(sim.portPath(), 38400, hexPath));
     QSignalSpy messages(&job, &ISP_thread::FindMessage);

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Unit tests of the stage logic that needs no chip: the program check's vector checksum and
 // new-boot header, images at their addresses, the choice of programming path and ROM write
 // buffer, the fast download's CRC-16 and the UU lines of the RAM loader download.
 #include <QSignalSpy>
 #include <QtTest>
+#include <vector>
 
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
@@ -68,6 +70,7 @@ private slots:
     void programPath();
     void romWriteBuffer_data();
     void romWriteBuffer();
+    void everyPartsRamUse();
     void crc16();
     void uuLines();
 };
@@ -339,6 +342,7 @@ void StageChecks::programPath_data()
     QTest::newRow("LPC1768") << LPC1768 << false << loader << xtal << 0;
     QTest::newRow("LPC1343") << LPC1343 << false << loader << xtal << 0;
     QTest::newRow("LPC1114") << LPC1114 << false << loader << xtal << 0;
+    QTest::newRow("LPC1114/203, 4 KiB RAM") << 0x00040042u << false << rom << xtal << 0;
     QTest::newRow("LPC1857") << LPC1857 << false << loader << xtal << 0;
     QTest::newRow("LPC2103, 8 KiB RAM") << LPC2103 << false << rom << xtal << 0;
     QTest::newRow("LPC2131, 8 KiB RAM") << LPC2131 << false << rom << xtal << 0;
@@ -394,6 +398,9 @@ void StageChecks::romWriteBuffer_data()
     QTest::newRow("LPC812, from 0x10000300, 1 KiB copies") << LPC812 << 0x10000300u << 1024;
     QTest::newRow("LPC1110, below the ROM's variables") << 0x1A07102Bu << 0x10000000u << 256;
     QTest::newRow("LPC1114/102, 4 KiB RAM") << 0x1A40902Bu << 0x1000025Cu << 1024;
+    QTest::newRow("LPC11U14/201, 4 KiB main SRAM") << 0x2998802Bu << 0x1000025Cu << 1024;
+    QTest::newRow("LPC1224, 4 KiB RAM") << 0x3640C02Bu << 0x1000025Cu << 1024;
+    QTest::newRow("LPC2148, 32 KiB local RAM") << LPC2148 << 0x40000200u << 4096;
     QTest::newRow("LPC810, 1 KiB RAM") << 0x00008100u << 0x10000300u << 128;
     QTest::newRow("no flash") << LPC4310 << 0u << 0;
 }
@@ -407,6 +414,91 @@ void StageChecks::romWriteBuffer()
     QCOMPARE(buffer.copySize, copySize);
     if (copySize)
         QCOMPARE(buffer.address, address);
+}
+
+namespace {
+
+// What the boot ROM keeps for itself while ISP runs, per series, from the flash programming
+// chapters of the user manuals: its variables, and at the top of the SRAM block the ISP stack
+// (256 bytes) below the 32 bytes IAP's flash commands take. Where the manual names another
+// block (LPC18xx/43xx: the variables at 0x10080000), that range simply never meets ours; there
+// the loaders' stack lies in the AHB SRAM, of which every part has at least 16 KiB.
+struct RomRamUse {
+    int series;
+    uint32_t ramStart;
+    uint32_t varsLow, varsHigh;  // [low, high)
+    uint32_t topBytes;
+    uint32_t otherStart, otherBytes;  // a further block our code may use
+};
+const RomRamUse romRamUse[] = {
+    {SERIES_LPC21XX, 0x40000000, 0x40000120, 0x40000200, 32 + 256, 0, 0},  // UM10139, UM10114
+    {SERIES_LPC23XX, 0x40000000, 0x40000120, 0x40000200, 32 + 256, 0, 0},  // UM10211
+    {SERIES_LPC17XX, 0x10000000, 0x10000118, 0x10000200, 32 + 256, 0, 0},  // UM10360
+    {SERIES_LPC13XX, 0x10000000, 0x1000017C, 0x1000025C, 32 + 256, 0, 0},  // UM10375
+    {SERIES_LPC11XX, 0x10000000, 0x1000017C, 0x1000025C, 32 + 256, 0, 0},  // UM10398, UM10462
+    // UM10601: the ISP stack grows down from 0x10000270, at most 540 bytes.
+    {SERIES_LPC8XX, 0x10000000, 0x10000270 - 540, 0x10000270, 32, 0, 0},
+    {SERIES_LPC18XX, 0x10000000, 0x10080000, 0x10080200, 32 + 256, 0x20000000, 16 * 1024},  // UM10430
+    {SERIES_LPC43XX, 0x10000000, 0x10080000, 0x10080200, 32 + 256, 0x20000000, 16 * 1024},  // UM10503
+};
+
+struct Range {
+    uint64_t from, to;  // [from, to)
+};
+
+bool overlaps(const Range &a, const Range &b)
+{
+    return a.from < b.to && b.from < a.to;
+}
+
+bool inside(const Range &a, const Range &block)
+{
+    return a.from >= block.from && a.to <= block.to;
+}
+
+}  // namespace
+
+// Every catalogue part with flash: what the chosen path puts into RAM (the loader's image, .bss
+// and stack as linked, or the ROM write path's W buffer) lies in the part's own SRAM and clear
+// of what the ROM keeps for itself there.
+void StageChecks::everyPartsRamUse()
+{
+    for (int row = 1; row < LPC_PART_ROWS; ++row) {
+        const LpcPartInfo &part = lpcPartTable[row];
+        if (part.flashKiB == 0)
+            continue;
+        const QByteArray where = QByteArray("row ") + QByteArray::number(row) + " LPC" + part.partName;
+        const RomRamUse *rom = nullptr;
+        for (const RomRamUse &use : romRamUse)
+            if (use.series == part.series)
+                rom = &use;
+        QVERIFY2(rom, where);
+        const Range local{rom->ramStart, rom->ramStart + uint64_t(part.localRamKiB) * 1024};
+        const Range other{rom->otherStart, uint64_t(rom->otherStart) + rom->otherBytes};
+        const Range reserved[] = {{rom->varsLow, rom->varsHigh}, {local.to - rom->topBytes, local.to}};
+
+        std::vector<Range> used;
+        const ProgramPath path = programPathForPart(row);
+        QVERIFY2(path != ProgramPath::None, where);
+        if (path == ProgramPath::RamLoader) {
+            const LoaderImage *loader = loaderForPart(row);
+            QVERIFY2(loader, where);
+            used.push_back({loader->writeAddress, loader->writeAddress + uint64_t(loaderSize(*loader))});
+            used.push_back({loader->writeAddress, loader->ramEnd});
+            used.push_back({loader->stackTop - uint64_t(loader->stackBytes), loader->stackTop});
+        } else {
+            const RomWriteBuffer buffer = romWriteBufferForPart(row);
+            used.push_back({buffer.address, buffer.address + uint64_t(buffer.copySize)});
+        }
+        for (const Range &range : used) {
+            const QByteArray what = where + QByteArray(" [0x") + QByteArray::number(qulonglong(range.from), 16)
+                                    + ", 0x" + QByteArray::number(qulonglong(range.to), 16) + ")";
+            QVERIFY2(range.to > range.from, what);
+            QVERIFY2(inside(range, local) || inside(range, other), what);
+            for (const Range &kept : reserved)
+                QVERIFY2(!overlaps(range, kept), what);
+        }
+    }
 }
 
 void StageChecks::crc16()

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Rebuilds the RAM loaders from source into a temporary directory and compares the arrays
 # with the committed ones. Exit 77 (skipped) when the cross compiler is missing or is another
 # version than the one the committed arrays name, since another version gives other bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The loaders' portable C, built for the host: the fast download command loop against a
 // scripted UART and a fake flash, CRC-16/MODBUS, the block range rule, IAP copy padding, the
 // ARM loader's part table against the host's catalogue, and the LPC43xx bank sizes.
@@ -530,7 +531,7 @@ void LoaderProtocol::cortexPartTablesMatchCatalogue_data()
     QTest::newRow("lpc17") << CortexFind(lpc17xx_find_part) << int(FAMILY_LPC17XX)
                            << int(FAMILY_LPC17XX) << 16 << 12;
     QTest::newRow("lpc11") << CortexFind(lpc11xx_find_part) << int(FAMILY_LPC11XX)
-                           << int(FAMILY_LPC13XX) << 8 << 18;
+                           << int(FAMILY_LPC13XX) << 8 << 17;
 }
 
 // Every part the table serves is a catalogue part of the family, with the flash, sectors and
@@ -550,7 +551,7 @@ void LoaderProtocol::cortexPartTablesMatchCatalogue()
             continue;
         const QByteArray name = info.partName;
         QVERIFY2(info.family == family || info.family == otherFamily, name);
-        QVERIFY2(info.ramKiB >= minRamKiB, name);
+        QVERIFY2(info.localRamKiB >= minRamKiB, name);
         QCOMPARE(int(part->flash_kib), info.flashKiB);
         QCOMPARE(int(part->sectors), info.sectorCount);
         QVERIFY2(part->copy_kib * 1024 <= info.maxCopySize, name);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UART divisor search and the clock plans that the loaders run at start-up and the host
 // runs before the erase: for every crystal a loader accepts, the line it sets up is within
 // 2 % of the fast download's 115200 baud, the PLL inside its limits, and the fraction used

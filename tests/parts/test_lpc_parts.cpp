@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The LPC part catalogue: rows as NXP lists the parts, lookups by part ID and the texts.
 #include <QtTest>
 #include <cstring>
@@ -49,9 +50,10 @@ const ExpectedRow spotChecks[] = {
     {67, 0x0000BC40, "11U35(FHI33,FET48)/501", 64, 12, 16, 4096, FAMILY_LPC11XX},
     {68, 0x00019C40, "11U36(FBD48,FBD64)/401", 96, 10, 24, 4096, FAMILY_LPC11XX},
     {71, 0x00007C40, "11U37FBD64/501", 128, 12, 32, 4096, FAMILY_LPC11XX},
-    {72, 0x3640C02B, "1224.../101", 32, 8, 8, 2048, FAMILY_LPC11XX},
-    {75, 0x3652002B, "1225.../321", 80, 20, 20, 4096, FAMILY_LPC11XX},
-    {77, 0x3670002B, "1227", 128, 32, 32, 4096, FAMILY_LPC11XX},
+    {35, 0x00040042, "1114.../203", 32, 4, 8, 4096, FAMILY_LPC11XX},
+    {72, 0x3640C02B, "1224.../101", 32, 4, 8, 2048, FAMILY_LPC11XX},
+    {75, 0x3652002B, "1225.../321", 80, 8, 20, 4096, FAMILY_LPC11XX},
+    {77, 0x3670002B, "1227", 128, 8, 32, 4096, FAMILY_LPC11XX},
     {79, 0x1816902B, "1311/01", 8, 4, 2, 1024, FAMILY_LPC13XX},
     {82, 0x3A010523, "1315", 32, 8, 8, 4096, FAMILY_LPC13XX},
     {85, 0x3D01402B, "1342", 16, 4, 4, 1024, FAMILY_LPC13XX},
@@ -172,7 +174,9 @@ private slots:
 
     void secondIdentificationWords()
     {
-        const std::map<int, uint32_t> partId2 = {{122, 0x44}, {125, 0x44}, {176, 0x80}, {181, 0x80},
+        const std::map<int, uint32_t> partId2 = {{112, 0x80}, {117, 0x80}, {113, 0x44}, {118, 0x44},
+                                                 {114, 0x22}, {119, 0x22},
+                                                 {122, 0x44}, {125, 0x44}, {176, 0x80}, {181, 0x80},
                                                  {177, 0x44}, {182, 0x44}, {186, 0x44}, {189, 0x44},
                                                  {178, 0x22}, {183, 0x22}};
         for (int row = 0; row < LPC_PART_ROWS; ++row) {
@@ -273,6 +277,88 @@ private slots:
         QCOMPARE(foundBank, bank);
         QCOMPARE(GetPartSectorAt(row, address - bankStart), firstSector);
         QCOMPARE(GetPartSectorAt(row, address - bankStart + length - 1), lastSector);
+    }
+
+    // The SRAM block W and the loaders use, where the data sheets give a part less there than its
+    // RAM figure or than its siblings.
+    void localRam_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("kib");
+        QTest::newRow("LPC1114/203: /2xx, 4 kB") << 35 << 4;
+        QTest::newRow("LPC1114/302") << 37 << 8;
+        QTest::newRow("LPC11U14/201: 4 kB main + 2 kB USB SRAM") << 60 << 4;
+        QTest::newRow("LPC11U24/401: 8 kB main + 2 kB USB SRAM") << 63 << 8;
+        QTest::newRow("LPC1224") << 72 << 4;
+        QTest::newRow("LPC1227") << 77 << 8;
+        QTest::newRow("LPC1768: 32 kB local + 32 kB AHB SRAM") << 101 << 32;
+        QTest::newRow("LPC1754: 16 kB local + 16 kB AHB SRAM") << 92 << 16;
+        QTest::newRow("LPC2148: 32 kB + 8 kB USB DMA RAM") << 145 << 32;
+        QTest::newRow("LPC2364: 8 kB local") << 156 << 8;
+        QTest::newRow("LPC2378: 32 kB local") << 166 << 32;
+        QTest::newRow("LPC4357: 32 kB at 0x10000000") << 190 << 32;
+    }
+
+    void localRam()
+    {
+        QFETCH(int, row);
+        QFETCH(int, kib);
+        QCOMPARE(GetPartLocalRamKiB(row), kib);
+        QVERIFY(GetPartLocalRamKiB(row) <= GetPartRamKiB(row));
+    }
+
+    // LPC18xx/43xx: the first word is shared by parts with different flash; the flash
+    // configuration word picks the part, and with it the banks and sectors that are erased.
+    void partByBothWords_data()
+    {
+        QTest::addColumn<uint>("partId");
+        QTest::addColumn<bool>("hasConfig");
+        QTest::addColumn<uint>("config");
+        QTest::addColumn<QString>("name");  // empty: no part
+        QTest::addColumn<int>("banks");
+        QTest::addColumn<int>("sectors");
+        QTest::addColumn<uint>("bankBytes");
+        QTest::newRow("LPC4357") << 0xA001C830u << true << 0x00u << "4357" << 2 << 15 << 0x80000u;
+        QTest::newRow("LPC4353") << 0xA001C830u << true << 0x44u << "4353" << 2 << 11 << 0x40000u;
+        QTest::newRow("LPC4337") << 0xA001CA30u << true << 0x00u << "4337" << 2 << 15 << 0x80000u;
+        QTest::newRow("LPC4333") << 0xA001CA30u << true << 0x44u << "4333" << 2 << 11 << 0x40000u;
+        QTest::newRow("LPC4325") << 0xA001CB3Cu << true << 0x22u << "4325" << 2 << 13 << 0x60000u;
+        QTest::newRow("LPC4315") << 0xA001CB3Fu << true << 0x22u << "4315" << 2 << 13 << 0x60000u;
+        QTest::newRow("LPC4322: bank A only") << 0xA00BCB3Cu << true << 0x80u << "4322" << 1 << 15 << 0x80000u;
+        QTest::newRow("LPC4323") << 0xA00BCB3Cu << true << 0x44u << "4323" << 2 << 11 << 0x40000u;
+        QTest::newRow("LPC4312: bank A only") << 0xA00BCB3Fu << true << 0x80u << "4312" << 1 << 15 << 0x80000u;
+        QTest::newRow("LPC1857") << 0xF001D830u << true << 0x00u << "1857" << 2 << 15 << 0x80000u;
+        QTest::newRow("LPC1853") << 0xF001D830u << true << 0x44u << "1853" << 2 << 11 << 0x40000u;
+        QTest::newRow("LPC1825") << 0xF001D830u << true << 0x22u << "1825" << 2 << 13 << 0x60000u;
+        QTest::newRow("LPC1822: bank A only") << 0xF001D830u << true << 0x80u << "1822" << 1 << 15 << 0x80000u;
+        QTest::newRow("LPC1833") << 0xF001DA30u << true << 0x44u << "1833" << 2 << 11 << 0x40000u;
+        QTest::newRow("only the low byte counts") << 0xA001C830u << true << 0xFFFFFF44u << "4353" << 2 << 11 << 0x40000u;
+        QTest::newRow("unlisted configuration") << 0xA001C830u << true << 0x11u << "" << 0 << 0 << 0u;
+        QTest::newRow("second word missing") << 0xA001C830u << false << 0u << "" << 0 << 0 << 0u;
+        QTest::newRow("no flash: any configuration") << 0xA0000830u << true << 0xFFu << "4350" << 0 << 0 << 0u;
+        QTest::newRow("one-word family ignores it") << 0x26013F37u << true << 0x44u << "1768" << 1 << 30 << 0x80000u;
+    }
+
+    void partByBothWords()
+    {
+        QFETCH(uint, partId);
+        QFETCH(bool, hasConfig);
+        QFETCH(uint, config);
+        QFETCH(QString, name);
+        QFETCH(int, banks);
+        QFETCH(int, sectors);
+        QFETCH(uint, bankBytes);
+        int index = -1;
+        FindPartByIds(partId, hasConfig, config, index);
+        if (name.isEmpty()) {
+            QCOMPARE(index, 0);
+            return;
+        }
+        QVERIFY(index > 0);
+        QCOMPARE(QString(lpcPartTable[index].partName), name);
+        QCOMPARE(GetPartBankCount(index), banks);
+        QCOMPARE(GetPartSectorCount(index), sectors);
+        QCOMPARE(GetPartBankBytes(index), bankBytes);
     }
 
     void lookupFindsTheLastRowWithAnId()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Intel HEX text for test images (the simulated chip's firmware files): data records of 16 bytes with extended linear address
 // records where needed, and the end-of-file record.
 #pragma once

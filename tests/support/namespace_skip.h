@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests that need a network namespace of their own (the simulated network programmer, a
 // scripted peer) cannot run on every machine. They report "skipped" to CTest instead of
 // passing: the test program's main returns kSkipExitCode when one of them was skipped, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // New-boot images for tests, and the reference CRC-32 their last word must hold, worked out
 // here independently of image/ and job/. The 28-byte header at 0x1000 is framed by the magic
 // word at 0x1000 and 0x1018; between them the platform word, then the length and the three UID

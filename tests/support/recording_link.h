@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A link that records what the job does to the chip's control lines: each DTR and RTS level it
 // sets, each drain and close, and (through RecordingClock) each wait with its length, in one
 // list in the order they happened. Nothing is sent anywhere; reads find nothing.

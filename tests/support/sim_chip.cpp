@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/sim_chip.h"
 #include "tests/support/test_ports.h"
 
@@ -387,6 +388,14 @@ QStringList SimChip::commands(const QJsonObject &report)
 {
     QStringList list;
     for (const QJsonValue &v : report.value(QStringLiteral("commands")).toArray())
+        list << v.toString();
+    return list;
+}
+
+QStringList SimChip::errors(const QJsonObject &report)
+{
+    QStringList list;
+    for (const QJsonValue &v : report.value(QStringLiteral("errors")).toArray())
         list << v.toString();
     return list;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the simulated chip (lpcsim) for a host test: over a pseudo-terminal, or as a network
 // programmer inside its own network namespace. One SimChip runs at most one lpcsim at a time.
 //
@@ -52,6 +53,9 @@ public:
     static QByteArray flashDump(const QJsonObject &report, const QString &name);
     // The report's "commands" as a list of texts.
     static QStringList commands(const QJsonObject &report);
+    // The report's "errors": what a real chip would have suffered (ISP RAM overwritten, IAP
+    // told the wrong clock, flash lines programmed twice, ...).
+    static QStringList errors(const QJsonObject &report);
 
     QString error() const;
 

@@ -1,5 +1,6 @@
-// A tiny check macro for the core's plain C++ tests: failures are printed and counted, and
-// main returns the count.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A tiny check macro for the core's plain C++ tests: failures are printed and counted; main
+// ends with result(), which also fails a program that ran no check at all.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -9,6 +10,20 @@ inline int &failures()
 {
     static int count = 0;
     return count;
+}
+inline int &checks()
+{
+    static int count = 0;
+    return count;
+}
+inline int result()
+{
+    if (checks() == 0) {
+        std::printf("no check ran\n");
+        return 1;
+    }
+    std::printf("%d of %d check(s) failed\n", failures(), checks());
+    return failures() == 0 ? 0 : 1;
 }
 inline std::string &context()
 {
@@ -30,6 +45,7 @@ std::string describe(const T &v)
 
 #define CHECK(cond)                                                                                      \
     do {                                                                                                 \
+        ++lpcsim_test::checks();                                                                         \
         if (!(cond)) {                                                                                   \
             std::printf("%s:%d: [%s] check failed: %s\n", __FILE__, __LINE__,                           \
                         lpcsim_test::context().c_str(), #cond);                                          \
@@ -41,6 +57,7 @@ std::string describe(const T &v)
     do {                                                                                                 \
         const auto va_ = (a);                                                                            \
         const auto vb_ = (b);                                                                            \
+        ++lpcsim_test::checks();                                                                         \
         if (!(va_ == vb_)) {                                                                             \
             std::printf("%s:%d: [%s] check failed: %s == %s (%s vs %s)\n", __FILE__, __LINE__,           \
                         lpcsim_test::context().c_str(), #a, #b, lpcsim_test::describe(va_).c_str(),      \
@@ -52,6 +69,7 @@ std::string describe(const T &v)
 #define CHECK_CONTAINS(text, part)                                                                       \
     do {                                                                                                 \
         const std::string t_ = (text);                                                                   \
+        ++lpcsim_test::checks();                                                                         \
         if (t_.find(part) == std::string::npos) {                                                        \
             std::printf("%s:%d: [%s] \"%s\" does not contain \"%s\"\n", __FILE__, __LINE__,              \
                         lpcsim_test::context().c_str(), t_.c_str(), std::string(part).c_str());          \

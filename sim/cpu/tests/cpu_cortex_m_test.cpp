@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Cortex-M models run a test program per family (targets/*_probe.c): it sets up the
 // clock and the UART, greets, echoes, writes one block to flash through IAP, compares it and
 // restarts. Each family also runs variants that skip or break one hardware step, a board
@@ -165,6 +166,5 @@ int main()
     };
     for (const Case &c : cases)
         run(c);
-    std::printf("%d failure(s)\n", failures());
-    return failures() == 0 ? 0 : 1;
+    return result();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Programs that cannot run: each ends in a fault with a text that says why (or in the one
 // restart that is legal), never in a hang. Hand-assembled, so no cross compiler is needed.
 #include <chrono>
@@ -106,6 +107,5 @@ int main()
     };
     for (const Case &c : cases)
         run(c);
-    std::printf("%d failure(s)\n", failures());
-    return failures() == 0 ? 0 : 1;
+    return result();
 }

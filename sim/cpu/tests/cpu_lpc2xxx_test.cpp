@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ARM7 programs built from targets/ run on the emulated LPC2xxx core: clocks, UART, IAP,
 // test mark, memory map and restart, each variant leaving out one step the hardware needs.
 #include <cmath>
@@ -185,6 +186,5 @@ int main()
     lpc214xVariantsFailAsTheChipWould();
     lpc23xxPllFromTheMainOscillator();
     sst39vfOnTheExternalBus();
-    std::printf("%d failure(s)\n", failures());
-    return failures() == 0 ? 0 : 1;
+    return result();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Thumb-2 programs built from targets/ run on the emulated LPC43xx core: USART3 through the
 // SCU and CGU, IAP through the pointer at 0x10400100, PLL1, and the two ways to reset.
 #include <cmath>
@@ -75,6 +76,5 @@ int main()
     };
     for (const Case &c : cases)
         run(c);
-    std::printf("%d failure(s)\n", failures());
-    return failures() == 0 ? 0 : 1;
+    return result();
 }

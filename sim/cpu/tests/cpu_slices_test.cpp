@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program stopped at the end of a slice resumes exactly where it stopped, in its own
 // instruction set: a nested counting loop run in slices of a few hundred instructions must
 // count the same as in one go. And simulated time follows the instructions run: SysTick
@@ -83,6 +84,5 @@ int main()
     CHECK_EQ(session.run(100000), RunState::Faulted);
     CHECK(bus.word(0x10002000) >= 10 && bus.word(0x10002000) <= 50);  // about 100 / 4 polls
 
-    std::printf("%d failure(s)\n", failures());
-    return failures() == 0 ? 0 : 1;
+    return result();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Command sequences of the SST39VF model that the probe program does not walk through:
 // broken unlock sequences, the three-cycle ID exit, and writes while busy.
 #include <vector>
@@ -65,6 +66,5 @@ int main()
     CHECK_EQ(unsigned(flash.read(0x1000)), 0xFFu);
     CHECK_EQ(unsigned(flash.read(0x1FFF)), 0xFFu);
     CHECK_EQ(unsigned(flash.read(0x2000)), 0x00u);
-    std::printf("%d failure(s)\n", lpcsim_test::failures());
-    return lpcsim_test::failures() == 0 ? 0 : 1;
+    return lpcsim_test::result();
 }

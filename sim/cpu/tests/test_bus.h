@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An in-memory chip for the core's tests: RAM, flash with NXP's prepare/copy/erase/compare
 // rules (enough of them to catch a program that skips a step), a scripted UART, and a record
 // of everything the core reported.

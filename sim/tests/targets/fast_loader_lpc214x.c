@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A minimal RAM loader for the simulator's own tests: the chip side of the fast download on an
 // LPC214x (UART0 at 60 MHz / 16 / 32 = 117187.5 baud, IAP 50/51/56 into on-chip flash).
 // It is a test fixture for the simulated chip, not the product's loader.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* One loadable block at LOAD_ADDR, entry first, zeroed data included. */
 ENTRY(_start)
 SECTIONS

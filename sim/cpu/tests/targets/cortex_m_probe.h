@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every Cortex-M test program does once its family file has set up the clock and the
 // UART: greet, echo one byte plus one, write one block to flash through IAP and compare it,
 // leave the results in the mailbox, then restart the chip.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* Everything in one loadable block at LOAD_ADDR (given with --defsym), entry code first,
    zero-initialised data included so the raw image needs no start-up copy. */
 ENTRY(_start)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC11xx/LPC13xx RAM program: system oscillator (12 MHz crystal) through the system PLL
 // (M = PLL_M, P 2) as the main clock, FLASHCFG for the clock, UART clock divider 1, UART on
 // PIO1_6/PIO1_7 at 115200 (divisor DL, FDR 0x10 or FDR), then the common probe; restarts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC17xx RAM program: main oscillator through PLL0 to 100 MHz (M 25, N 2 from a 12 MHz
 // crystal, CCLKCFG 2), FLASHCFG 5 clocks, UART0 PCLK = CCLK at 115200 (DL 54), then the
 // common probe; restarts through the boot ROM's reset vector.

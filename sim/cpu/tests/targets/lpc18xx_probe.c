@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC18xx RAM program: the core stays on the 12 MHz IRC; the crystal oscillator drives
 // BASE_USARTn_CLK; USART0 on P2_0/P2_1 (or USART3 on P2_3/P2_4 with USART3) at 115200
 // (DL 4, FDR 5/8 from 12 MHz); IAP 49 first, then the common probe on bank A through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC214x-style RAM program: identifies the part, raises the clock to 60 MHz with the PLL
 // (M=5, P=2 from 12 MHz), sets UART0 to divisor 32, greets, echoes one byte plus one, writes
 // flash through IAP 50/51/56, compares the vectors under both memory maps, reads the test

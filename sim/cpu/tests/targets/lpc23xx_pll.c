@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC23xx-style clock set-up: main oscillator on, PLL0 from it with M=12, N=1 (Fcco 288 MHz),
 // CCLK = Fcco/4 = 72 MHz, UART0 clock = CCLK, divisor 39 (115384.6 baud), pins P0.2/P0.3.
 // NO_OSC_WAIT selects the oscillator before it reports running; EVEN_CCLKCFG divides by 5

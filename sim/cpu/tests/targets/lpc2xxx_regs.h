@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC2xxx registers used by the test programs (UM10139 LPC214x, UM10211 LPC23xx).
 #pragma once
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC43xx RAM program (Thumb-2): USART3 on P2_3/P2_4 from the 12 MHz IRC at 115200 baud
 // (DL 4, FDR 5/8), greets and echoes one byte plus one, calls IAP 49/54/50/51/56 through the
 // pointer at 0x10400100, then resets the core through the RGU.

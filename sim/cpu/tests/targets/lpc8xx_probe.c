@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LPC8xx RAM program: the 12 MHz IRC through the system PLL (M 2, P 4) to 24 MHz, FLASHCFG 2
 // clocks, UART clock divider 1 and the fractional generator off (DIV 0xFF, MULT 0), U0_TXD on
 // PIO0_4 and U0_RXD on PIO0_0 through the switch matrix, USART0 8N1 at 115200 (BRG 12), then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two library calls the compiler may emit for structure copies and zeroing.
 #include <stddef.h>
 

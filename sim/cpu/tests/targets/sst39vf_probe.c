@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // External SST39VF on EMC bank 0 (LPC2210/2220): software ID, chip erase, byte program with
 // toggle-bit waits, sector erase, DQ7 data polling, and a program that cannot set bits.
 // BUS16 configures the bank 16 bits wide, which does not suit the x8 flash.

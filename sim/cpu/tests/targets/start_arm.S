@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 @ ARM7TDMI entry for the test programs: own stack, main in Thumb state, then the ARM-state
 @ jump to 0 that hands the chip back to its boot ROM.
     .syntax unified

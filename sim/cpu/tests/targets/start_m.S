@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 @ Cortex-M entry for the test programs that keep the stack the boot ROM left them.
     .syntax unified
     .thumb

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 @ Cortex-M4 entry for the test programs: stack in AHB SRAM, then main.
     .syntax unified
     .thumb
