@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "job/reset_wiring.h"
+
 // Exit status of corvane-cli; scripts tell a bad invocation from a chip that failed.
 enum CliExitStatus {
     EXIT_JOB_OK = 0,
@@ -33,6 +35,8 @@ struct CliOptions {
     bool trace = false;
     bool json = false;
     bool quiet = false;
+    ResetWiring resetWiring;  // --reset-*, --isp-*: as setting.ini's [Reset]
+    bool verify = true;   // whole-image verification after the write (--no-verify)
     qint32 fastBaud = 115200;  // the fast download's speed asked of our RAM loaders (serial)
     QString logFile;      // the job log (CSV) to append a line to; empty: none
     QString language;     // "zh" or "en" for the job's texts; empty: the system's language

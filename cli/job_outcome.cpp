@@ -78,6 +78,9 @@ QJsonObject jsonOf(const JobOutcome &o)
     };
     if (!o.hint.isEmpty())
         json.insert(QStringLiteral("hint"), o.hint);
+    if (o.firstDifference >= 0)
+        json.insert(QStringLiteral("firstDifference"),
+                    QStringLiteral("0x%1").arg(o.firstDifference, 8, 16, QLatin1Char('0')));
     if (!o.question.isEmpty()) {
         json.insert(QStringLiteral("question"), o.question);
         json.insert(QStringLiteral("answer"),

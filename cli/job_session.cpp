@@ -70,6 +70,11 @@ void JobSession::connectJob()
     connect(&job, &ISP_thread::DialogMessage, this, &JobSession::onDialogMessage, queued);
     connect(&job, &ISP_thread::ProgramFinished, this, &JobSession::onProgramFinished, queued);
     connect(&job, &ISP_thread::MessageBoxx, this, &JobSession::onMessageBoxx, queued);
+    // Manual reset: the operator must see the request even with --quiet; the job probes for
+    // the chip meanwhile, up to its probes' time-out.
+    connect(&job, &ISP_thread::ResetRequest, this, [this](const QString &msg) {
+        console.error(label.isEmpty() ? msg : QLatin1Char('[') + label + QStringLiteral("] ") + msg);
+    }, queued);
 }
 
 void JobSession::installTrace()
@@ -100,6 +105,8 @@ void JobSession::setUpJob()
         job.setupSerialJob(target.serialPort, QSerialPort::Baud38400, options.hexFile);
     job.convertedHex = hex;
     job.setFastBaud(options.fastBaud);
+    job.verifyAfterWrite = options.verify;
+    job.resetWiring = options.resetWiring;
 }
 
 // Detection alone: the link, the chip's identity and the link closed again, on a thread of
@@ -221,6 +228,7 @@ void JobSession::finishProgramRun()
         result.code = codeOfFailure();
         result.message = describeFailure(result.code);
         result.hint = hintFor(result.code);
+        result.firstDifference = job.firstDifference;
     }
     if (!options.logFile.isEmpty())
         writeJobLog();

@@ -67,6 +67,10 @@
         <source>s</source>
         <translation>s</translation>
     </message>
+    <message>
+        <source>复位</source>
+        <translation>Reset</translation>
+    </message>
 </context>
 <context>
     <name>ISP_thread</name>
@@ -168,7 +172,7 @@
     </message>
     <message>
         <source>检查-程序地址超出芯片Flash范围</source>
-        <translation>Check-the program's addresses lie outside the chip's flash</translation>
+        <translation>Check-the program&apos;s addresses lie outside the chip&apos;s flash</translation>
     </message>
     <message>
         <source>快速下载-设备没有测试</source>
@@ -257,6 +261,26 @@
     <message>
         <source>程序下载...成功</source>
         <translation>Downloading...done</translation>
+    </message>
+    <message>
+        <source>校验-芯片内容与程序不符</source>
+        <translation>Verify-the chip&apos;s flash differs from the program</translation>
+    </message>
+    <message>
+        <source>校验-读取校验值错误</source>
+        <translation>Verify-reading the check value failed</translation>
+    </message>
+    <message>
+        <source>校验...</source>
+        <translation>Verifying...</translation>
+    </message>
+    <message>
+        <source>校验...错误</source>
+        <translation>Verifying...failed</translation>
+    </message>
+    <message>
+        <source>请按住ISP键并按复位键...</source>
+        <translation>Hold ISP, press reset...</translation>
     </message>
 </context>
 <context>

@@ -46,6 +46,9 @@ enum JobError {
     ERR_ISP_PREPARE = 0x7002,
     ERR_ISP_ERASE = 0x7003,
     ERR_NEWBOOT_ERASE = 0x7004,
+
+    ERR_VERIFY_MISMATCH = 0x8000,   // the flash read back differs from the image
+    ERR_VERIFY_NO_ANSWER = 0x8001,  // the chip gave no check value (or no data) of its flash
 };
 
 // The operator text of a code (UTF-8), or nullptr for a code without one (0, 0x5004, unknown).

@@ -54,6 +54,9 @@ const ErrorMessage errorMessages[] = {
     {ERR_ISP_PREPARE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备准备错误")},
     {ERR_ISP_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备擦除错误")},
     {ERR_NEWBOOT_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NEWISP-设备擦除错误")},
+
+    {ERR_VERIFY_MISMATCH, QT_TRANSLATE_NOOP("ISP_thread", "校验-芯片内容与程序不符")},
+    {ERR_VERIFY_NO_ANSWER, QT_TRANSLATE_NOOP("ISP_thread", "校验-读取校验值错误")},
 };
 
 }  // namespace

@@ -238,19 +238,35 @@ int ISP_thread::finishAfterCheck()
         stageFailed(tr("程序下载...错误"));
         return code;
     }
+
+    // The new boot checks the image's own CRC-32 after FAST_END.
+    if (verifyAfterWrite && !newBoot) {
+        if (cancelRequested())
+            return JOB_CANCELLED;
+        emit FindMessage(tr("校验..."));
+        code = verifyFlash();
+        if (code != 0) {
+            stageFailed(tr("校验...错误"));
+            return code;
+        }
+    }
+    if (newBoot || programPathForPart(partIndex) == ProgramPath::RamLoader)
+        fastEnd();
     return 0;
 }
 
 // The path the check stage found for the part: the new boot and our RAM loaders take the fast
-// download, the other parts the ROM's own write commands.
+// download, the other parts the ROM's own write commands. A fast download's FAST_END is left to
+// the caller, so the loader can still be asked to verify.
 int ISP_thread::downloadImage()
 {
+    firstDifference = -1;
     if (newBoot)
-        return fastDownload();
+        return fastSendImage();
     if (programPathForPart(partIndex) == ProgramPath::RomWrite)
         return romWrite();
     const int code = downloadLoader();
-    return code != 0 ? code : fastDownload();
+    return code != 0 ? code : fastSendImage();
 }
 
 // A stage that a cancel request cut short has not failed; the job's ending says what happened.

@@ -92,6 +92,25 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
                 *error = "--reset-after-run expects milliseconds 1..86400000";
                 return false;
             }
+        } else if (a == "--reset-line" || a == "--isp-line") {
+            if (!value(&v) || (v != "DTR" && v != "RTS")) {
+                *error = a + " expects DTR or RTS";
+                return false;
+            }
+            (a == "--reset-line" ? o->wiring.resetLine : o->wiring.ispLine) = v;
+            o->wiring.given = true;
+        } else if (a == "--reset-invert" || a == "--isp-invert") {
+            (a == "--reset-invert" ? o->wiring.resetInverted : o->wiring.ispInverted) = true;
+            o->wiring.given = true;
+        } else if (a == "--reset-min-ms") {
+            if (!value(&v) || !parseCount(v, 60000, &o->wiring.minPulseMs)) {
+                *error = "--reset-min-ms expects milliseconds 0..60000";
+                return false;
+            }
+            o->wiring.given = true;
+        } else if (a == "--host-trace") {
+            if (!value(&o->wiring.hostTrace))
+                return false;
         } else if (a == "--reply-latency") {
             if (!value(&v) || !parseCount(v, 1000, &o->replyLatencyMs) || o->replyLatencyMs == 0) {
                 *error = "--reply-latency expects milliseconds 1..1000";
@@ -176,6 +195,11 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
     }
     if (o->ptyLink.empty() && o->udpAddress.empty()) {
         *error = "give --pty LINKPATH and/or --udp IPV4:PORT";
+        return false;
+    }
+    if (o->wiring.given && (o->wiring.hostTrace.empty() || o->wiring.resetLine == o->wiring.ispLine)) {
+        *error = "a wiring (--reset-line, --isp-line, --reset-invert, --isp-invert, --reset-min-ms) needs "
+                 "--host-trace and two different lines";
         return false;
     }
     if (o->resetOnOpen && o->ptyLink.empty()) {
@@ -298,6 +322,14 @@ std::string helpText()
         "                        adapter with a latency timer of MS ms: a burst is held until\n"
         "                        MS ms after its first byte, or until 62 bytes fill a packet\n"
         "  --exit-on-restart     end once the chip restarts (RAM program left, new boot's end)\n"
+        "  --reset-line DTR|RTS  the host's line that drives the chip's RESET (default DTR); with any\n"
+        "                        wiring option the chip starts in its application and enters ISP\n"
+        "                        only when --host-trace shows a reset released with ISP held\n"
+        "  --isp-line DTR|RTS    the host's line that drives the ISP-entry pin (default RTS)\n"
+        "  --reset-invert        RESET is asserted while its line is clear (--isp-invert: ISP)\n"
+        "  --isp-invert\n"
+        "  --reset-min-ms MS     RESET must be held at least MS (the trace's waits) to count\n"
+        "  --host-trace FILE     the host's line trace (corvane-cli --trace), read as it grows\n"
         "  --reset-on-open       each open of the pty resets the chip into its bootloader, as a\n"
         "                        board whose DTR/RTS circuit resets it (RAM keeps its contents)\n"
         "  --reset-after-run MS  back to the bootloader MS ms after \"G\" started a program (unless\n"

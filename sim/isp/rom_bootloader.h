@@ -55,6 +55,7 @@ private:
     void writeChecksum(const std::string &line);
     void readAnswer(const std::string &line);
     void sendReadBlock();
+    uint32_t readCrc(const std::vector<uint32_t> &args, bool argCountOk, std::string *results) const;
     bool readForHost(uint32_t address, uint32_t length, uint8_t *out) const;
 
     ChipMemory &memory_;

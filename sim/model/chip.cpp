@@ -46,6 +46,10 @@ Chip::Chip(const ChipModel &model, const ChipOptions &options, FaultPlan &faults
     report_.hasNewBoot = model_.newBoot;
     // Erasing and programming hold the chip up: its next answer or byte comes after.
     memory_.setBusySink([this](int64_t micros) { uart_.busy(micros); });
+    if (faults.flashLostCopy)
+        memory_.setWriteFault(ChipMemory::WriteFault::Lost, faults.flashLostCopy);
+    else if (faults.flashMisplacedCopy)
+        memory_.setWriteFault(ChipMemory::WriteFault::Misplaced, faults.flashMisplacedCopy);
 }
 
 Chip::~Chip() = default;
@@ -129,6 +133,12 @@ void Chip::resetToBootloader(const std::string &why)
         mode_ = Mode::RomIsp;
         rom_.reset();
     }
+}
+
+void Chip::startInApplication()
+{
+    mode_ = Mode::UserProgram;
+    report_.event("started in its application: ISP waits for a reset with the ISP pin held");
 }
 
 void Chip::go(uint32_t address, bool thumb)
@@ -229,6 +239,8 @@ bool Chip::uartReceive(uint8_t *byte)
 void Chip::uartTransmit(uint8_t byte)
 {
     quietInstructions_ = 0;
+    // A faulted copy has passed the program's own compare; by its answer the bytes are gone.
+    memory_.settleWrites();
     if (!tap_.chipByte(byte))
         return;
     // After FAST_END each acknowledgement is an answer of its own.

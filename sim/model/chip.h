@@ -49,6 +49,9 @@ public:
     // A reset with the boot pins asking for ISP (a board's DTR/RTS circuit): whatever ran stops,
     // the ROM bootloader waits for "?" again. RAM keeps its contents, as SRAM does across a reset.
     void resetToBootloader(const std::string &why);
+    // Power-on with the ISP pin free: the chip runs its application (silent) until a reset
+    // with the ISP pin held (a board whose wiring the host must drive, --reset-line ...).
+    void startInApplication();
     // Counts the programs started with "G", so a caller can time how long the current one runs.
     int programsStarted() const { return programsStarted_; }
 

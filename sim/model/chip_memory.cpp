@@ -205,6 +205,10 @@ uint32_t ChipMemory::copyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, 
     if (!b->prepared(b->sectorOf(offset), b->sectorOf(offset + length - 1)))
         return SECTOR_NOT_PREPARED_FOR_WRITE_OPERATION;
     const uint8_t *source = find(ramAddress, length);
+    settleWrites();
+    if (writeFault_ != WriteFault::None && ++copies_ == writeFaultCopy_)
+        unsettled_ = {b, offset, std::vector<uint8_t>(b->data() + offset, b->data() + offset + length),
+                      std::vector<uint8_t>(source, source + length)};
     if (!b->program(offset, source, length))
         errors_("flash line at " + hex(flashAddress) + ".." + hex(flashAddress + length - 1)
                 + " programmed again without an erase (ECC flash allows one write per 16-byte line)");
@@ -216,6 +220,28 @@ uint32_t ChipMemory::copyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, 
     time_.programMicros += static_cast<uint64_t>(micros);
     spend(micros);
     return CMD_SUCCESS;
+}
+
+void ChipMemory::setWriteFault(WriteFault kind, int copyNumber)
+{
+    writeFault_ = kind;
+    writeFaultCopy_ = copyNumber;
+}
+
+void ChipMemory::settleWrites()
+{
+    FlashBank *b = unsettled_.bank;
+    if (!b)
+        return;
+    unsettled_.bank = nullptr;
+    const uint32_t length = static_cast<uint32_t>(unsettled_.written.size());
+    std::copy(unsettled_.before.begin(), unsettled_.before.end(), b->data() + unsettled_.offset);
+    if (writeFault_ != WriteFault::Misplaced)
+        return;
+    const uint32_t to = unsettled_.offset + 2 * length <= b->size() ? unsettled_.offset + length
+                                                                     : unsettled_.offset - length;
+    for (uint32_t i = 0; i < length; ++i)
+        b->data()[to + i] &= unsettled_.written[i];  // programming only clears bits
 }
 
 uint32_t ChipMemory::blankCheck(uint32_t first, uint32_t last, uint32_t bankIndex, uint32_t *offset,

@@ -208,6 +208,7 @@ ChipModel lpc812()
     s.ispWorkspaceHigh = 0x10000270;
     s.binaryData = true;
     s.pageBytes = 64;
+    s.readCrc = true;
     s.copySizes = {64, 128, 256, 512, 1024};
     s.copyAlign = 64;
     s.bootMajor = 13;

@@ -50,6 +50,7 @@ struct ChipModel {
     bool newBoot = false;           // answers with the new boot instead of the NXP ROM
     bool binaryData = false;        // W and R carry plain bytes: no UU lines, no checksums (LPC8xx)
     uint32_t pageBytes = 0;         // X erases flash pages of this size (LPC8xx); 0: no X
+    bool readCrc = false;           // S <address> <bytes> answers a CRC-32 of the memory (LPC8xx)
     // Flash timing (data sheets): one erase operation, whatever number of consecutive sectors it
     // covers, and the programming of one unit; a copy takes one unit time per started unit.
     uint32_t eraseMicros = 0;

@@ -13,6 +13,7 @@ class WindowJobs : public QObject {
     Q_OBJECT
 private slots:
     void successOnLpc2148();
+    void manualResetAsksTheOperator();
     void questionAnswered_data();
     void questionAnswered();
 };
@@ -30,8 +31,9 @@ void WindowJobs::successOnLpc2148()
     ui.Button_PROGRAM->click();
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
     QCOMPARE(JobSignalLog::joined(log.tailFrom(QString::fromUtf8("FindMessage 程序下载..."))),
-             JobSignalLog::joined({QString::fromUtf8("FindMessage 程序下载..."), "UpdateTime", "EnableControl(true)",
-                          "ProgramFinished(false)", QString::fromUtf8("FindMessage 程序下载...成功")}));
+             JobSignalLog::joined({QString::fromUtf8("FindMessage 程序下载..."), QString::fromUtf8("FindMessage 校验..."),
+                          "UpdateTime", "EnableControl(true)", "ProgramFinished(false)",
+                          QString::fromUtf8("FindMessage 程序下载...成功")}));
     QVERIFY(bench.boxes.empty());
     QCOMPARE(ui.label_message->text(), QString::fromUtf8("程序下载...成功"));
     QCOMPARE(ui.label_COUNT->text(), QString("3"));
@@ -66,6 +68,28 @@ void WindowJobs::successOnLpc2148()
     }
     QCOMPARE(SimChip::flashDump(report, "flash").left(image.size()), image);
     QVERIFY(report.value("userCodeValid").toBool());
+}
+
+// [Reset] RESET_MODE=manual: the window asks the operator in a box (answered at once here, as
+// by an operator who has already reset the chip), and the job finds the chip and programs it.
+void WindowJobs::manualResetAsksTheOperator()
+{
+    SimChip chip;
+    QVERIFY2(chip.startSerial("lpc2148"), qPrintable(chip.error()));
+    const QString sample = QStringLiteral(SAMPLE_HEX);
+    WindowBench bench({{"FILE", sample}, {"LAST", modifiedText(sample)}, {"Ports/COM1", chip.portPath()},
+                       {"Reset/RESET_MODE", "manual"}});
+    JobSignalLog log(bench.window->job());
+    QStringList lines;
+    bench.window->job().lineTrace = [&lines](const char *event) { lines << event; };
+
+    bench.ui().Button_PROGRAM->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
+    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功"));
+    QCOMPARE(int(bench.boxes.size()), 1);
+    QCOMPARE(bench.boxes.front().icon, QMessageBox::Information);
+    QCOMPARE(bench.boxes.front().text, QString::fromUtf8("请按住ISP键并按复位键..."));
+    QVERIFY2(lines.filter(QRegularExpression("^(DTR|RTS) ")).isEmpty(), qPrintable(lines.join(", ")));
 }
 
 void WindowJobs::questionAnswered_data()

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli over a serial port to the simulated chip's ROM bootloader: a whole job, its
 // JSON result, detection alone, and a failure from each stage group the chip can cause.
+#include <QJsonDocument>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +23,9 @@ private slots:
     void detectOnlyLeavesFlashAlone();
     void failuresFromTheChip_data();
     void failuresFromTheChip();
+    void lostBlockInJson();
+    void wiredBenches_data();
+    void wiredBenches();
     void jobLogOfASuccessAndAFailure();
 
 private:
@@ -119,6 +124,8 @@ void CliSerialTest::failuresFromTheChip_data()
                                        << 0x6000 << "程序下载...错误";
     QTest::newRow("erase refused") << "lpc2148" << QStringList{"--fault", "refuse=E:9"}
                                    << 0x7003 << "擦除芯片...错误";
+    QTest::newRow("block acknowledged, not kept") << "lpc2148" << QStringList{"--fault", "flash-lost=2"}
+                                                  << 0x8000 << "校验...错误";
 }
 
 void CliSerialTest::failuresFromTheChip()
@@ -219,3 +226,65 @@ void CliSerialTest::jobLogOfASuccessAndAFailure()
 
 QTEST_GUILESS_MAIN(CliSerialTest)
 #include "test_cli_serial.moc"
+
+// The read-back's first differing address reaches scripts: the second block (at 0x1000) lost.
+void CliSerialTest::lostBlockInJson()
+{
+    const SimRun sim = runAgainstSim(
+        [](SimChip &chip) { return chip.startSerial("lpc2148", {"--fault", "flash-lost=2"}); },
+        [this](const SimChip &chip) { return QStringList{"--json", "-p", chip.portPath(), armHex}; }, dir.path());
+    QVERIFY2(sim.started, qPrintable(sim.why));
+    QVERIFY2(sim.run.finished && sim.run.exitCode == 1, sim.run.describe());
+    const QJsonObject json = sim.run.json();
+    QCOMPARE(json.value("code").toInt(), 0x8000);
+    QCOMPARE(json.value("firstDifference").toString(), QStringLiteral("0x00001000"));
+}
+
+// A bench wired otherwise than the fixed sequence: the simulated chip enters ISP only when the
+// host's trace (its stderr, which the simulator reads as it grows) shows the lines driven as
+// that board needs. Manual mode touches no line: the chip, reset by the "operator" before the
+// job, answers the probes.
+void CliSerialTest::wiredBenches_data()
+{
+    QTest::addColumn<QStringList>("board");  // lpcsim's wiring options
+    QTest::addColumn<QStringList>("host");   // corvane-cli's
+    QTest::newRow("swapped") << QStringList{"--reset-line", "RTS", "--isp-line", "DTR"}
+                             << QStringList{"--reset-line", "RTS", "--isp-line", "DTR"};
+    QTest::newRow("both inverted") << QStringList{"--reset-invert", "--isp-invert"}
+                                   << QStringList{"--reset-invert", "1", "--isp-invert", "1"};
+    QTest::newRow("long pulse") << QStringList{"--reset-min-ms", "200"}
+                                << QStringList{"--reset-pulse-ms", "250"};
+    QTest::newRow("manual") << QStringList{} << QStringList{"--reset-mode", "manual"};
+}
+
+void CliSerialTest::wiredBenches()
+{
+    QFETCH(QStringList, board);
+    QFETCH(QStringList, host);
+    const QString tracePath = dir.filePath(QStringLiteral("trace-%1.txt").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(writeFile(tracePath, QByteArray()));
+    SimChip chip;
+    QStringList simArgs = board;
+    if (!board.isEmpty())
+        simArgs << "--host-trace" << tracePath;
+    QVERIFY2(chip.startSerial("lpc2148", simArgs), qPrintable(chip.error()));
+    QProcess cli;
+    cli.setWorkingDirectory(dir.path());
+    cli.setStandardErrorFile(tracePath, QIODevice::Append);
+    cli.start(QStringLiteral(CORVANE_CLI_PATH), QStringList{"--trace", "--json", "-p", chip.portPath()} + host + QStringList{armHex});
+    QVERIFY(cli.waitForFinished(60000));
+    const QJsonObject report = chip.stop();
+    QFile traceFile(tracePath);
+    QVERIFY(traceFile.open(QIODevice::ReadOnly));
+    const QByteArray trace = traceFile.readAll();
+    QVERIFY2(cli.exitCode() == 0, trace.right(2000).constData());
+    QCOMPARE(QJsonDocument::fromJson(cli.readAllStandardOutput().trimmed()).object().value("result").toString(),
+             QStringLiteral("ok"));
+    QCOMPARE(SimChip::flashDump(report, "flash").left(armImage.size()), withLpc2xxxVectorChecksum(armImage));
+    if (board.isEmpty()) {
+        QVERIFY(!trace.contains("| DTR") && !trace.contains("| RTS"));
+        QVERIFY(trace.contains("ISP"));  // the request to the operator
+    } else {
+        QCOMPARE(report.value("resets").toInt(), 1);  // the host's reset brought it into ISP
+    }
+}

@@ -20,6 +20,7 @@ private slots:
             {ERR_FAST_UNTESTED, ERR_FAST_DATA, "快速下载-"},
             {ERR_ISP_UNLOCK, ERR_ISP_ERASE, "NXPISP-"},
             {ERR_NEWBOOT_ERASE, ERR_NEWBOOT_ERASE, "NEWISP-"},
+            {ERR_VERIFY_MISMATCH, ERR_VERIFY_NO_ANSWER, "校验-"},
         };
         for (const auto &group : groups) {
             for (int code = group.first; code <= group.last; ++code)
@@ -77,7 +78,8 @@ private slots:
         QTest::newRow("question asked") << int(ERR_CHECK_QUESTION);
         QTest::newRow("behind the HEX group") << 0x1005;
         QTest::newRow("behind the command group") << 0x7005;
-        QTest::newRow("no such group") << 0x8000;
+        QTest::newRow("behind the verify group") << 0x8002;
+        QTest::newRow("no such group") << 0x9000;
         QTest::newRow("negative") << -1;
     }
 

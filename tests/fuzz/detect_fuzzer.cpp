@@ -81,7 +81,6 @@ public:
         pending = datagrams ? QByteArray() : pending.mid(n);
         return n;
     }
-    void moveToThread(QThread *) override {}
 
     // What the job read after it last sent command, up to its first zero byte (as the job's
     // reply buffer reads); null when the command was never sent.
