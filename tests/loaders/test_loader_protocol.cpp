@@ -342,6 +342,9 @@ void LoaderProtocol::frameAnswers_data()
         << Bytes{FAST_INFO} + Bytes(frame(0x1000, data).begin() + 1, frame(0x1000, data).end())
                + syncs(FAST_SYNC_RUN) + Bytes{FAST_MARK}
         << info + Bytes{FAST_REFUSED, FAST_SYNCED} + mark << 0;
+    QTest::newRow("framed mode: the CRC after the last block is served")
+        << Bytes{FAST_INFO} + frame(0x1000, data) + crcRequest(0x100, 0) + Bytes{FAST_MARK}
+        << info + Bytes{FAST_ACK} + le32(0) + Bytes{FAST_ACK} + mark << 1;
     QTest::newRow("seven syncs are nothing") << syncs(FAST_SYNC_RUN - 1) + Bytes{FAST_MARK} << mark << 0;
 }
 
