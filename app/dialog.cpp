@@ -11,6 +11,7 @@
 #include "app/fast_baud.h"
 #include "app/net_server.h"
 #include "app/serial_port_choice.h"
+#include "app/protection_settings.h"
 #include "app/settings_file.h"
 #include "app/ui_dialog.h"
 #include "job/job_log.h"
@@ -213,6 +214,8 @@ void Dialog::ClickProgram()
     thread.crystalKHz = readCrystalKHz();
     thread.verifyAfterWrite = readVerifySetting();
     thread.resetWiring = readResetWiring();
+    thread.allowLock = readAllowLock();
+    thread.unlockErase = readUnlockErase();
     const qint32 fastBaud = readFastBaud();
     bool ready;
     if (ui->usenet->isChecked()) {

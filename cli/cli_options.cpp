@@ -131,6 +131,16 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Append one line per programming job to this CSV job log (created when "
                        "missing; a log that cannot be written does not stop the job)."),
         QStringLiteral("file"));
+    const QCommandLineOption allowLockOption(
+        QStringLiteral("allow-lock"),
+        QStringLiteral("Write an image whose code read protection word is CRP3 or NO_ISP (as setting.ini's "
+                       "ALLOW_LOCK=1). The chip can then never enter ISP again: no tool can reprogram "
+                       "it. Without it such an image is refused with 0x5006 before anything is erased."));
+    const QCommandLineOption unlockEraseOption(
+        QStringLiteral("unlock-erase"),
+        QStringLiteral("A chip found read-protected (CRP1/CRP2) is erased completely, restarted and "
+                       "programmed as a blank chip (as setting.ini's UNLOCK_ERASE=1). Without it the "
+                       "job stops with 0x2006 and the chip is left as it is."));
     const QCommandLineOption langOption(
         QStringLiteral("lang"),
         QStringLiteral("Language of the stage messages and error texts: zh (Chinese) or en "
@@ -167,7 +177,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                        confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption,
                        fastBaudOption, langOption, crystalOption, noVerifyOption, resetLineOption,
                        ispLineOption, resetInvertOption, ispInvertOption, pulseOption, waitOption,
-                       modeOption});
+                       modeOption, allowLockOption, unlockEraseOption});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -273,6 +283,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return usageError(QStringLiteral("--reset-mode takes auto or manual"));
     if (const QString problem = resetWiringProblem(wiring); !problem.isEmpty())
         return usageError(problem);
+    options.allowLock = parser.isSet(allowLockOption);
+    options.unlockErase = parser.isSet(unlockEraseOption);
     if (parser.isSet(fastBaudOption)) {
         bool ok = false;
         options.fastBaud = parser.value(fastBaudOption).toInt(&ok);

@@ -38,6 +38,8 @@ struct CliOptions {
     ResetWiring resetWiring;  // --reset-*, --isp-*: as setting.ini's [Reset]
     bool verify = true;   // whole-image verification after the write (--no-verify)
     qint32 fastBaud = 115200;  // the fast download's speed asked of our RAM loaders (serial)
+    bool allowLock = false;    // write images whose CRP3/NO_ISP word shuts ISP for good
+    bool unlockErase = false;  // erase a read-protected chip completely, then program it
     QString logFile;      // the job log (CSV) to append a line to; empty: none
     QString language;     // "zh" or "en" for the job's texts; empty: the system's language
 };

@@ -75,6 +75,8 @@ QJsonObject jsonOf(const JobOutcome &o)
         {QStringLiteral("bootVersion"), o.hasBootVersion ? bootVersionText(o.bootVersion) : QString()},
         {QStringLiteral("bytes"), double(o.bytes)},
         {QStringLiteral("seconds"), double(qRound64(o.seconds * 1000)) / 1000.0},
+        {QStringLiteral("crp"), o.crp},
+        {QStringLiteral("chipProtected"), o.chipProtected},
     };
     if (!o.hint.isEmpty())
         json.insert(QStringLiteral("hint"), o.hint);

@@ -22,6 +22,8 @@ struct JobOutcome {
     QString question;      // the check stage's question, when it asked one
     bool questionConfirmed = false;
     qint64 firstDifference = -1;  // a failed verification's first differing address
+    QString crp;                // the image's code read protection level; empty when not read
+    bool chipProtected = false;  // detection found the chip read-protected
 
     static constexpr int kUnknownCode = -1;
 };

@@ -9,6 +9,7 @@
 #include "cli/wire_trace.h"
 #include "job/error_codes.h"
 #include "job/job_log.h"
+#include "parts/read_protection.h"
 
 JobSession::JobSession(const CliOptions &cliOptions, const CliTarget &chipTarget,
                        const QString &lineLabel, std::shared_ptr<const ConvertedHex> converted,
@@ -107,6 +108,8 @@ void JobSession::setUpJob()
     job.setFastBaud(options.fastBaud);
     job.verifyAfterWrite = options.verify;
     job.resetWiring = options.resetWiring;
+    job.allowLock = options.allowLock;
+    job.unlockErase = options.unlockErase;
 }
 
 // Detection alone: the link, the chip's identity and the link closed again, on a thread of
@@ -276,6 +279,10 @@ void JobSession::markCancelled()
 void JobSession::finish()
 {
     done = true;
+    // Both workers have finished: the job's members are ours to read.
+    if (job.imageCrp >= 0)
+        result.crp = QString::fromLatin1(crpLevelName(CrpLevel(job.imageCrp)));
+    result.chipProtected = job.chipProtected;
     if (trace)
         trace->flush();
     result.seconds = double(clock.elapsed() - startMs) / 1000.0;
@@ -284,6 +291,16 @@ void JobSession::finish()
 
 QString JobSession::hintFor(int code) const
 {
+    if (code == ERR_CHECK_LOCKS_CHIP)
+        return QStringLiteral("the image's code read protection word (%1) would stop the chip from ever "
+                              "entering ISP again; give --allow-lock to write it anyway")
+            .arg(QLatin1String(crpLevelName(CrpLevel(qMax(job.imageCrp, 0)))));
+    if (code == ERR_DETECT_PROTECTED && !options.unlockErase)
+        return QStringLiteral("the chip is read-protected; give --unlock-erase to erase all of its flash "
+                              "and program it");
+    if (code == ERR_DETECT_PROTECTED && target.useNet)
+        return QStringLiteral("the chip was erased but the network programmer cannot restart it; restart "
+                              "the chip and run the job again");
     if (code == ERR_LINK_OPEN_SERIAL && !job.deniedSerialDevice.isEmpty())
         return QStringLiteral("no permission to open %1: add your user to the dialout group "
                               "(sudo usermod -aG dialout $USER), then log out and in again")

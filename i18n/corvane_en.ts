@@ -282,6 +282,22 @@
         <source>请按住ISP键并按复位键...</source>
         <translation>Hold ISP, press reset...</translation>
     </message>
+    <message>
+        <source>检测-芯片已加读保护，需允许整片擦除</source>
+        <translation>Detection-the chip is read-protected; allow a full erase to program it</translation>
+    </message>
+    <message>
+        <source>检查-程序会永久锁定芯片，需允许锁定</source>
+        <translation>Check-the program would lock the chip for good; allow the lock to write it</translation>
+    </message>
+    <message>
+        <source>解除读保护...</source>
+        <translation>Removing read protection...</translation>
+    </message>
+    <message>
+        <source>解除读保护...错误</source>
+        <translation>Removing read protection...failed</translation>
+    </message>
 </context>
 <context>
     <name>LivePlot</name>

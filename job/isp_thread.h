@@ -156,6 +156,13 @@ public:
     bool verifyAfterWrite = true;
     ResetWiring resetWiring;  // how DTR/RTS reach the chip ([Reset], --reset-*)
     qint64 firstDifference = -1;  // the last verification's first differing address; -1: none
+    // Code read protection (read_protection.h). allowLock: write an image whose CRP3 or NO_ISP
+    // word shuts the chip's ISP entry for good (ALLOW_LOCK, --allow-lock). unlockErase: erase
+    // a protected chip completely and program it (UNLOCK_ERASE, --unlock-erase).
+    bool allowLock = false;
+    bool unlockErase = false;
+    int imageCrp = -1;           // the image's CrpLevel as the check stage read it; -1: not read
+    bool chipProtected = false;  // detection found the chip's code read protection on
     bool readBootVersion = false;
     bool fastCmd = false;
     bool checkMark = false;

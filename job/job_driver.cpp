@@ -8,6 +8,7 @@
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
+#include "job/read_protection.h"
 #include "parts/lpc_parts.h"
 
 namespace {
@@ -99,6 +100,7 @@ void ISP_thread::run()
 {
     CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
     forgetChip();
+    imageCrp = -1;
     emit EnableControl(false);
     jobStartSecond = clock().wallSeconds();
     jobStartTicks = clock().ticks();
@@ -223,8 +225,21 @@ int ISP_thread::finishAfterCheck()
 {
     if (cancelRequested())
         return JOB_CANCELLED;
+    int code = 0;
+    // A protected chip the operator allowed to erase: all of its flash goes, then it restarts
+    // and is programmed as a blank chip.
+    if (chipProtected) {
+        emit FindMessage(tr("解除读保护..."));
+        code = unlockProtectedChip(*this);
+        if (code != 0) {
+            stageFailed(tr("解除读保护...错误"));
+            return code;
+        }
+        if (cancelRequested())
+            return JOB_CANCELLED;
+    }
     emit FindMessage(tr("擦除芯片..."));
-    int code = eraseChip();
+    code = eraseChip();
     if (code != 0) {
         stageFailed(tr("擦除芯片...错误"));
         return code;

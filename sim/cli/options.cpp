@@ -49,7 +49,7 @@ bool parseVersion(const std::string &text, uint8_t *major, uint8_t *minor)
 bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::string *error)
 {
     // Values that apply after the model is known, whatever the order on the command line.
-    std::string partId, testMark, bootVersion, flashContents, sstId, deviceType, uid, flashConfig;
+    std::string partId, testMark, bootVersion, flashContents, sstId, deviceType, uid, flashConfig, crp;
     std::vector<std::string> faults;
     NewBootOptions nb;
     bool haveDeviceName = false;
@@ -136,6 +136,9 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
                 return false;
         } else if (a == "--flash") {
             if (!value(&flashContents))
+                return false;
+        } else if (a == "--crp") {
+            if (!value(&crp))
                 return false;
         } else if (a == "--sst-id") {
             if (!value(&sstId))
@@ -252,6 +255,22 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
         *error = "--flash expects blank or old";
         return false;
     }
+    if (!crp.empty()) {
+        const std::pair<const char *, CrpLevel> levels[] = {
+            {"crp1", CrpLevel::Crp1}, {"crp2", CrpLevel::Crp2}, {"crp3", CrpLevel::Crp3}, {"no-isp", CrpLevel::NoIsp}};
+        c.protectedProgram = CrpLevel::None;
+        for (const auto &level : levels)
+            if (crp == level.first)
+                c.protectedProgram = level.second;
+        if (c.protectedProgram == CrpLevel::None) {
+            *error = "--crp expects crp1, crp2, crp3 or no-isp";
+            return false;
+        }
+        if (o->chipModel.crpOffset == 0) {
+            *error = "--crp: " + o->model + " has no code read protection";
+            return false;
+        }
+    }
     if (!sstId.empty()) {
         uint32_t id = 0;
         if (!parseHex(sstId, &id) || sstSizeForDevice(static_cast<uint8_t>(id)) == 0 || id > 0xFF) {
@@ -347,6 +366,9 @@ std::string helpText()
         "  --startup-zeros N     N zero bytes precede the first answer to \"?\"\n"
         "  --flash blank|old     initial flash: erased, or old firmware (default old)\n"
         "  --sst-id HEX          lpc2220's external flash: D4, D5, D6 or D7 (64..512 KiB)\n"
+        "  --crp crp1|crp2|crp3|no-isp\n"
+        "                        a chip that comes back protected: its flash holds a valid program\n"
+        "                        whose code read protection word selects that level\n"
         "  --crystal-khz KHZ     the board's crystal (default 12000); the number the host sends\n"
         "                        after \"Synchronized\" does not change it\n"
         "  --isp-uart 0|3        lpc4357/lpc1857: the USART the boot pins chose for ISP, USART0 on\n"

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "sim/cpu/cortex_m_rom.h"
+#include "sim/isp/crp_rules.h"
 #include "sim/isp/uu_codec.h"
 #include "sim/model/return_codes.h"
 
@@ -301,6 +302,10 @@ void RomBootloader::command(const std::string &line)
         args.push_back(v);
     }
     std::string results;
+    if (numeric && crpRefuses(protection_, memory_, letter, args)) {
+        reply(number(CODE_READ_PROTECTION_ENABLED));
+        return;
+    }
     if (letter == 'G') {
         const bool twoArgs = parts.size() == 3 && numeric;
         const char mode = twoArgs && parts[2].size() == 1 ? parts[2][0] : 0;

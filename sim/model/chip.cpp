@@ -44,6 +44,10 @@ Chip::Chip(const ChipModel &model, const ChipOptions &options, FaultPlan &faults
 {
     mode_ = model_.newBoot ? Mode::NewBoot : Mode::RomIsp;
     report_.hasNewBoot = model_.newBoot;
+    if (options_.protectedProgram != CrpLevel::None)
+        memory_.stampProtectedProgram(crpWordFor(options_.protectedProgram));
+    if (!model_.newBoot)
+        takeProtectionAtReset();
     // Erasing and programming hold the chip up: its next answer or byte comes after.
     memory_.setBusySink([this](int64_t micros) { uart_.busy(micros); });
     if (faults.flashLostCopy)
@@ -132,7 +136,27 @@ void Chip::resetToBootloader(const std::string &why)
     } else {
         mode_ = Mode::RomIsp;
         rom_.reset();
+        takeProtectionAtReset();
     }
+}
+
+// The boot ROM reads the CRP word at each reset, never in between. CRP3 and NO_ISP stop it from
+// sampling the ISP entry pin: with valid code in flash that code runs and the probe gets no
+// answer; without it ISP starts all the same, a CRP3 chip with the CRP2 rules (UM10237
+// Table 603). False when the user's program runs instead of ISP.
+bool Chip::takeProtectionAtReset()
+{
+    const CrpLevel level = crpLevelOfWord(model_, memory_.crpWord());
+    report_.crpActive = crpLevelName(level);
+    if (level != CrpLevel::None)
+        report_.event(std::string("reset: code read protection ") + crpLevelName(level));
+    if ((level == CrpLevel::Crp3 || level == CrpLevel::NoIsp) && memory_.userCodeValid()) {
+        report_.event("the ISP entry pin is not sampled: the user code runs");
+        mode_ = Mode::UserProgram;
+        return false;
+    }
+    rom_.setProtection(level);
+    return true;
 }
 
 void Chip::startInApplication()
@@ -209,12 +233,10 @@ void Chip::bootRomAfterRestart(const std::string &how)
     report_.userCodeValid = memory_.userCodeValid();
     report_.event("restart (" + how + "): user code " + (report_.userCodeValid ? "valid" : "not valid"));
     cpuRx_.clear();
-    if (report_.userCodeValid) {
-        mode_ = Mode::UserProgram;
-    } else {
-        mode_ = Mode::RomIsp;
+    mode_ = report_.userCodeValid ? Mode::UserProgram : Mode::RomIsp;
+    if (mode_ == Mode::RomIsp)
         rom_.reset();
-    }
+    takeProtectionAtReset();
 }
 
 void Chip::restarted(const std::string &how)

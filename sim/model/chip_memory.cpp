@@ -299,4 +299,29 @@ bool ChipMemory::userCodeValid() const
     return sum == 0;
 }
 
+uint32_t ChipMemory::crpWord() const
+{
+    if (banks_.empty() || model_.crpOffset == 0)
+        return 0xFFFFFFFF;
+    const FlashBank &b = *banks_[std::min<size_t>(bootBank_, banks_.size() - 1)];
+    return word(b.data() + model_.crpOffset);
+}
+
+void ChipMemory::stampProtectedProgram(uint32_t crp)
+{
+    if (banks_.empty() || model_.crpOffset == 0)
+        return;
+    uint8_t *flash = banks_[std::min<size_t>(bootBank_, banks_.size() - 1)]->data();
+    auto put = [flash](uint32_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            flash[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(model_.crpOffset, crp);
+    put(model_.checksumSlot, 0);
+    uint32_t sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += word(flash + 4 * i);
+    put(model_.checksumSlot, 0u - sum);
+}
+
 }  // namespace lpcsim

@@ -69,6 +69,11 @@ public:
 
     // The boot ROM's valid-user-code test on the memory it would boot from.
     bool userCodeValid() const;
+    // The code read protection word in the bank the ROM boots from (0xFFFFFFFF without one).
+    uint32_t crpWord() const;
+    // Initial contents of a chip that comes back protected: word at the CRP address and the
+    // vector checksum made valid, as the program that set the level left them.
+    void stampProtectedProgram(uint32_t word);
     void setBootBank(uint32_t bank) { bootBank_ = bank; }
 
 private:

@@ -57,6 +57,12 @@ struct ChipModel {
     uint32_t programUnitBytes = 256;
     uint32_t programUnitMicros = 0;
     uint32_t maxCoreClockHz = 0;    // the data sheet's highest core clock; 0: not checked
+    // Code read protection: the CRP word's offset from the start of the bank the ROM boots from
+    // (0: the model has none), whether the ROM knows NO_ISP, and the lowest RAM address W may
+    // write under CRP1.
+    uint32_t crpOffset = 0;
+    bool knowsNoIsp = false;
+    uint32_t crp1WriteFloor = 0;
 };
 
 // The names accepted by --chip, in the order --help lists them.

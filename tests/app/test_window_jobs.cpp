@@ -46,7 +46,8 @@ void WindowJobs::successOnLpc2148()
     QVERIFY(ui.Button_PROGRAM->isEnabled());
 
     // The job log's line: the sample's size, the chip (quoted: its name holds a comma), its
-    // part ID and boot version, success and the count after the job.
+    // part ID and boot version, success, the count after the job and the image's code read
+    // protection level.
     QTRY_COMPARE(bench.jobLogLines().size(), 1);
     const QString line = bench.jobLogLines().first();
     const QString expected = QStringLiteral(",%1,%2,%3,0x0402ff25,V2.12,,0x0000,%4,")
@@ -54,7 +55,7 @@ void WindowJobs::successOnLpc2148()
                                  .arg(chip.portPath(), QLatin1Char('"') + ui.label_CPU->text() + QLatin1Char('"'))
                                  .arg(QString::fromUtf8("程序下载...成功"));
     QVERIFY2(line.contains(sample + QLatin1Char(',')) && line.contains(expected), qPrintable(line));
-    QVERIFY2(line.endsWith(",3"), qPrintable(line));
+    QVERIFY2(line.endsWith(",3,none"), qPrintable(line));
 
     // The flash holds the sample byte for byte, and the boot ROM accepts it as user code.
     const QJsonObject report = chip.stop();

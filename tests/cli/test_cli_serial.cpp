@@ -11,6 +11,7 @@
 #include "tests/cli/cli_images.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/cli_sim_run.h"
+#include "parts/read_protection.h"
 
 using namespace cli_images;
 
@@ -26,6 +27,8 @@ private slots:
     void lostBlockInJson();
     void wiredBenches_data();
     void wiredBenches();
+    void protectionInJsonAndLog_data();
+    void protectionInJsonAndLog();
     void jobLogOfASuccessAndAFailure();
 
 private:
@@ -105,8 +108,9 @@ void CliSerialTest::detectOnlyLeavesFlashAlone()
     QVERIFY2(run.outText().contains("chip: LPC2148, 512 kiB ROM / 40 kiB SRAM"), run.describe());
     QVERIFY2(run.outText().contains("boot version: V2.12"), run.describe());
     QVERIFY2(run.lastLine().startsWith("result: ok | chip: LPC2148"), run.describe());
-    // Handshake and identification only: no unlock, prepare, erase, write or go.
-    QCOMPARE(SimChip::commands(report), QStringList({"Synchronized", "12000", "K", "J"}));
+    // Handshake and identification only (the Compare asks whether the chip is read-protected):
+    // no unlock, prepare, erase, write or go.
+    QCOMPARE(SimChip::commands(report), QStringList({"Synchronized", "12000", "K", "J", "M 0 0 4"}));
 }
 
 void CliSerialTest::failuresFromTheChip_data()
@@ -151,6 +155,66 @@ void CliSerialTest::failuresFromTheChip()
         for (const QString &command : SimChip::commands(report))
             QVERIFY2(!command.startsWith("E ") && !command.startsWith("P "), qPrintable(command));
     }
+}
+
+// The image's code read protection level in the JSON result and the job log's last column; the
+// hint says which option allows what the job refused.
+void CliSerialTest::protectionInJsonAndLog_data()
+{
+    QTest::addColumn<uint32_t>("imageWord");  // at 0x1FC; 0: none
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("cliArgs");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("crp");
+    QTest::addColumn<bool>("chipProtected");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("CRP1 image written") << CRP1_WORD << QStringList{} << QStringList{} << 0 << "CRP1" << false << "";
+    QTest::newRow("CRP3 image refused")
+        << CRP3_WORD << QStringList{} << QStringList{} << 0x5006 << "CRP3" << false << "--allow-lock";
+    QTest::newRow("CRP3 image allowed")
+        << CRP3_WORD << QStringList{} << QStringList{"--allow-lock"} << 0 << "CRP3" << false << "";
+    QTest::newRow("protected chip left alone")
+        << 0u << QStringList{"--crp", "crp2"} << QStringList{} << 0x2006 << "" << true << "--unlock-erase";
+    QTest::newRow("protected chip erased and programmed")
+        << 0u << QStringList{"--crp", "crp1", "--reset-on-open"} << QStringList{"--unlock-erase"} << 0 << "none"
+        << false << "";
+}
+
+void CliSerialTest::protectionInJsonAndLog()
+{
+    QFETCH(uint32_t, imageWord);
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, cliArgs);
+    QFETCH(int, code);
+    QFETCH(QString, crp);
+    QFETCH(bool, chipProtected);
+    QFETCH(QString, hint);
+    QByteArray image = armImage;
+    if (imageWord)
+        newboot::putWordAt(image, 0x1FC, imageWord);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString hexPath = dir.filePath(name + ".hex");
+    const QString logPath = dir.filePath(name + ".csv");
+    QVERIFY(writeFile(hexPath, hexText(0, image)));
+    const SimRun sim = runAgainstSim(
+        [&](SimChip &chip) { return chip.startSerial("lpc2148", simArgs); },
+        [&](const SimChip &chip) {
+            return cliArgs + QStringList{"--json", "--log", logPath, "-p", chip.portPath(), hexPath};
+        },
+        dir.path());
+    QVERIFY2(sim.started, qPrintable(sim.why));
+    QVERIFY2(sim.run.finished, sim.run.describe());
+    const QJsonObject json = sim.run.json();
+    QCOMPARE(json.value("code").toInt(-1), code);
+    QCOMPARE(json.value("crp").toString(), crp);
+    QCOMPARE(json.value("chipProtected").toBool(), chipProtected);
+    QVERIFY2(json.value("hint").toString().contains(hint), sim.run.describe());
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QVERIFY(lines.size() >= 3);
+    QVERIFY(lines.first().trimmed().endsWith(",count,crp"));
+    QCOMPARE(lines.at(1).trimmed().split(',').last(), crp.toUtf8());
 }
 
 namespace {
@@ -203,7 +267,7 @@ void CliSerialTest::jobLogOfASuccessAndAFailure()
     QCOMPARE(lines.size(), 3);
     const QStringList header = csvFields(lines[0]);
     QCOMPARE(header.first(), QStringLiteral("time"));
-    QCOMPARE(header.size(), 13);
+    QCOMPARE(header.size(), 14);
 
     const QString chip = QStringLiteral("LPC2148, 512 kiB ROM / 40 kiB SRAM");
     const QString results[2][3] = {{"0x0000", QString::fromUtf8("程序下载...成功"), "1"},
@@ -221,6 +285,7 @@ void CliSerialTest::jobLogOfASuccessAndAFailure()
         QCOMPARE(field("result_code"), results[i][0]);
         QCOMPARE(field("result_text"), results[i][1]);
         QCOMPARE(field("count"), results[i][2]);
+        QCOMPARE(field("crp"), QStringLiteral("none"));  // the image carries no protection word
     }
 }
 

@@ -326,8 +326,9 @@ void ProgrammingRuns::romWriteFails_data()
     QTest::addColumn<int>("code");
     QTest::newRow("W refused") << "lpc2103" << QStringList{"--fault", "refuse=W:5"} << 0x6002;
     QTest::newRow("checksum refused three times") << "lpc2103" << QStringList{"--fault", "resend=3:2"} << 0x6003;
-    // Commands 1 to 7 are the handshake, K, J, U, and the erase's P and E; then W, P, C.
-    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=9:9"} << 0x6003;
+    // Commands 1 to 8 are the handshake, K, J, the protection probe M, U, and the erase's P and
+    // E; then W, P, C.
+    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=10:9"} << 0x6003;
     QTest::newRow("C refused") << "lpc2103" << QStringList{"--fault", "refuse=C:10"} << 0x6003;
     // Binary data have no checksum; the ROM's echo of them shows a byte garbled on its way in
     // (byte 600 lies in the first piece's data, after about 90 bytes of commands).
