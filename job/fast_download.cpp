@@ -10,6 +10,7 @@
 
 #include "job/clock.h"
 #include "job/error_codes.h"
+#include "job/fast_frames.h"
 #include "job/image_place.h"
 #include "job/isp_thread.h"
 
@@ -94,18 +95,20 @@ int blockDataBytes(const ISP_thread &job, int offset, bool wholeBlocks)
 
 // A block of nothing but erased-flash bytes that lands in flash this job's erase left blank
 // would write nothing. The block at offset 0 is always sent: it holds the vector table, and
-// it is the one that completes the program for the boot ROM.
-bool blockAlreadyInFlash(const ISP_thread &job, int offset, bool wholeBlocks)
+// it is the one that completes the program for the boot ROM. step: the block size; a framed
+// block carries only image bytes.
+bool blockAlreadyInFlash(const ISP_thread &job, int offset, int step, bool wholeBlocks)
 {
     if (offset == 0)
         return false;
-    const int imageBytes = qMin(BLOCK_BYTES, job.image.size() - offset);
+    const int imageBytes = qMin(step, job.image.size() - offset);
     const char *bytes = job.image.constData() + offset;
     for (int i = 0; i < imageBytes; ++i)
         if (bytes[i] != PAD_BYTE)
             return false;
     const uint64_t start = uint64_t(job.imageBase) + uint64_t(offset);
-    const uint64_t end = start + uint64_t(blockDataBytes(job, offset, wholeBlocks));
+    const int dataBytes = step == BLOCK_BYTES ? blockDataBytes(job, offset, wholeBlocks) : imageBytes;
+    const uint64_t end = start + uint64_t(dataBytes);
     for (const ISP_thread::FlashSpan &span : job.erasedFlash)
         if (span.start <= start && end <= span.end)
             return true;
@@ -199,17 +202,27 @@ int ISP_thread::fastSendImage()
     // whole blocks filled with erased flash; external flash and the new boot take the last
     // block short.
     const bool wholeBlocks = GetPartFlashKiB(partIndex) != 0;
+    // Our loaders take framed blocks, as large as their RAM allows, and pad the last IAP copy
+    // themselves; the new boot keeps its two exchanges per block.
+    const int frameBytes = newBoot ? 0 : askFrameBytes(*this);
+    const int step = frameBytes > 0 ? frameBytes : BLOCK_BYTES;
+    if (frameBytes > 0)
+        qDebug() << "fast download: framed blocks of" << frameBytes << "bytes";
+    const int baud = !useNet && fastBaudInUse > 0 ? fastBaudInUse : FAST_START_BAUD;
     const int length = image.size();
     int blankBlocks = 0;
     // The first block holds the last image byte: no block without image bytes is sent.
-    for (int offset = length > 0 ? (length - 1) / BLOCK_BYTES * BLOCK_BYTES : -1; offset >= 0;
-         offset -= BLOCK_BYTES) {
+    for (int offset = length > 0 ? (length - 1) / step * step : -1; offset >= 0; offset -= step) {
         emit ChangePercent(int(qint64(length - offset) * 100 / length));
-        if (blockAlreadyInFlash(*this, offset, wholeBlocks)) {
+        if (blockAlreadyInFlash(*this, offset, step, wholeBlocks)) {
             ++blankBlocks;
             continue;
         }
-        if (const int rc = sendImageBlock(*this, offset, flashOffset, wholeBlocks))
+        const int rc = frameBytes > 0
+                           ? sendFrame(*this, flashOffset + uint32_t(offset), image.constData() + offset,
+                                       qMin(step, length - offset), frameBytes, baud)
+                           : sendImageBlock(*this, offset, flashOffset, wholeBlocks);
+        if (rc)
             return rc;
     }
     if (blankBlocks > 0)

@@ -7,10 +7,10 @@
  *
  * RAM (the parts with 16 KiB, 0x40000000..0x40003FFF, are the smallest it runs on):
  *   0x40000000..0x400002FF  boot ROM (ISP work area 0x40000120..0x400001FF)
- *   0x40000300..            this image, at most 3780 bytes as sent; then .bss, which holds the
- *                           4100-byte block buffer
- *   ..0x40002A10            stacks, top down: SVC 1024 bytes (main loop, and the 128 bytes
+ *   0x40000300..            this image; then .bss, which holds the 8196-byte block buffer
+ *   ..0x40003EE0            stacks, top down: SVC 1024 bytes (main loop, and the 128 bytes
  *                           IAP takes), then 64 bytes each for IRQ, FIQ, ABT, UND and SYS
+ *   0x40003EE0..0x40003FDF  the ROM's ISP stack on a 16 KiB part, not touched
  *   0x40003FE0..0x40003FFF  IAP work area (top 32 bytes of a 16 KiB part), never touched
  *
  * Start-up, in this order:

@@ -5,8 +5,9 @@ __image_start = 0x40000300;
 
 MEMORY
 {
-    /* 0x40000300 .. 0x40002A10: image, .bss, stacks (16 KiB parts keep IAP's top 32 bytes). */
-    ram (rwx) : ORIGIN = 0x40000300, LENGTH = 0x40002A10 - 0x40000300
+    /* 0x40000300 .. 0x40003EE0: image, .bss with the 8 KiB block buffer, stacks; on the 16 KiB
+     * parts the ROM's ISP stack (256 bytes) and IAP's top 32 bytes above it stay untouched. */
+    ram (rwx) : ORIGIN = 0x40000300, LENGTH = 0x40003EE0 - 0x40000300
 }
 
 __stack_top = ORIGIN(ram) + LENGTH(ram);

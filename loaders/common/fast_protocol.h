@@ -16,11 +16,28 @@
  *                                     works. Any other byte there (one garbled on the way)
  *                                     sends the loader back to 115200, where it answers
  *                                     FAST_REFUSED.
+ *   'I' FAST_INFO                     the largest FAST_FRAME data in KiB, a flags byte (0),
+ *                                     FAST_ACK; the loader is in framed mode from then on
+ *   'F' FAST_FRAME + offset (4, LE)   one answer once all its bytes are read: FAST_ACK,
+ *       + length (2, LE) = data + 2   FAST_OUT_OF_RANGE (the length bytes are read and dropped,
+ *       + CRC-16 of the 7 bytes so    so a refused block never reaches the command loop),
+ *         far (2, low byte first)     FAST_CRC_ERROR, or 0x60 + IAP status. The same block
+ *       + length bytes (data + its    again after FAST_ACK (its answer lost on the way) is
+ *         CRC-16, low byte first)     answered FAST_ACK without a second write. A header whose
+ *                                     CRC fails: FAST_REFUSED, then the loader drops every
+ *                                     byte until FAST_SYNC_RUN FAST_SYNC bytes in a row.
+ *   '~' FAST_SYNC                     no answer; the FAST_SYNC_RUN-th in a row is answered
+ *                                     FAST_SYNCED. The host sends them after a time-out or a
+ *                                     refused header: a loader still reading a block takes
+ *                                     them as its missing bytes, answers the block, and then
+ *                                     counts the rest, so FAST_SYNCED marks a block boundary.
  *   'V' FAST_CRC + offset (4, LE)     FAST_OUT_OF_RANGE, or the CRC-32 (4, LE; the common
  *       + length (4, LE)                IEEE one) of the flash (bank) bytes [offset,
  *                                     offset + length), read with the user flash mapped at
  *                                     its own addresses, then FAST_ACK
- *   anything else                     FAST_REFUSED
+ *   anything else                     FAST_REFUSED; in framed mode the loader then drops bytes
+ *                                     until the sync run as after a bad header (a block whose
+ *                                     command byte was lost must not be read as commands)
  */
 #ifndef LOADER_FAST_PROTOCOL_H
 #define LOADER_FAST_PROTOCOL_H
@@ -31,17 +48,32 @@
 #define FAST_BLOCK 0x43u
 #define FAST_END 0x42u
 #define FAST_SPEED 0x53u
+#define FAST_INFO 0x49u
+#define FAST_FRAME 0x46u
+#define FAST_SYNC 0x7Eu
+#define FAST_SYNC_RUN 8u
 #define FAST_CRC 0x56u
 
 #define FAST_ACK 0x41u
 #define FAST_REFUSED 0x4Eu
 #define FAST_OUT_OF_RANGE 0x42u
 #define FAST_CRC_ERROR 0x43u
+#define FAST_SYNCED 0x59u
 #define FAST_STATUS_BASE 0x60u /* answered as 0x60 + NXP IAP status code */
 
 #define FAST_START_BAUD 115200u /* every loader starts at it, and falls back to it */
 
-#define FAST_MAX_DATA 4096u     /* data bytes in one block */
-#define FAST_BUFFER_BYTES 4100u /* data + CRC, rounded up to whole words for IAP */
+#define FAST_MAX_DATA 4096u /* data bytes in one FAST_BLOCK, and in one IAP copy */
+/* Data bytes in one FAST_FRAME: a multiple of FAST_MAX_DATA, as much as the loader's RAM
+ * allows (set per loader in loaders/Makefile). FAST_FRAMES 0: a loader whose RAM has no room
+ * for the framing code serves FAST_BLOCK only, and refuses FAST_INFO. */
+#ifndef FAST_FRAME_MAX_DATA
+#define FAST_FRAME_MAX_DATA FAST_MAX_DATA
+#endif
+#ifndef FAST_FRAMES
+#define FAST_FRAMES 1
+#endif
+/* data + CRC, rounded up to whole words for IAP */
+#define FAST_BUFFER_BYTES (FAST_FRAME_MAX_DATA + 4u)
 
 #endif

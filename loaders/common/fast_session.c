@@ -10,6 +10,23 @@
 /* Word-aligned because IAP copy and compare take their RAM address as a word address. */
 static uint32_t block_words[FAST_BUFFER_BYTES / 4];
 
+#if FAST_FRAMES
+static int framed;             /* FAST_INFO seen: unknown bytes start a hunt for the sync run */
+static unsigned sync_run;      /* FAST_SYNC bytes in a row, in the command loop */
+static uint32_t last_offset;   /* the last FAST_FRAME written: its answer may be lost */
+static uint32_t last_length;   /* 0: none */
+static uint16_t last_crc;
+#endif
+
+void fast_session_reset(void)
+{
+#if FAST_FRAMES
+    framed = 0;
+    sync_run = 0;
+    last_length = 0;
+#endif
+}
+
 static uint32_t read_le(unsigned count)
 {
     uint32_t value = 0;
@@ -19,13 +36,40 @@ static uint32_t read_le(unsigned count)
     return value;
 }
 
-int fast_block_in_range(uint32_t offset, uint32_t length_field, uint32_t limit)
+static int in_range(uint32_t offset, uint32_t length_field, uint32_t limit, uint32_t max_data)
 {
     uint32_t data_length;
-    if (length_field < 2 || length_field - 2 > FAST_MAX_DATA)
+    if (length_field < 2 || length_field - 2 > max_data)
         return 0;
     data_length = length_field - 2;
     return offset <= limit && data_length <= limit - offset;
+}
+
+int fast_block_in_range(uint32_t offset, uint32_t length_field, uint32_t limit)
+{
+    return in_range(offset, length_field, limit, FAST_MAX_DATA);
+}
+
+int fast_frame_in_range(uint32_t offset, uint32_t length_field, uint32_t limit)
+{
+    return FAST_FRAMES && in_range(offset, length_field, limit, FAST_FRAME_MAX_DATA);
+}
+
+/* The block's data and CRC are in block[0 .. length); the answer to send. */
+static uint8_t write_block(uint32_t offset, uint8_t *block, uint32_t length)
+{
+    uint32_t data_length = length - 2, done, piece, status = 0;
+    uint16_t crc = (uint16_t)(block[data_length] | (block[data_length + 1] << 8));
+
+    if (crc16(block, (uint16_t)data_length) != crc)
+        return FAST_CRC_ERROR;
+    /* IAP copies at most FAST_MAX_DATA at a time; only the last piece can be short, so a
+     * port's padding of it stays inside the buffer. */
+    for (done = 0; done < data_length && !status; done += piece) {
+        piece = data_length - done < FAST_MAX_DATA ? data_length - done : FAST_MAX_DATA;
+        status = port_write_block(offset + done, block + done, piece);
+    }
+    return status ? (uint8_t)(FAST_STATUS_BASE + status) : FAST_ACK;
 }
 
 static void serve_block(void)
@@ -33,8 +77,7 @@ static void serve_block(void)
     uint8_t *block = (uint8_t *)block_words;
     uint32_t offset = read_le(4);
     uint32_t length = read_le(2);
-    uint32_t data_length, i, status;
-    uint16_t crc;
+    uint32_t i;
 
     if (!fast_block_in_range(offset, length, port_limit())) {
         port_write_byte(FAST_OUT_OF_RANGE);
@@ -43,16 +86,71 @@ static void serve_block(void)
     port_write_byte(FAST_ACK);
     for (i = 0; i < length; i++)
         block[i] = port_read_byte();
+    port_write_byte(write_block(offset, block, length));
+}
 
-    data_length = length - 2;
-    crc = (uint16_t)(block[data_length] | (block[data_length + 1] << 8));
-    if (crc16(block, (uint16_t)data_length) != crc) {
-        port_write_byte(FAST_CRC_ERROR);
+#if FAST_FRAMES
+/* Drops bytes until the sync run: after a header that cannot be trusted nothing says where
+ * the next command starts. */
+static void hunt_sync(void)
+{
+    unsigned run = 0;
+    while (run < FAST_SYNC_RUN)
+        run = port_read_byte() == FAST_SYNC ? run + 1u : 0u;
+    sync_run = 0;
+    port_write_byte(FAST_SYNCED);
+}
+
+static void serve_frame(void)
+{
+    uint8_t *block = (uint8_t *)block_words;
+    uint8_t header[9];
+    uint32_t offset, length, i;
+    uint8_t answer;
+
+    header[0] = FAST_FRAME;
+    for (i = 1; i < sizeof header; i++)
+        header[i] = port_read_byte();
+    if (crc16(header, 7) != (uint16_t)(header[7] | (header[8] << 8))) {
+        port_write_byte(FAST_REFUSED);
+        hunt_sync();
         return;
     }
-    status = data_length ? port_write_block(offset, block, data_length) : 0;
-    port_write_byte(status ? (uint8_t)(FAST_STATUS_BASE + status) : FAST_ACK);
+    offset = header[1] | (header[2] << 8) | (header[3] << 16) | ((uint32_t)header[4] << 24);
+    length = header[5] | (header[6] << 8);
+    if (!fast_frame_in_range(offset, length, port_limit())) {
+        for (i = 0; i < length; i++)
+            port_read_byte();
+        port_write_byte(FAST_OUT_OF_RANGE);
+        return;
+    }
+    for (i = 0; i < length; i++)
+        block[i] = port_read_byte();
+    if (last_length == length && last_offset == offset
+        && last_crc == (uint16_t)(block[length - 2] | (block[length - 1] << 8))
+        && crc16(block, (uint16_t)(length - 2)) == last_crc) {
+        port_write_byte(FAST_ACK); /* written already; the host did not hear the answer */
+        return;
+    }
+    last_length = 0;
+    answer = write_block(offset, block, length);
+    if (answer == FAST_ACK) {
+        last_offset = offset;
+        last_length = length;
+        last_crc = crc16(block, (uint16_t)(length - 2));
+    }
+    port_write_byte(answer);
 }
+
+static void serve_info(void)
+{
+    port_write_byte((uint8_t)(FAST_FRAME_MAX_DATA / 1024u));
+    port_write_byte(0);
+    port_write_byte(FAST_ACK);
+    framed = 1;
+}
+
+#endif
 
 /* Four bytes, then FAST_ACK: the answer to FAST_MARK and FAST_CRC. */
 static void answer_bytes(const uint8_t *bytes)
@@ -116,10 +214,28 @@ void fast_serve_command(uint8_t command)
         port_write_byte(FAST_REFUSED);
         return;
     }
+#if FAST_FRAMES
+    if (command == FAST_SYNC) {
+        if (++sync_run == FAST_SYNC_RUN) {
+            sync_run = 0;
+            port_write_byte(FAST_SYNCED);
+        }
+        return;
+    }
+    sync_run = 0;
+#endif
     switch (command) {
     case FAST_BLOCK:
         serve_block();
         break;
+#if FAST_FRAMES
+    case FAST_FRAME:
+        serve_frame();
+        break;
+    case FAST_INFO:
+        serve_info();
+        break;
+#endif
     case FAST_MARK:
         serve_mark();
         break;
@@ -140,6 +256,10 @@ void fast_serve_command(uint8_t command)
         break;
     default:
         port_write_byte(FAST_REFUSED);
+#if FAST_FRAMES
+        if (framed)
+            hunt_sync();
+#endif
         break;
     }
 }

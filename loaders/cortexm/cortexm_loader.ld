@@ -4,7 +4,8 @@
  * parts it serves (8 KiB: 0x10002000, 16 KiB: 0x10004000), and includes this one:
  *   0x10000000..0x100002FF       boot ROM's ISP variables (0x118..0x1FF on the LPC17xx,
  *                                0x17C..0x25B on the LPC11xx/13xx), untouched
- *   0x10000300..                 image, then .bss with the 4100-byte block buffer
+ *   0x10000300..                 image, then .bss with the block buffer (8196 bytes on the
+ *                                LPC17xx, 4100 on the LPC11xx/13xx)
  *   ..__ram_top - 0x120          stack, growing down; IAP takes up to 128 bytes of it
  *   __ram_top - 0x120..- 0x21    the ROM's ISP stack (256 bytes), untouched
  *   __ram_top - 0x20..- 1        IAP's own 32 bytes at the top of RAM, untouched */

@@ -10,8 +10,8 @@
  * word 7 the checksum that makes the eight words add up to 0.
  *
  * Memory:
- *   0x10000300..0x100015FB  this image, at most 4860 bytes as sent; then .bss, with the
- *                           4100-byte block buffer, in local SRAM (0x10000000, 32 KiB or more)
+ *   0x10000300..            this image; then .bss, with the 16388-byte block buffer, in
+ *                           local SRAM (0x10000000, 32 KiB or more)
  *   0x20001380 down         stack in AHB SRAM (the main loop, and up to 208 bytes for IAP)
  *   0x10080000..0x100801FF  boot ROM's ISP work area, untouched
  *

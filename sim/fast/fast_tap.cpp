@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "sim/fast/checksums.h"
 #include "sim/fast/fast_protocol.h"
 
 namespace lpcsim {
@@ -19,23 +20,54 @@ void FastTap::reset()
     forceRange_ = false;
     iapUsed_ = false;
     endSeen_ = false;
+    frameAnswerDue_ = false;
 }
 
-uint8_t FastTap::hostByte(uint8_t byte)
+void FastTap::startBlock()
+{
+    if (blockDone_) {
+        ++block_;
+        blockDone_ = false;
+        rangeForced_ = 0;
+    }
+    forceRange_ = block_ == faults_.fastRangeBlock && rangeForced_ < faults_.fastRangeTimes;
+    if (forceRange_)
+        ++rangeForced_;
+    headerCount_ = 0;
+}
+
+// A byte of block data (FAST_BLOCK or FAST_FRAME), with the faults that hit it.
+uint8_t FastTap::dataByte(uint8_t byte, bool *lost)
+{
+    uint8_t passed = byte;
+    if (dataSeen_ == 0 && block_ == faults_.fastCrcBlock)
+        passed ^= 0x01;  // the loader's CRC-16 check must catch it
+    ++dataSeen_;
+    --dataRemaining_;
+    const bool halfway = dataSeen_ == (dataSeen_ + dataRemaining_) / 2;
+    if (halfway && block_ == faults_.fastSilentBlock && faults_.fastSilentInData)
+        faults_.silenceNow();
+    *lost = halfway && block_ == faults_.fastLoseBlock;
+    if (*lost)
+        report_.event("fast block " + std::to_string(block_) + ": a data byte lost on the way in");
+    return passed;
+}
+
+int FastTap::hostByte(uint8_t byte)
 {
     switch (state_) {
     case State::Command:
         if (byte == FAST_BLOCK) {
-            if (blockDone_) {
-                ++block_;
-                blockDone_ = false;
-                rangeForced_ = 0;
-            }
-            forceRange_ = block_ == faults_.fastRangeBlock && rangeForced_ < faults_.fastRangeTimes;
-            if (forceRange_)
-                ++rangeForced_;
-            headerCount_ = 0;
+            startBlock();
             state_ = State::Header;
+        } else if (byte == FAST_FRAME) {
+            startBlock();
+            passedHeader_[0] = byte;
+            state_ = State::FrameHeader;
+        } else if (byte == FAST_SYNC) {
+            // finding the block boundary again: not logged
+        } else if (byte == FAST_INFO) {
+            report_.command("fast info");
         } else if (byte == FAST_MARK) {
             report_.command("fast mark");
         } else if (byte == FAST_BANK_A) {
@@ -76,17 +108,47 @@ uint8_t FastTap::hostByte(uint8_t byte)
         return passed;
     }
     case State::Data: {
-        uint8_t passed = byte;
-        if (dataSeen_ == 0 && block_ == faults_.fastCrcBlock)
-            passed ^= 0x01;  // the loader's CRC-16 check must catch it
-        ++dataSeen_;
-        --dataRemaining_;
-        if (dataSeen_ == (dataSeen_ + dataRemaining_) / 2 && block_ == faults_.fastSilentBlock
-            && faults_.fastSilentInData)
-            faults_.silenceNow();  // halfway through the data
+        bool lost = false;
+        const uint8_t passed = dataByte(byte, &lost);
         if (dataRemaining_ == 0)
             state_ = State::DataAnswer;
+        return lost ? -1 : passed;
+    }
+    case State::FrameHeader: {
+        header_[headerCount_++] = byte;
+        if (headerCount_ == 3 && block_ == faults_.fastSilentBlock && !faults_.fastSilentInData)
+            faults_.silenceNow();
+        uint8_t passed = byte;
+        // An offset of 0xFFFFFFxx lies beyond every flash; the header's CRC is made to match,
+        // so the loader refuses the range, not the header.
+        if (forceRange_ && headerCount_ <= 4)
+            passed = 0xFF;
+        passedHeader_[headerCount_] = passed;
+        if (forceRange_ && headerCount_ >= 7) {
+            const uint16_t crc = crc16Modbus(passedHeader_, 7);
+            passed = headerCount_ == 7 ? uint8_t(crc) : uint8_t(crc >> 8);
+        }
+        if (headerCount_ == 8) {
+            const uint32_t offset = header_[0] | (header_[1] << 8) | (header_[2] << 16)
+                                    | (static_cast<uint32_t>(header_[3]) << 24);
+            dataRemaining_ = header_[4] | (header_[5] << 8);
+            dataSeen_ = 0;
+            iapUsed_ = false;
+            report_.command(fastBlockText(offset, dataRemaining_) + " framed"
+                            + (forceRange_ ? " (forced out of range)" : ""));
+            frameAnswerDue_ = dataRemaining_ == 0;
+            state_ = dataRemaining_ > 0 ? State::FrameData : State::Command;
+        }
         return passed;
+    }
+    case State::FrameData: {
+        bool lost = false;
+        const uint8_t passed = dataByte(byte, &lost);
+        if (dataRemaining_ == 0) {
+            frameAnswerDue_ = true;
+            state_ = State::Command;
+        }
+        return lost ? -1 : passed;
     }
     case State::Speed:
         header_[headerCount_++] = byte;
@@ -125,9 +187,27 @@ uint8_t FastTap::hostByte(uint8_t byte)
     return byte;
 }
 
-void FastTap::chipByte(uint8_t byte)
+bool FastTap::chipByte(uint8_t byte)
 {
     char text[64];
+    if (frameAnswerDue_ || state_ == State::FrameHeader || state_ == State::FrameData) {
+        if (byte == FAST_SYNCED && state_ == State::Command)
+            return true;  // the host finding the block boundary
+        // A frame answered before all its bytes came: its header was refused, or bytes were
+        // lost; what the host sends next is its attempt to find the boundary again.
+        std::snprintf(text, sizeof text, "fast block %d answered 0x%02X", block_, byte);
+        report_.event(text);
+        // A block refused for its range goes again as the same block, as after FAST_BLOCK.
+        blockDone_ = byte != FAST_OUT_OF_RANGE;
+        frameAnswerDue_ = false;
+        state_ = State::Command;
+        if (block_ == faults_.fastAnswerLostBlock && byte == FAST_ACK) {
+            faults_.fastAnswerLostBlock = 0;
+            report_.event("fast block " + std::to_string(block_) + ": its answer lost on the way out");
+            return false;
+        }
+        return true;
+    }
     if (state_ == State::HeaderAnswer) {
         if (byte == FAST_ACK && dataRemaining_ > 0) {
             dataSeen_ = 0;
@@ -153,12 +233,13 @@ void FastTap::chipByte(uint8_t byte)
         blockDone_ = true;
         state_ = State::Command;
     }
+    return true;
 }
 
 uint32_t FastTap::iapFault()
 {
-    if ((state_ == State::Data || state_ == State::DataAnswer) && block_ == faults_.fastIapBlock
-        && !iapUsed_) {
+    const bool inBlock = state_ == State::Data || state_ == State::DataAnswer || frameAnswerDue_;
+    if (inBlock && block_ == faults_.fastIapBlock && !iapUsed_) {
         iapUsed_ = true;
         return faults_.fastIapStatus;
     }

@@ -2,7 +2,9 @@
 // Watches the fast download between the host and a RAM loader running on the emulated core:
 // logs each command and block for the report, numbers the blocks, and injects the fast-download
 // faults into the byte stream (a header made to point outside the flash, a data byte flipped so
-// the loader's CRC fails) or into the IAP copy of a given block.
+// the loader's CRC fails, a byte lost, an answer lost) or into the IAP copy of a given block.
+// A framed block (FAST_FRAME) comes in one piece and is answered once; the sync bytes the host
+// sends to find the block boundary again are not logged.
 #pragma once
 #include <cstdint>
 
@@ -16,20 +18,26 @@ public:
     FastTap(FaultPlan &faults, Report &report) : faults_(faults), report_(report) {}
 
     void reset();                    // a new program started
-    uint8_t hostByte(uint8_t byte);  // returns the byte the loader gets
-    void chipByte(uint8_t byte);
+    // Returns the byte the loader gets, or -1 when it is lost on the way.
+    int hostByte(uint8_t byte);
+    // False when the byte is lost on the way to the host.
+    bool chipByte(uint8_t byte);
     bool endSeen() const { return endSeen_; }
     // Non-zero: the IAP status the current block's copy must fail with.
     uint32_t iapFault();
 
 private:
     enum class State { Command, Header, HeaderAnswer, Data, DataAnswer, Speed, SpeedAnswer,
-                       SpeedConfirm, SpeedConfirmAnswer, Crc, CrcAnswer };
+                       SpeedConfirm, SpeedConfirmAnswer, FrameHeader, FrameData, Crc, CrcAnswer };
+
+    void startBlock();
+    uint8_t dataByte(uint8_t byte, bool *lost);
 
     FaultPlan &faults_;
     Report &report_;
     State state_ = State::Command;
     uint8_t header_[8] = {};  // a block header's bytes, the speed's four or a CRC range's eight
+    uint8_t passedHeader_[9] = {};  // a frame header as the loader gets it, command byte first
     int headerCount_ = 0;
     uint32_t dataRemaining_ = 0;
     uint32_t dataSeen_ = 0;
@@ -39,6 +47,7 @@ private:
     bool forceRange_ = false;
     bool iapUsed_ = false;
     bool endSeen_ = false;
+    bool frameAnswerDue_ = false;  // a frame has been sent whole; its answer is the next byte
 };
 
 }  // namespace lpcsim

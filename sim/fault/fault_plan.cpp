@@ -139,6 +139,11 @@ bool FaultPlan::add(const std::string &text, std::string *error)
             return fail("expects fast-crc=N, N from 1");
         return true;
     }
+    if (name == "fast-lose" || name == "fast-answer-lost") {
+        if (!positive(args, name == "fast-lose" ? &fastLoseBlock : &fastAnswerLostBlock))
+            return fail("expects " + name + "=N, N from 1");
+        return true;
+    }
     if (name == "fast-range") {
         if (!positive(head, &fastRangeBlock) || (hasRest && !positive(rest, &fastRangeTimes)))
             return fail("expects fast-range=N[:K], both from 1");
@@ -202,6 +207,8 @@ const char *faultHelp()
         "  fast-crc=N          fast-download block N is answered FAST_CRC_ERROR ('C')\n"
         "  fast-range=N[:K]    the header of block N is answered FAST_OUT_OF_RANGE ('B') K times\n"
         "  fast-iap=N:STATUS   block N is answered 0x60+STATUS (the IAP copy fails with STATUS)\n"
+        "  fast-lose=N         RAM loader: the middle data byte of block N is lost on the way in\n"
+        "  fast-answer-lost=N  RAM loader: the answer to block N's data is lost on the way out\n"
         "  flash-lost=N        the N-th copy into flash (C or IAP 51) reports success, a compare\n"
         "                      right after it agrees, but the bytes are not kept\n"
         "  flash-misplaced=N   the same, but the bytes land one copy size higher (lower at the end)\n"

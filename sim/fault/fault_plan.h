@@ -42,6 +42,8 @@ struct FaultPlan {
     int fastCrcBlock = 0;        // fast-crc=N
     int fastRangeBlock = 0;      // fast-range=N[:K]
     int fastRangeTimes = 1;
+    int fastLoseBlock = 0;       // fast-lose=N: a data byte of block N never reaches the loader
+    int fastAnswerLostBlock = 0; // fast-answer-lost=N: the loader's answer to block N is lost
     int fastIapBlock = 0;        // fast-iap=N:STATUS
     uint32_t fastIapStatus = 0;
 

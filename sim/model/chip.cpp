@@ -103,7 +103,8 @@ void Chip::receive(uint8_t byte, double senderBaud)
         }
         break;
     case Mode::RamProgram:
-        cpuRx_.push_back(tap_.hostByte(byte));
+        if (const int passed = tap_.hostByte(byte); passed >= 0)
+            cpuRx_.push_back(static_cast<uint8_t>(passed));
         cpuWaiting_ = false;
         break;
     case Mode::UserProgram:
@@ -262,7 +263,8 @@ void Chip::uartTransmit(uint8_t byte)
     quietInstructions_ = 0;
     // A faulted copy has passed the program's own compare; by its answer the bytes are gone.
     memory_.settleWrites();
-    tap_.chipByte(byte);
+    if (!tap_.chipByte(byte))
+        return;
     // After FAST_END each acknowledgement is an answer of its own.
     uart_.send(std::string(1, static_cast<char>(byte)));
     if (tap_.endSeen())

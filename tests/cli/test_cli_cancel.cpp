@@ -172,11 +172,12 @@ void CliCancelTest::firstSignalCancelsAndReleases()
     if (gang)
         QVERIFY2(lines.last().startsWith("total: 0 of 2 chips ok"), cli.describe());
 
-    // The chips saw the download stop partway: some blocks, never the end.
+    // The chips saw the download stop partway, never the end. A framed block goes out after
+    // its progress line, so a request right after that line may come before its first bytes.
     for (const auto &chip : chips) {
         const QJsonObject report = chip->stop();
         const int blocks = fastBlocks(report);
-        QVERIFY2(blocks >= 1 && blocks < 16, qPrintable(QString::number(blocks)));
+        QVERIFY2(blocks < 16, qPrintable(QString::number(blocks)));
         QVERIFY(!SimChip::commands(report).contains("fast end"));
     }
 }

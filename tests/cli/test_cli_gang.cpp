@@ -37,11 +37,11 @@ void CliGangTest::initTestCase()
     QVERIFY(writeFile(hex, hexText(0, image)));
 }
 
-// The middle chip's loader finds a CRC error in its first block: that job fails with 0x6003
+// The middle chip's flash fails to program its first block: that job fails with 0x6003
 // while the two beside it program their chips completely.
 void CliGangTest::oneChipOfThreeFails()
 {
-    const QList<QStringList> simArgs{{}, {"--fault", "fast-crc=1"}, {}};
+    const QList<QStringList> simArgs{{}, {"--fault", "fast-iap=1:9"}, {}};
     std::vector<std::unique_ptr<SimChip>> chips;
     QStringList args{hex};
     for (const QStringList &extra : simArgs) {

@@ -292,11 +292,12 @@ void CliSerialTest::jobLogOfASuccessAndAFailure()
 QTEST_GUILESS_MAIN(CliSerialTest)
 #include "test_cli_serial.moc"
 
-// The read-back's first differing address reaches scripts: the second block (at 0x1000) lost.
+// The read-back's first differing address reaches scripts: the copy at 0x1000 lost (the third:
+// the loader writes the frame at 0x2000, then the one at 0 in two copies).
 void CliSerialTest::lostBlockInJson()
 {
     const SimRun sim = runAgainstSim(
-        [](SimChip &chip) { return chip.startSerial("lpc2148", {"--fault", "flash-lost=2"}); },
+        [](SimChip &chip) { return chip.startSerial("lpc2148", {"--fault", "flash-lost=3"}); },
         [this](const SimChip &chip) { return QStringList{"--json", "-p", chip.portPath(), armHex}; }, dir.path());
     QVERIFY2(sim.started, qPrintable(sim.why));
     QVERIFY2(sim.run.finished && sim.run.exitCode == 1, sim.run.describe());

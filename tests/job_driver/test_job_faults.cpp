@@ -125,7 +125,9 @@ void JobFaults::fault_data()
     // Silence: from the start, and after the answer to the probe.
     row("silent-after=0", "lpc2148", fault("silent-after=0"), 0x2000, untouched);
     row("silent-after=14", "lpc2148", fault("silent-after=14"), 0x2001, untouched);
-    row("fast-silent=2:header", "lpc2148", fault("fast-silent=2:header"), 0x6002, "erased, written from 0x2000");
+    // Our loaders take each block in one piece: silence anywhere in it is a time-out after
+    // which the sync run finds no loader.
+    row("fast-silent=2:header", "lpc2148", fault("fast-silent=2:header"), 0x6003, "erased, written from 0x2000");
     row("fast-silent=2:data", "lpc2148", fault("fast-silent=2:data"), 0x6003, "erased, written from 0x2000");
     // The handshake.
     row("no-sync", "lpc2148", fault("no-sync"), 0x2000, untouched);
@@ -151,15 +153,19 @@ void JobFaults::fault_data()
     row("resend=2", "lpc2148", fault("resend=2"), 0, programmed);
     row("resend=3", "lpc2148", fault("resend=3"), 0x4001, erased);
     // The fast download under the RAM loader.
-    row("fast-crc=2", "lpc2148", fault("fast-crc=2"), 0x6003, "erased, written from 0x2000");
+    // A framed block that fails its CRC, loses a byte or loses its answer goes again.
+    row("fast-crc=2", "lpc2148", fault("fast-crc=2"), 0, programmed);
+    row("fast-lose=2", "lpc2148", fault("fast-lose=2"), 0, programmed);
+    row("fast-answer-lost=2", "lpc2148", fault("fast-answer-lost=2"), 0, programmed);
     row("fast-range=2:9", "lpc2148", fault("fast-range=2:9"), 0, programmed);
     row("fast-range=2:10", "lpc2148", fault("fast-range=2:10"), 0x6002, "erased, written from 0x2000");
     row("fast-iap=2:9", "lpc2148", fault("fast-iap=2:9"), 0x6003, "erased, written from 0x2000");
     // A board whose line cannot carry more than 57600 baud: the loader hears the fast download's
     // 115200 as noise and refuses every header.
     row("line-max=57600", "lpc2148", fault("line-max=57600"), 0x6002, erased);
-    // A chip that acknowledges a block it did not keep: only the read-back finds it.
-    row("flash-lost=3", "lpc2148", fault("flash-lost=3"), 0x8000, "erased, written from 0x1000");
+    // A chip that acknowledges a block it did not keep: only the read-back finds it. The second
+    // copy is the one at 0 (the frame at 0x2000 goes first, then the one at 0 in two copies).
+    row("flash-lost=2", "lpc2148", fault("flash-lost=2"), 0x8000, "erased, written from 0x1000");
     // The chip itself.
     row("part ID not in the catalogue", "unknown", {}, 0x5003, untouched);
     row("untested chip (test mark 0)", "lpc2148", {"--test-mark", "00000000"}, 0x6000, erased);

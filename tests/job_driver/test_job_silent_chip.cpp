@@ -70,7 +70,9 @@ void JobSilentChip::silentInBlock_data()
     QTest::addColumn<bool>("net");
     QTest::addColumn<QString>("part");  // "header" or "data"
     QTest::addColumn<int>("code");
-    for (const char *model : {"newboot", "lpc2148"}) {
+    // Our RAM loaders take each block in one piece (framed): their silence is a row of
+    // job_driver.faults_serial (fast-silent=2:header and :data).
+    for (const char *model : {"newboot"}) {
         for (bool net : {false, true}) {
             // The ARM RAM loader over the network takes as long as over the pty and adds nothing.
             if (net && QString(model) == "lpc2148")

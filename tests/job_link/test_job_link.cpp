@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <fcntl.h>
+#include <chrono>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -406,7 +407,15 @@ private slots:
         openSerial(isp, pty, &trace);
         pty.write("Synch");
         QVERIFY(pty.slaveHasInput(5000));
-        std::thread unplug([&] { pty.closeMaster(); });
+        // Unplugged only once the port has taken the bytes: a hang-up empties the slave's
+        // queue, and the test is about what happens after the reply was read.
+        std::thread unplug([&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (pty.slaveHasInput(0) && waited.elapsed() < 5000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            pty.closeMaster();
+        });
         char buffer[128];
         int received = 0;
         QElapsedTimer clock;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The fast download against the simulated chip running the real RAM loaders: block order,
-// sizes and headers, the bank command, progress, and the error codes 0x6000 to 0x6003.
+// sizes and headers, the bank command, progress, the error codes 0x6000 to 0x6003, and the
+// framed blocks' recovery from a refused block, a lost byte and a lost answer.
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
@@ -32,6 +33,8 @@ QString block(int offset, int length)
 {
     return QStringLiteral("fast block offset=%1 length=%2").arg(offset).arg(length);
 }
+
+QString frame(int offset, int length) { return block(offset, length) + " framed"; }
 
 struct FastCase {
     QString model;
@@ -67,46 +70,67 @@ private slots:
 void FastSim::download_data()
 {
     QTest::addColumn<FastCase>("c");
-    QTest::newRow("10000 bytes in whole blocks, last to first")
+    QTest::newRow("10000 bytes in framed blocks of 8 KiB, last to first")
         << FastCase{"lpc2148", {}, 0, 10000, false, 0,
-                    {block(8192, 4098), block(4096, 4098), block(0, 4098), "fast end"},
-                    {18, 59, 100, 100}, "flash", 0, QByteArray("\x43\x00\x20\x00\x00\x02\x10", 7)};
-    QTest::newRow("exact multiple of 4096: no empty block")
-        << FastCase{"lpc2148", {}, 0, 8192, false, 0, {block(4096, 4098), block(0, 4098), "fast end"},
-                    {50, 100, 100}, "flash", 0};
-    QTest::newRow("external flash: short last block")
+                    {"fast info", frame(8192, 1810), frame(0, 8194), "fast end"}, {18, 100, 100}, "flash", 0};
+    QTest::newRow("exact multiple of the frame: no empty block")
+        << FastCase{"lpc2148", {}, 0, 16384, false, 0,
+                    {"fast info", frame(8192, 8194), frame(0, 8194), "fast end"}, {50, 100, 100}, "flash", 0};
+    QTest::newRow("external flash")
         << FastCase{"lpc2220", {}, 0, 10000, false, 0,
-                    {block(8192, 1810), block(4096, 4098), block(0, 4098), "fast end"},
-                    {18, 59, 100, 100}, "external", 0, QByteArray("\x43\x00\x20\x00\x00\x12\x07", 7)};
-    QTest::newRow("LPC4357 bank A")
-        << FastCase{"lpc4357", {}, 0x1A000000, 5000, false, 0,
-                    {"fast bank A", block(4096, 4098), block(0, 4098), "fast end"}, {18, 100, 100}, "bankA", 0};
+                    {"fast info", frame(8192, 1810), frame(0, 8194), "fast end"}, {18, 100, 100}, "external", 0};
+    QTest::newRow("LPC4357 bank A, 16 KiB frames")
+        << FastCase{"lpc4357", {}, 0x1A000000, 20000, false, 0,
+                    {"fast bank A", "fast info", frame(16384, 3618), frame(0, 16386), "fast end"}, {18, 100, 100},
+                    "bankA", 0};
     QTest::newRow("LPC4357 bank B")
         << FastCase{"lpc4357", {}, 0x1B000000, 5000, false, 0,
-                    {"fast bank B", block(4096, 4098), block(0, 4098), "fast end"}, {18, 100, 100}, "bankB", 0};
+                    {"fast bank B", "fast info", frame(0, 5002), "fast end"}, {100, 100}, "bankB", 0};
+    // The LPC11xx loader's 8 KiB of RAM hold no framing: it gets one block at a time.
+    QTest::newRow("LPC1114: blocks of 4 KiB, two exchanges each")
+        << FastCase{"lpc1114", {}, 0, 5000, false, 0,
+                    {"fast info", block(4096, 4098), block(0, 4098), "fast end"}, {18, 100, 100},
+                    "flash", 0, QByteArray("\x43\x00\x10\x00\x00\x02\x10", 7)};
     QTest::newRow("test mark present")
-        << FastCase{"lpc2148", {}, 0, 100, true, 0, {"fast mark", block(0, 4098), "fast end"}, {100, 100},
-                    "flash", 0};
+        << FastCase{"lpc2148", {}, 0, 100, true, 0, {"fast mark", "fast info", frame(0, 102), "fast end"},
+                    {100, 100}, "flash", 0};
     QTest::newRow("test mark blank")
         << FastCase{"lpc2148", {"--test-mark", "00000000"}, 0, 100, true, 0x6000, {"fast mark"}, {}, "flash",
                     100};
-    QTest::newRow("header out of range twice, then taken")
+    // A refused block's data are dropped by the loader, and the block goes again.
+    QTest::newRow("out of range twice, then taken")
         << FastCase{"lpc2148", {"--fault", "fast-range=1:2"}, 0, 5000, false, 0,
-                    {block(4096, 4098) + " (forced out of range)", block(4096, 4098) + " (forced out of range)",
-                     block(4096, 4098), block(0, 4098), "fast end"},
-                    {18, 100, 100}, "flash", 0};
-    QStringList refusedTenTimes;
+                    {"fast info", frame(0, 5002) + " (forced out of range)", frame(0, 5002) + " (forced out of range)",
+                     frame(0, 5002), "fast end"},
+                    {100, 100}, "flash", 0};
+    QStringList refusedTenTimes = {"fast info"};
     for (int i = 0; i < 10; ++i)
-        refusedTenTimes << block(4096, 4098) + " (forced out of range)";
-    QTest::newRow("header out of range ten times")
-        << FastCase{"lpc2148", {"--fault", "fast-range=1:10"}, 0, 5000, false, 0x6002, refusedTenTimes, {18},
+        refusedTenTimes << frame(0, 5002) + " (forced out of range)";
+    QTest::newRow("out of range ten times")
+        << FastCase{"lpc2148", {"--fault", "fast-range=1:10"}, 0, 5000, false, 0x6002, refusedTenTimes, {100},
                     "flash", 5000};
-    QTest::newRow("block data fail the CRC")
-        << FastCase{"lpc2148", {"--fault", "fast-crc=1"}, 0, 5000, false, 0x6003, {block(4096, 4098)}, {18},
-                    "flash", 5000};
+    QTest::newRow("data fail the CRC: sent again")
+        << FastCase{"lpc2148", {"--fault", "fast-crc=1"}, 0, 5000, false, 0,
+                    {"fast info", frame(0, 5002), frame(0, 5002), "fast end"}, {100, 100}, "flash", 0};
+    // A byte lost on the way: the loader waits for it, the host's time-out and sync run bring
+    // both to the next block boundary, and the block goes again.
+    QTest::newRow("a data byte lost: resynchronised, sent again")
+        << FastCase{"lpc2148", {"--fault", "fast-lose=1"}, 0, 10000, false, 0,
+                    {"fast info", frame(8192, 1810), frame(8192, 1810), frame(0, 8194), "fast end"}, {18, 100, 100},
+                    "flash", 0};
+    QTest::newRow("LPC1768: a data byte lost")
+        << FastCase{"lpc1768", {"--fault", "fast-lose=2"}, 0, 10000, false, 0,
+                    {"fast info", frame(8192, 1810), frame(0, 8194), frame(0, 8194), "fast end"}, {18, 100, 100},
+                    "flash", 0};
+    // The answer lost: the block goes again after the time-out and is acknowledged without a
+    // second write (one would show as lines programmed twice in the report's errors).
+    QTest::newRow("an answer lost: sent again, written once")
+        << FastCase{"lpc2148", {"--fault", "fast-answer-lost=1"}, 0, 10000, false, 0,
+                    {"fast info", frame(8192, 1810), frame(8192, 1810), frame(0, 8194), "fast end"}, {18, 100, 100},
+                    "flash", 0};
     QTest::newRow("IAP error on the second block")
         << FastCase{"lpc2148", {"--fault", "fast-iap=2:9"}, 0, 10000, false, 0x6003,
-                    {block(8192, 4098), block(4096, 4098)}, {18, 59}, "flash", 8192};
+                    {"fast info", frame(8192, 1810), frame(0, 8194)}, {18, 100}, "flash", 8192};
 }
 
 void FastSim::download()
@@ -130,6 +154,8 @@ void FastSim::download()
         percents << args.at(0).toInt();
     QCOMPARE(percents, c.percents);
     QCOMPARE(fastEvents(report), c.events);
+    if (code == 0)
+        QCOMPARE(report.value("errors").toArray(), QJsonArray());
     if (!c.firstHeader.isEmpty())
         QCOMPARE(firstBlockHeader(rig.wire), c.firstHeader);
     const QByteArray flash = SimChip::flashDump(report, c.area);
@@ -201,24 +227,24 @@ Q_DECLARE_METATYPE(Offsets)
 
 void FastSim::blankBlocks_data()
 {
-    QTest::addColumn<Offsets>("blank");          // 4 KiB blocks of the image that are all 0xFF
-    QTest::addColumn<Offsets>("blankStart");     // 4 KiB blocks whose first 2 KiB are 0xFF
+    QTest::addColumn<Offsets>("blank");          // 4 KiB pieces of the image that are all 0xFF
+    QTest::addColumn<Offsets>("blankStart");     // 4 KiB pieces whose first 2 KiB are 0xFF
     QTest::addColumn<qint64>("erasedEnd");        // -1: as the erase stage recorded it
     QTest::addColumn<QStringList>("events");
     QTest::newRow("blank blocks inside the erased flash are skipped")
-        << Offsets{4096, 12288} << Offsets{} << qint64(-1)
-        << QStringList{block(16384, 4098), block(8192, 4098), block(0, 4098), "fast end"};
+        << Offsets{8192, 12288} << Offsets{} << qint64(-1)
+        << QStringList{"fast info", frame(16384, 1618), frame(0, 8194), "fast end"};
     QTest::newRow("a blank vector block is still sent")
-        << Offsets{0, 8192} << Offsets{} << qint64(-1)
-        << QStringList{block(16384, 4098), block(12288, 4098), block(4096, 4098), block(0, 4098), "fast end"};
+        << Offsets{0, 4096} << Offsets{} << qint64(-1)
+        << QStringList{"fast info", frame(16384, 1618), frame(8192, 8194), frame(0, 8194), "fast end"};
     // An erase that covered only the first 8 KiB (as for an image above a boot loader): the
     // blank block above it lands on flash this job did not erase.
     QTest::newRow("blank block outside the erased flash is sent")
-        << Offsets{4096, 12288} << Offsets{} << qint64(8192)
-        << QStringList{block(16384, 4098), block(12288, 4098), block(8192, 4098), block(0, 4098), "fast end"};
+        << Offsets{8192, 12288} << Offsets{} << qint64(8192)
+        << QStringList{"fast info", frame(16384, 1618), frame(8192, 8194), frame(0, 8194), "fast end"};
     QTest::newRow("a block that starts blank and holds data after it is sent")
-        << Offsets{12288} << Offsets{4096, 8192} << qint64(-1)
-        << QStringList{block(16384, 4098), block(8192, 4098), block(4096, 4098), block(0, 4098), "fast end"};
+        << Offsets{12288} << Offsets{8192} << qint64(-1)
+        << QStringList{"fast info", frame(16384, 1618), frame(8192, 8194), frame(0, 8194), "fast end"};
 }
 
 // The chip starts with old firmware, so a block that was skipped without an erase would show
@@ -245,7 +271,7 @@ void FastSim::blankBlocks()
     QCOMPARE(rig.job.fastDownload(), 0);
     const QJsonObject report = rig.finish();
     QCOMPARE(fastEvents(report), QStringList{"fast mark"} + events);  // detection asked for the mark
-    QCOMPARE(percent.size(), 6);  // skipped blocks count as done: 5 blocks and the end
+    QCOMPARE(percent.size(), 4);  // skipped blocks count as done: 3 blocks and the end
     QCOMPARE(percent.last().at(0).toInt(), 100);
     const QByteArray flash = SimChip::flashDump(report, "flash");
     QCOMPARE(flash.left(image.size()), image);

@@ -369,9 +369,10 @@ void ProgrammingRuns::verifyCatches_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<qint64>("firstDifference");
     QTest::addColumn<QString>("readBack");  // the command that read the flash
-    // 10000 bytes: loader blocks at 0x2000, 0x1000, 0; ROM pieces of 4 KiB (LPC812: 1 KiB, the
-    // third at 0x1C00 lands on the second's place at 0x2000).
-    QTest::newRow("RAM loader, block lost") << "lpc2148" << "flash-lost=2" << true << 0x8000 << qint64(0x1000) << "fast crc";
+    // 10000 bytes: loader copies at 0x2000, then 0 and 0x1000 (the 8 KiB frame at 0 goes to
+    // flash in two copies); ROM pieces of 4 KiB (LPC812: 1 KiB, the third at 0x1C00 lands on the
+    // second's place at 0x2000).
+    QTest::newRow("RAM loader, block lost") << "lpc2148" << "flash-lost=3" << true << 0x8000 << qint64(0x1000) << "fast crc";
     QTest::newRow("RAM loader, block in the wrong sector")
         << "lpc1768" << "flash-misplaced=1" << true << 0x8000 << qint64(0x2000) << "fast crc";
     QTest::newRow("ROM R, piece lost") << "lpc2103" << "flash-lost=2" << true << 0x8000 << qint64(0x1000) << "R ";

@@ -52,7 +52,7 @@ uint8_t port_read_byte(void)
 {
     if (chip.next >= chip.input.size()) {
         chip.readPastInput = true;
-        return 0;
+        return FAST_SYNC;  // so a loader hunting for the sync run ends; the test fails anyway
     }
     return chip.input[chip.next++];
 }
@@ -133,6 +133,29 @@ Bytes operator+(Bytes a, const Bytes &b)
     return a;
 }
 
+// A framed block: header with its own CRC, then the data with theirs.
+Bytes frame(uint32_t offset, const Bytes &data, bool breakHeader = false)
+{
+    const uint32_t field = uint32_t(data.size() + 2);
+    Bytes head = {FAST_FRAME,         uint8_t(offset),      uint8_t(offset >> 8), uint8_t(offset >> 16),
+                  uint8_t(offset >> 24), uint8_t(field), uint8_t(field >> 8)};
+    const uint16_t crc = crc16(head.data(), 7);
+    head.push_back(uint8_t(crc ^ (breakHeader ? 1 : 0)));
+    head.push_back(uint8_t(crc >> 8));
+    return head + withCrc(data);
+}
+
+Bytes syncs(size_t count) { return Bytes(count, FAST_SYNC); }
+
+// Data full of command bytes: read as commands, they would end the session or change speed.
+Bytes commandLikeData(size_t length)
+{
+    Bytes data(length, FAST_END);
+    for (size_t i = 0; i < length; i += 3)
+        data[i] = FAST_SPEED;
+    return data;
+}
+
 Bytes crcRequest(uint32_t offset, uint32_t length)
 {
     return {FAST_CRC,
@@ -151,6 +174,7 @@ Bytes serve(const Bytes &script)
     chip.input = script;
     chip.next = 0;
     chip.output.clear();
+    fast_session_reset();
     while (chip.next < chip.input.size() && !chip.readPastInput)
         fast_serve_command(port_read_byte());
     return chip.output;
@@ -187,6 +211,9 @@ private slots:
     void blockIsWrittenAtItsOffset();
     void blockAnswers_data();
     void blockAnswers();
+    void frameIsWrittenInCopies();
+    void frameAnswers_data();
+    void frameAnswers();
     void rangeRule_data();
     void rangeRule();
     void otherCommands_data();
@@ -260,6 +287,76 @@ void LoaderProtocol::blockAnswers()
     chip.writeStatus = writeStatus;
     QCOMPARE(serve(script), answers);
     QCOMPARE(chip.writes, writes);
+}
+
+// A framed block larger than one IAP copy goes to flash in copies of FAST_MAX_DATA.
+void LoaderProtocol::frameIsWrittenInCopies()
+{
+    const Bytes data = pattern(FAST_FRAME_MAX_DATA);
+    QCOMPARE(serve(Bytes{FAST_INFO} + frame(0x2000, data)),
+             Bytes({uint8_t(FAST_FRAME_MAX_DATA / 1024), 0, FAST_ACK, FAST_ACK}));
+    QCOMPARE(chip.writes, int(FAST_FRAME_MAX_DATA / FAST_MAX_DATA));
+    QCOMPARE(Bytes(chip.flash.begin() + 0x2000, chip.flash.begin() + 0x2000 + data.size()), data);
+    QCOMPARE(chip.flash[0x1FFF], uint8_t(0xFF));
+    QCOMPARE(chip.flash[0x2000 + data.size()], uint8_t(0xFF));
+}
+
+// Whatever goes wrong with a framed block, the bytes after it are read as what they are: a
+// refused block's data are dropped, a broken header or an unknown command byte makes the
+// loader drop bytes until the sync run, and a block short of a byte takes a sync byte in its
+// place. The mark at the end shows the loader reads commands again; the data are full of
+// FAST_END and FAST_SPEED, so one of them read as a command would show as a restart.
+void LoaderProtocol::frameAnswers_data()
+{
+    QTest::addColumn<Bytes>("script");
+    QTest::addColumn<Bytes>("answers");
+    QTest::addColumn<int>("writes");
+
+    const Bytes mark = {0x11, 0x00, 0x22, 0x33, FAST_ACK};
+    const Bytes info = {uint8_t(FAST_FRAME_MAX_DATA / 1024), 0, FAST_ACK};
+    const Bytes data = commandLikeData(4096);
+    Bytes shortOfOne = frame(0x1000, data);
+    shortOfOne.pop_back();
+    Bytes corrupted = frame(0x1000, data);
+    corrupted[200] ^= 0x01;
+
+    QTest::newRow("out of range: its data dropped")
+        << Bytes{FAST_INFO} + frame(0xF001, data) + Bytes{FAST_MARK} << info + Bytes{FAST_OUT_OF_RANGE} + mark
+        << 0;
+    QTest::newRow("too long for the buffer: its bytes dropped")
+        << frame(0, commandLikeData(FAST_FRAME_MAX_DATA + 1)) + Bytes{FAST_MARK}
+        << Bytes{FAST_OUT_OF_RANGE} + mark << 0;
+    QTest::newRow("header CRC broken: dropped until the sync run")
+        << frame(0x1000, data, true) + syncs(FAST_SYNC_RUN) + Bytes{FAST_MARK}
+        << Bytes{FAST_REFUSED, FAST_SYNCED} + mark << 0;
+    QTest::newRow("a byte lost: a sync byte completes the block")
+        << Bytes{FAST_INFO} + shortOfOne + syncs(2 * FAST_SYNC_RUN) + Bytes{FAST_MARK}
+        << info + Bytes{FAST_CRC_ERROR, FAST_SYNCED} + mark << 0;
+    QTest::newRow("data corrupted") << corrupted + Bytes{FAST_MARK} << Bytes{FAST_CRC_ERROR} + mark << 0;
+    QTest::newRow("answer lost: the same block again is not written twice")
+        << frame(0x1000, data) + frame(0x1000, data) << Bytes{FAST_ACK, FAST_ACK} << 1;
+    QTest::newRow("another block at the same place is written")
+        << frame(0x1000, data) + frame(0x1000, pattern(4096)) << Bytes{FAST_ACK, FAST_ACK} << 2;
+    // The command byte of a block lost: in framed mode its offset's low byte (0) is unknown.
+    QTest::newRow("framed mode: an unknown byte starts the hunt")
+        << Bytes{FAST_INFO} + Bytes(frame(0x1000, data).begin() + 1, frame(0x1000, data).end())
+               + syncs(FAST_SYNC_RUN) + Bytes{FAST_MARK}
+        << info + Bytes{FAST_REFUSED, FAST_SYNCED} + mark << 0;
+    QTest::newRow("framed mode: the CRC after the last block is served")
+        << Bytes{FAST_INFO} + frame(0x1000, data) + crcRequest(0x100, 0) + Bytes{FAST_MARK}
+        << info + Bytes{FAST_ACK} + le32(0) + Bytes{FAST_ACK} + mark << 1;
+    QTest::newRow("seven syncs are nothing") << syncs(FAST_SYNC_RUN - 1) + Bytes{FAST_MARK} << mark << 0;
+}
+
+void LoaderProtocol::frameAnswers()
+{
+    QFETCH(Bytes, script);
+    QFETCH(Bytes, answers);
+    QFETCH(int, writes);
+    QCOMPARE(serve(script), answers);
+    QCOMPARE(chip.writes, writes);
+    QCOMPARE(chip.restarts, 0);
+    QCOMPARE(chip.speeds, std::vector<uint32_t>{});
 }
 
 void LoaderProtocol::rangeRule_data()

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "job/fast_frames.h"
+
+#include <QByteArray>
+#include <QDebug>
+
+#include "job/error_codes.h"
+#include "job/isp_thread.h"
+
+namespace {
+
+constexpr char FAST_INFO = 0x49;
+constexpr char FAST_FRAME = 0x46;
+constexpr char FAST_SYNC = 0x7E;
+constexpr int SYNC_RUN = 8;
+constexpr char FAST_ACK = 0x41;
+constexpr char FAST_REFUSED = 0x4E;
+constexpr char FAST_OUT_OF_RANGE = 0x42;
+constexpr char FAST_CRC_ERROR = 0x43;
+constexpr char FAST_SYNCED = 0x59;
+
+constexpr int INFO_TIMEOUT_MS = 500;
+constexpr int ATTEMPTS = 10;
+constexpr int WRITE_MS = 2000;   // the loader writes and compares up to 16 KiB meanwhile
+constexpr int SYNC_WAIT_MS = 60;  // beyond the sync bytes' own time, for the answer's trip
+constexpr int SETTLE_MS = 20;
+
+// Milliseconds that bytes take on the line, with the network programmer's pauses.
+int lineMs(const ISP_thread &job, int bytes, int baud)
+{
+    const int ms = int(int64_t(bytes) * 10 * 1000 / baud) + 1;
+    return job.useNet ? ms + (bytes / 1024 + 1) * 10 : ms;
+}
+
+// The first answer byte within timeoutMs, skipping late FAST_SYNCED answers of an earlier
+// resynchronisation; 0 when none came.
+char awaitAnswer(ISP_thread &job, int timeoutMs)
+{
+    char reply[128];
+    for (int left = timeoutMs, step = 0; left > 0; left -= step) {
+        int received = 0;
+        step = qMin(left, 100);
+        job.receiveBytes(reply, sizeof reply - 1, &received, 1, step);
+        if (job.cancelRequested())
+            return 0;
+        if (received > 0 && reply[0] != FAST_SYNCED)
+            return reply[0];
+    }
+    return 0;
+}
+
+// Sync bytes in growing runs until the loader answers FAST_SYNCED: a loader still reading a
+// block takes the first ones as the rest of it and answers the block, then counts the run.
+// Sends at most one whole block and a run more. false: the loader never answered.
+bool resynchronise(ISP_thread &job, int frameBytes, int baud)
+{
+    const int limit = frameBytes + 11 + 2 * SYNC_RUN;
+    int sent = 0;
+    for (int run = 2 * SYNC_RUN; sent < limit && !job.cancelRequested(); run = qMin(run * 4, 1024)) {
+        const QByteArray syncs(run, FAST_SYNC);
+        job.sendBlock(syncs.constData(), syncs.size());
+        sent += run;
+        char reply[128];
+        int received = 0;
+        job.receiveBytes(reply, sizeof reply - 1, &received, int(sizeof reply - 1),
+                         lineMs(job, run, baud) + SYNC_WAIT_MS);
+        if (QByteArray(reply, received).contains(FAST_SYNCED)) {
+            // The rest of this run may still be on its way to the loader, answered later.
+            job.sleepMs(lineMs(job, run, baud) + SETTLE_MS);
+            job.drainInput();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int askFrameBytes(ISP_thread &job)
+{
+    char reply[128] = {};
+    int received = 0;
+    job.drainInput();
+    job.sendBlock(&FAST_INFO, 1);
+    job.receiveBytes(reply, sizeof reply - 1, &received, 1, INFO_TIMEOUT_MS);
+    // A refusal is one byte; the answer three (over UDP one datagram, over serial maybe not).
+    if (received >= 1 && received < 3 && reply[0] != FAST_REFUSED) {
+        int more = 0;
+        job.receiveBytes(reply + received, int(sizeof reply) - 1 - received, &more, 3 - received, INFO_TIMEOUT_MS);
+        received += more;
+    }
+    const int kib = uint8_t(reply[0]);
+    if (received >= 3 && reply[2] == FAST_ACK && kib >= 4 && kib <= 63 && kib % 4 == 0)
+        return kib * 1024;
+    job.sleepMs(SETTLE_MS);
+    job.drainInput();
+    return 0;
+}
+
+int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, int frameBytes, int baud)
+{
+    QByteArray frame;
+    frame.reserve(length + 11);
+    const uint16_t field = uint16_t(length + 2);
+    frame.append(FAST_FRAME);
+    for (int i = 0; i < 4; ++i)
+        frame.append(char((at >> (8 * i)) & 0xFF));
+    frame.append(char(field & 0xFF)).append(char(field >> 8));
+    const uint16_t headerCrc = ISP_thread::crc16(reinterpret_cast<const uint8_t *>(frame.constData()), 7);
+    frame.append(char(headerCrc & 0xFF)).append(char(headerCrc >> 8));
+    frame.append(data, length);
+    const uint16_t crc = ISP_thread::crc16(reinterpret_cast<const uint8_t *>(data), uint16_t(length));
+    frame.append(char(crc & 0xFF)).append(char(crc >> 8));
+
+    int failure = ERR_FAST_DATA;
+    for (int attempt = 0; attempt < ATTEMPTS && !job.cancelRequested(); ++attempt) {
+        job.drainInput();
+        job.sendBlock(frame.constData(), frame.size());
+        const char answer = awaitAnswer(job, lineMs(job, frame.size(), baud) + WRITE_MS);
+        if (answer == FAST_ACK)
+            return JOB_OK;
+        if (uint8_t(answer) >= 0x60 && uint8_t(answer) < 0x80)
+            return ERR_FAST_DATA;  // the flash itself failed: sending again cannot help
+        // Out of range and CRC errors leave the loader at the next command; a refused header
+        // (it then waits for the sync run) and silence do not.
+        const bool atBoundary = answer == FAST_OUT_OF_RANGE || answer == FAST_CRC_ERROR;
+        failure = answer == FAST_OUT_OF_RANGE || answer == FAST_REFUSED ? ERR_FAST_HEADER : ERR_FAST_DATA;
+        qDebug() << "fast download: block at" << Qt::hex << at << Qt::dec << "answered"
+                 << (answer ? QString::number(uint8_t(answer), 16) : QStringLiteral("nothing"))
+                 << "- sending it again";
+        if (!atBoundary && !resynchronise(job, frameBytes, baud)) {
+            qDebug() << "fast download: the loader does not answer the sync run";
+            return failure;
+        }
+    }
+    return failure;
+}
