@@ -115,6 +115,7 @@ int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, int fr
     int failure = ERR_FAST_DATA;
     for (int attempt = 0; attempt < ATTEMPTS && !job.cancelRequested(); ++attempt) {
         job.drainInput();
+        job.flashWritten = true;  // from here on the flash may hold part of this image
         job.sendBlock(frame.constData(), frame.size());
         const char answer = awaitAnswer(job, lineMs(job, frame.size(), baud) + WRITE_MS);
         if (answer == FAST_ACK)
