@@ -5,6 +5,7 @@
 #include <QSerialPort>
 
 #include "app/crystal_setting.h"
+#include "app/erase_setting.h"
 #include "app/live_plot.h"
 #include "app/fast_baud.h"
 #include "app/net_server.h"
@@ -201,6 +202,7 @@ void Dialog::ClickProgram()
     const QString file = ui->lineEdit_FILE->text();
     // Read at each press: an edited file takes effect.
     thread.crystalKHz = readCrystalKHz();
+    thread.eraseUsedOnly = readEraseUsedOnly();
     const qint32 fastBaud = readFastBaud();
     bool ready;
     if (ui->usenet->isChecked()) {

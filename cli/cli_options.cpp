@@ -136,9 +136,14 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Language of the stage messages and error texts: zh (Chinese) or en "
                        "(English). Default: Chinese on a Chinese system, else English."),
         QStringLiteral("zh|en"));
+    const QCommandLineOption eraseOption(
+        QStringLiteral("erase"),
+        QStringLiteral("What the erase clears, as setting.ini's ERASE: all (default; the whole flash, "
+                       "or bank, for an image at its start) or used (only the sectors the image covers)."),
+        QStringLiteral("all|used"));
     parser.addOptions({helpOption, versionOption, portOption, netOption, devicesOption,
                        confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption,
-                       fastBaudOption, langOption, crystalOption});
+                       fastBaudOption, langOption, crystalOption, eraseOption});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -220,6 +225,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             return usageError(QStringLiteral("--fast-baud takes a speed from %1 to %2 baud")
                                   .arg(ISP_thread::MIN_FAST_BAUD)
                                   .arg(ISP_thread::MAX_FAST_BAUD));
+    }
+    if (parser.isSet(eraseOption)) {
+        const QString erase = parser.value(eraseOption).trimmed().toLower();
+        if (erase != QLatin1String("all") && erase != QLatin1String("used"))
+            return usageError(QStringLiteral("--erase takes all or used, not '%1'").arg(parser.value(eraseOption)));
+        options.eraseUsedOnly = erase == QLatin1String("used");
     }
     options.logFile = parser.value(logOption);
     if (parser.isSet(langOption)) {

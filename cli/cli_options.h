@@ -33,6 +33,7 @@ struct CliOptions {
     bool trace = false;
     bool json = false;
     bool quiet = false;
+    bool eraseUsedOnly = false;  // --erase used: only the sectors the image covers
     qint32 fastBaud = 115200;  // the fast download's speed asked of our RAM loaders (serial)
     QString logFile;      // the job log (CSV) to append a line to; empty: none
     QString language;     // "zh" or "en" for the job's texts; empty: the system's language

@@ -100,6 +100,7 @@ void JobSession::setUpJob()
         job.setupSerialJob(target.serialPort, QSerialPort::Baud38400, options.hexFile);
     job.convertedHex = hex;
     job.setFastBaud(options.fastBaud);
+    job.eraseUsedOnly = options.eraseUsedOnly;
 }
 
 // Detection alone: the link, the chip's identity and the link closed again, on a thread of

@@ -139,6 +139,9 @@ public:
     int crystalKHz = DEFAULT_CRYSTAL_KHZ;
     qint32 fastBaud = FAST_START_BAUD;
     qint32 fastBaudInUse = 0;  // the last fast download's speed; 0 before one has started
+    // ERASE=used (--erase used): the ROM bootloader's erase clears only the sectors the image
+    // covers, also for an image at the flash start; otherwise that whole flash (bank).
+    bool eraseUsedOnly = false;
     bool readBootVersion = false;
     bool fastCmd = false;
     bool checkMark = false;
