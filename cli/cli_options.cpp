@@ -122,9 +122,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Print only errors and the final summary (or JSON)."));
     const QCommandLineOption fastBaudOption(
         QStringLiteral("fast-baud"),
-        QStringLiteral("Line speed for the fast download on a serial link (default 115200). Our RAM "
-                       "loaders switch to it when their clock makes it within 2 %; otherwise, and "
-                       "whenever the link fails at it, the download stays at 115200 (see --trace)."),
+        QStringLiteral("Line speed for the fast download on a serial link (default 115200, at most "
+                       "4000000). Our RAM loaders switch to it when their clock makes it within 2 %; "
+                       "otherwise, and whenever the link fails at it, the next lower of 3000000, "
+                       "2000000, 1875000, 1500000, 1250000, 1000000, 921600, 460800 and 230400 is "
+                       "tried, and 115200 when none works (see --trace)."),
         QStringLiteral("baud"));
     const QCommandLineOption logOption(
         QStringLiteral("log"),

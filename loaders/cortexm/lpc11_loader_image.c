@@ -7,11 +7,11 @@
  * 2324 bytes, sent as 2340 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAMES=0
- * sources sha256: f3245c3e11e803df90cc0306b72a14309accfdb28bbb3d7efce1340f0e2080a7
+ * sources sha256: 2921e82cedb528584f541fc4b8b08320fce8e74a1790d0b8b9ea9d418a33249d
  */
 #include "lpc11_loader_image.h"
 
-const char lpc11_loader_provenance[] = "lpc11_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 f3245c3e11e803df";
+const char lpc11_loader_provenance[] = "lpc11_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 2921e82cedb52858";
 
 const unsigned char lpc11_loader_image[LPC11_LOADER_IMAGE_SIZE] = {
     0x72, 0xB6, 0x0A, 0x48, 0x80, 0xF3, 0x08, 0x88, 0x00, 0x21, 0x81, 0xF3,

@@ -4,15 +4,15 @@
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
  * RAM used in its block up to 0x10003EE0, stack 512 bytes below 0x10003EE0,
- * 3064 bytes, sent as 3240 (whole 180-byte groups of UU lines)
+ * 3076 bytes, sent as 3240 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=8192u
- * sources sha256: 3c27dffb8cb80151e96e0ead2a522a5661aefd572b50bdfac972198ef9b82262
+ * sources sha256: 9b04dddf7ad27e9081eee8f9bcabb246e44b0df86f4565901cce6e9648b6ba63
  */
 #ifndef LPC17_LOADER_IMAGE_H
 #define LPC17_LOADER_IMAGE_H
 
-#define LPC17_LOADER_IMAGE_SIZE 3064
+#define LPC17_LOADER_IMAGE_SIZE 3076
 #define LPC17_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC17_LOADER_GO_ADDRESS 0x10000300u
 #define LPC17_LOADER_THUMB 1
