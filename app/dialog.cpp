@@ -5,11 +5,14 @@
 #include <QSerialPort>
 
 #include "app/crystal_setting.h"
+#include "app/verify_setting.h"
+#include "app/reset_setting.h"
 #include "app/erase_setting.h"
 #include "app/live_plot.h"
 #include "app/fast_baud.h"
 #include "app/net_server.h"
 #include "app/serial_port_choice.h"
+#include "app/protection_settings.h"
 #include "app/settings_file.h"
 #include "app/ui_dialog.h"
 #include "job/job_log.h"
@@ -76,6 +79,7 @@ Dialog::Dialog(QWidget *parent)
     connect(&thread, &ISP_thread::ProgramFinished, this, &Dialog::ProgramFinished, Qt::QueuedConnection);
     connect(fileTimer, &QTimer::timeout, this, &Dialog::TimeOutUpdate);
     connect(&thread, &ISP_thread::MessageBoxx, this, &Dialog::MessageBoxx, Qt::QueuedConnection);
+    connect(&thread, &ISP_thread::ResetRequest, this, &Dialog::ResetRequest, Qt::QueuedConnection);
     connect(&plotTimer, &QTimer::timeout, this, &Dialog::realtimeDataSlot);
     // finished comes after every signal the job sent, so the labels and the count are final.
     connect(&thread, &QThread::finished, this, [this] { writeJobLog(); }, Qt::QueuedConnection);
@@ -168,6 +172,13 @@ void Dialog::DialogMessage(QString msg)
     showBox(QMessageBox::Information, tr("Error"), msg, QMessageBox::Ok);
 }
 
+// Manual reset: the job probes on its worker thread meanwhile, so the chip is found as soon as
+// the operator has reset it, whenever the box is closed.
+void Dialog::ResetRequest(QString msg)
+{
+    showBox(QMessageBox::Information, tr("复位"), msg, QMessageBox::Ok);
+}
+
 // The job waits on its worker thread for this answer, with the link open and the chip in its
 // bootloader; both answers only wake it, so the window stays live while it goes on.
 void Dialog::MessageBoxx(QString msg)
@@ -202,6 +213,10 @@ void Dialog::ClickProgram()
     const QString file = ui->lineEdit_FILE->text();
     // Read at each press: an edited file takes effect.
     thread.crystalKHz = readCrystalKHz();
+    thread.verifyAfterWrite = readVerifySetting();
+    thread.resetWiring = readResetWiring();
+    thread.allowLock = readAllowLock();
+    thread.unlockErase = readUnlockErase();
     thread.eraseUsedOnly = readEraseUsedOnly();
     const qint32 fastBaud = readFastBaud();
     bool ready;

@@ -44,6 +44,7 @@ public slots:
     void DialogMessage(QString msg);
     void ProgramFinished(bool fail);
     void MessageBoxx(QString msg);
+    void ResetRequest(QString msg);
     void ClickProgram();
     void ClickBrowse();
     void TimeOutUpdate();

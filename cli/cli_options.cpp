@@ -133,11 +133,48 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Append one line per programming job to this CSV job log (created when "
                        "missing; a log that cannot be written does not stop the job)."),
         QStringLiteral("file"));
+    const QCommandLineOption allowLockOption(
+        QStringLiteral("allow-lock"),
+        QStringLiteral("Write an image whose code read protection word is CRP3 or NO_ISP (as setting.ini's "
+                       "ALLOW_LOCK=1). The chip can then never enter ISP again: no tool can reprogram "
+                       "it. Without it such an image is refused with 0x5006 before anything is erased."));
+    const QCommandLineOption unlockEraseOption(
+        QStringLiteral("unlock-erase"),
+        QStringLiteral("A chip found read-protected (CRP1/CRP2) is erased completely, restarted and "
+                       "programmed as a blank chip (as setting.ini's UNLOCK_ERASE=1). Without it the "
+                       "job stops with 0x2006 and the chip is left as it is."));
     const QCommandLineOption langOption(
         QStringLiteral("lang"),
         QStringLiteral("Language of the stage messages and error texts: zh (Chinese) or en "
                        "(English). Default: Chinese on a Chinese system, else English."),
         QStringLiteral("zh|en"));
+    const QCommandLineOption noVerifyOption(
+        QStringLiteral("no-verify"),
+        QStringLiteral("Do not read the flash back after the write (as setting.ini's VERIFY=0). "
+                       "By default every written range is checked against the image."));
+    // The bench's reset wiring, named as the keys of setting.ini's [Reset].
+    const QCommandLineOption resetLineOption(
+        QStringLiteral("reset-line"),
+        QStringLiteral("Line that drives the chip's RESET: DTR (default) or RTS."), QStringLiteral("DTR|RTS"));
+    const QCommandLineOption ispLineOption(
+        QStringLiteral("isp-line"),
+        QStringLiteral("Line that drives the chip's ISP-entry pin: RTS (default) or DTR."), QStringLiteral("DTR|RTS"));
+    const QCommandLineOption resetInvertOption(
+        QStringLiteral("reset-invert"), QStringLiteral("RESET is asserted by clearing its line (inverted wiring)."),
+        QStringLiteral("0|1"));
+    const QCommandLineOption ispInvertOption(
+        QStringLiteral("isp-invert"), QStringLiteral("The ISP pin is asserted by clearing its line."),
+        QStringLiteral("0|1"));
+    const QCommandLineOption pulseOption(
+        QStringLiteral("reset-pulse-ms"), QStringLiteral("How long RESET is held (default 10)."), QStringLiteral("ms"));
+    const QCommandLineOption waitOption(
+        QStringLiteral("reset-wait-ms"),
+        QStringLiteral("Wait after RESET is let go, before the ISP pin is (default 10)."), QStringLiteral("ms"));
+    const QCommandLineOption modeOption(
+        QStringLiteral("reset-mode"),
+        QStringLiteral("manual: touch no line; print a request to hold ISP and press reset, and wait "
+                       "for the chip's answer up to the detection's time-out. Default auto."),
+        QStringLiteral("auto|manual"));
     const QCommandLineOption eraseOption(
         QStringLiteral("erase"),
         QStringLiteral("What the erase clears, as setting.ini's ERASE: all (default; the whole flash, "
@@ -145,7 +182,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("all|used"));
     parser.addOptions({helpOption, versionOption, portOption, netOption, devicesOption,
                        confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption,
-                       fastBaudOption, langOption, crystalOption, eraseOption});
+                       fastBaudOption, langOption, crystalOption, noVerifyOption, resetLineOption,
+                       ispLineOption, resetInvertOption, ispInvertOption, pulseOption, waitOption,
+                       modeOption, allowLockOption, unlockEraseOption, eraseOption});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -219,6 +258,40 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.trace = parser.isSet(traceOption);
     options.json = parser.isSet(jsonOption);
     options.quiet = parser.isSet(quietOption);
+    options.verify = !parser.isSet(noVerifyOption);
+    ResetWiring &wiring = options.resetWiring;
+    for (const QCommandLineOption *option : {&resetLineOption, &ispLineOption, &resetInvertOption,
+                                             &ispInvertOption, &pulseOption, &waitOption, &modeOption})
+        wiring.configured = wiring.configured || parser.isSet(*option);
+    if (parser.isSet(resetLineOption) && !parseModemLine(parser.value(resetLineOption), &wiring.resetLine))
+        return usageError(QStringLiteral("--reset-line takes DTR or RTS"));
+    if (parser.isSet(ispLineOption) && !parseModemLine(parser.value(ispLineOption), &wiring.ispLine))
+        return usageError(QStringLiteral("--isp-line takes DTR or RTS"));
+    for (auto [option, flag] : {std::pair{&resetInvertOption, &wiring.resetInverted},
+                                std::pair{&ispInvertOption, &wiring.ispInverted}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const QString value = parser.value(*option);
+        if (value != QLatin1String("0") && value != QLatin1String("1"))
+            return usageError(QStringLiteral("--%1 takes 0 or 1").arg(option->names().first()));
+        *flag = value == QLatin1String("1");
+    }
+    for (auto [option, ms] : {std::pair{&pulseOption, &wiring.pulseMs}, std::pair{&waitOption, &wiring.waitMs}}) {
+        if (!parser.isSet(*option))
+            continue;
+        bool number = false;
+        *ms = parser.value(*option).toInt(&number);
+        if (!number || *ms < 0 || *ms > ResetWiring::MAX_MS)
+            return usageError(QStringLiteral("--%1 takes milliseconds from 0 to %2")
+                                  .arg(option->names().first())
+                                  .arg(ResetWiring::MAX_MS));
+    }
+    if (parser.isSet(modeOption) && !parseResetMode(parser.value(modeOption), &wiring.manual))
+        return usageError(QStringLiteral("--reset-mode takes auto or manual"));
+    if (const QString problem = resetWiringProblem(wiring); !problem.isEmpty())
+        return usageError(problem);
+    options.allowLock = parser.isSet(allowLockOption);
+    options.unlockErase = parser.isSet(unlockEraseOption);
     if (parser.isSet(fastBaudOption)) {
         bool ok = false;
         options.fastBaud = parser.value(fastBaudOption).toInt(&ok);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "job/reset_wiring.h"
+
 // Exit status of corvane-cli; scripts tell a bad invocation from a chip that failed.
 enum CliExitStatus {
     EXIT_JOB_OK = 0,
@@ -33,8 +35,12 @@ struct CliOptions {
     bool trace = false;
     bool json = false;
     bool quiet = false;
+    ResetWiring resetWiring;  // --reset-*, --isp-*: as setting.ini's [Reset]
+    bool verify = true;   // whole-image verification after the write (--no-verify)
     bool eraseUsedOnly = false;  // --erase used: only the sectors the image covers
     qint32 fastBaud = 115200;  // the fast download's speed asked of our RAM loaders (serial)
+    bool allowLock = false;    // write images whose CRP3/NO_ISP word shuts ISP for good
+    bool unlockErase = false;  // erase a read-protected chip completely, then program it
     QString logFile;      // the job log (CSV) to append a line to; empty: none
     QString language;     // "zh" or "en" for the job's texts; empty: the system's language
 };

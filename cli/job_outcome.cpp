@@ -75,9 +75,14 @@ QJsonObject jsonOf(const JobOutcome &o)
         {QStringLiteral("bootVersion"), o.hasBootVersion ? bootVersionText(o.bootVersion) : QString()},
         {QStringLiteral("bytes"), double(o.bytes)},
         {QStringLiteral("seconds"), double(qRound64(o.seconds * 1000)) / 1000.0},
+        {QStringLiteral("crp"), o.crp},
+        {QStringLiteral("chipProtected"), o.chipProtected},
     };
     if (!o.hint.isEmpty())
         json.insert(QStringLiteral("hint"), o.hint);
+    if (o.firstDifference >= 0)
+        json.insert(QStringLiteral("firstDifference"),
+                    QStringLiteral("0x%1").arg(o.firstDifference, 8, 16, QLatin1Char('0')));
     if (!o.question.isEmpty()) {
         json.insert(QStringLiteral("question"), o.question);
         json.insert(QStringLiteral("answer"),

@@ -21,6 +21,9 @@ struct JobOutcome {
     QString hint;          // what the operator can do about the failure, when we know
     QString question;      // the check stage's question, when it asked one
     bool questionConfirmed = false;
+    qint64 firstDifference = -1;  // a failed verification's first differing address
+    QString crp;                // the image's code read protection level; empty when not read
+    bool chipProtected = false;  // detection found the chip read-protected
 
     static constexpr int kUnknownCode = -1;
 };

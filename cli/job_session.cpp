@@ -9,6 +9,7 @@
 #include "cli/wire_trace.h"
 #include "job/error_codes.h"
 #include "job/job_log.h"
+#include "parts/read_protection.h"
 
 JobSession::JobSession(const CliOptions &cliOptions, const CliTarget &chipTarget,
                        const QString &lineLabel, std::shared_ptr<const ConvertedHex> converted,
@@ -70,6 +71,11 @@ void JobSession::connectJob()
     connect(&job, &ISP_thread::DialogMessage, this, &JobSession::onDialogMessage, queued);
     connect(&job, &ISP_thread::ProgramFinished, this, &JobSession::onProgramFinished, queued);
     connect(&job, &ISP_thread::MessageBoxx, this, &JobSession::onMessageBoxx, queued);
+    // Manual reset: the operator must see the request even with --quiet; the job probes for
+    // the chip meanwhile, up to its probes' time-out.
+    connect(&job, &ISP_thread::ResetRequest, this, [this](const QString &msg) {
+        console.error(label.isEmpty() ? msg : QLatin1Char('[') + label + QStringLiteral("] ") + msg);
+    }, queued);
 }
 
 void JobSession::installTrace()
@@ -100,6 +106,10 @@ void JobSession::setUpJob()
         job.setupSerialJob(target.serialPort, QSerialPort::Baud38400, options.hexFile);
     job.convertedHex = hex;
     job.setFastBaud(options.fastBaud);
+    job.verifyAfterWrite = options.verify;
+    job.resetWiring = options.resetWiring;
+    job.allowLock = options.allowLock;
+    job.unlockErase = options.unlockErase;
     job.eraseUsedOnly = options.eraseUsedOnly;
 }
 
@@ -222,6 +232,7 @@ void JobSession::finishProgramRun()
         result.code = codeOfFailure();
         result.message = describeFailure(result.code);
         result.hint = hintFor(result.code);
+        result.firstDifference = job.firstDifference;
     }
     if (!options.logFile.isEmpty())
         writeJobLog();
@@ -269,6 +280,10 @@ void JobSession::markCancelled()
 void JobSession::finish()
 {
     done = true;
+    // Both workers have finished: the job's members are ours to read.
+    if (job.imageCrp >= 0)
+        result.crp = QString::fromLatin1(crpLevelName(CrpLevel(job.imageCrp)));
+    result.chipProtected = job.chipProtected;
     if (trace)
         trace->flush();
     result.seconds = double(clock.elapsed() - startMs) / 1000.0;
@@ -277,6 +292,16 @@ void JobSession::finish()
 
 QString JobSession::hintFor(int code) const
 {
+    if (code == ERR_CHECK_LOCKS_CHIP)
+        return QStringLiteral("the image's code read protection word (%1) would stop the chip from ever "
+                              "entering ISP again; give --allow-lock to write it anyway")
+            .arg(QLatin1String(crpLevelName(CrpLevel(qMax(job.imageCrp, 0)))));
+    if (code == ERR_DETECT_PROTECTED && !options.unlockErase)
+        return QStringLiteral("the chip is read-protected; give --unlock-erase to erase all of its flash "
+                              "and program it");
+    if (code == ERR_DETECT_PROTECTED && target.useNet)
+        return QStringLiteral("the chip was erased but the network programmer cannot restart it; restart "
+                              "the chip and run the job again");
     if (code == ERR_LINK_OPEN_SERIAL && !job.deniedSerialDevice.isEmpty())
         return QStringLiteral("no permission to open %1: add your user to the dialout group "
                               "(sudo usermod -aG dialout $USER), then log out and in again")

@@ -67,6 +67,10 @@
         <source>s</source>
         <translation>s</translation>
     </message>
+    <message>
+        <source>复位</source>
+        <translation>Reset</translation>
+    </message>
 </context>
 <context>
     <name>ISP_thread</name>
@@ -168,7 +172,7 @@
     </message>
     <message>
         <source>检查-程序地址超出芯片Flash范围</source>
-        <translation>Check-the program's addresses lie outside the chip's flash</translation>
+        <translation>Check-the program&apos;s addresses lie outside the chip&apos;s flash</translation>
     </message>
     <message>
         <source>快速下载-设备没有测试</source>
@@ -257,6 +261,42 @@
     <message>
         <source>程序下载...成功</source>
         <translation>Downloading...done</translation>
+    </message>
+    <message>
+        <source>校验-芯片内容与程序不符</source>
+        <translation>Verify-the chip&apos;s flash differs from the program</translation>
+    </message>
+    <message>
+        <source>校验-读取校验值错误</source>
+        <translation>Verify-reading the check value failed</translation>
+    </message>
+    <message>
+        <source>校验...</source>
+        <translation>Verifying...</translation>
+    </message>
+    <message>
+        <source>校验...错误</source>
+        <translation>Verifying...failed</translation>
+    </message>
+    <message>
+        <source>请按住ISP键并按复位键...</source>
+        <translation>Hold ISP, press reset...</translation>
+    </message>
+    <message>
+        <source>检测-芯片已加读保护，需允许整片擦除</source>
+        <translation>Detection-the chip is read-protected; allow a full erase to program it</translation>
+    </message>
+    <message>
+        <source>检查-程序会永久锁定芯片，需允许锁定</source>
+        <translation>Check-the program would lock the chip for good; allow the lock to write it</translation>
+    </message>
+    <message>
+        <source>解除读保护...</source>
+        <translation>Removing read protection...</translation>
+    </message>
+    <message>
+        <source>解除读保护...错误</source>
+        <translation>Removing read protection...failed</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "job/image_words.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
+#include "job/read_protection.h"
 
 #include "image/stm32_crc32.h"
 #include "parts/family_traits.h"
@@ -71,6 +72,8 @@ int checkRomImage(ISP_thread &job)
     const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
     if (!place.inside)
         return ERR_CHECK_OUTSIDE_FLASH;
+    if (const int code = checkImageProtection(job, place))
+        return code;
     if (place.atFlashStart())
         writeVectorChecksum(job.image, slot);
     else

@@ -4,6 +4,7 @@
 #include "job/error_codes.h"
 #include "job/isp_reply.h"
 #include "job/isp_thread.h"
+#include "job/read_protection.h"
 #include "parts/lpc_parts.h"
 
 #include <cctype>
@@ -87,6 +88,7 @@ void ISP_thread::forgetChip()
     uid0 = uid1 = uid2 = 0;
     deviceType = 0;
     whoAreYouReply.clear();
+    chipProtected = false;
 }
 
 int ISP_thread::detectChip()
@@ -157,7 +159,7 @@ int ISP_thread::detectChip()
         }
         const char *description = FindPartByIds(partId, hasConfig, config, partIndex);
         emit FindDevice(QString::fromLatin1(description));
-        return JOB_OK;
+        return probeReadProtection(*this);
     }
 
     newBoot = true;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The erase stage. ROM bootloader: unlock, prepare and erase every sector of the on-chip flash
-// (with the bank argument on the dual-bank LPC43xx). New boot: its own erase command, then
-// the switch into the fast download protocol when the device entry asks for it.
+// The erase stage. ROM bootloader: unlock, prepare and erase the sectors the image needs: the
+// whole flash (or bank) for an image at its start, only the sectors it covers for one above
+// it; the bank argument on the two-bank LPC43xx/18xx; nothing on parts whose flash is external
+// (the RAM loader erases it). New boot: its own erase command, then the switch into the fast
+// download protocol when the device entry asks for it.
 #include <QDebug>
 #include <cstdio>
 #include <cstring>

@@ -19,6 +19,7 @@ enum JobError {
     ERR_DETECT_BOOT_VERSION = 0x2003,
     ERR_DETECT_PART_ID = 0x2004,
     ERR_DETECT_UNSUPPORTED = 0x2005,
+    ERR_DETECT_PROTECTED = 0x2006,  // code read protection on; programming it needs a full erase
 
     ERR_LINK_OPEN_SERIAL = 0x3000,
     ERR_LINK_OPEN_NET = 0x3001,
@@ -35,6 +36,7 @@ enum JobError {
     ERR_CHECK_INTERNAL = 0x5003,
     ERR_CHECK_QUESTION = 0x5004,  // no text: the operator has been asked
     ERR_CHECK_OUTSIDE_FLASH = 0x5005,  // the image does not lie wholly in the part's flash
+    ERR_CHECK_LOCKS_CHIP = 0x5006,     // the image's CRP3/NO_ISP word would shut ISP for good
 
     ERR_FAST_UNTESTED = 0x6000,
     ERR_FAST_BANK = 0x6001,
@@ -46,6 +48,9 @@ enum JobError {
     ERR_ISP_PREPARE = 0x7002,
     ERR_ISP_ERASE = 0x7003,
     ERR_NEWBOOT_ERASE = 0x7004,
+
+    ERR_VERIFY_MISMATCH = 0x8000,   // the flash read back differs from the image
+    ERR_VERIFY_NO_ANSWER = 0x8001,  // the chip gave no check value (or no data) of its flash
 };
 
 // The operator text of a code (UTF-8), or nullptr for a code without one (0, 0x5004, unknown).

@@ -27,6 +27,7 @@ const ErrorMessage errorMessages[] = {
     {ERR_DETECT_BOOT_VERSION, QT_TRANSLATE_NOOP("ISP_thread", "检测-读Boot版本错误")},
     {ERR_DETECT_PART_ID, QT_TRANSLATE_NOOP("ISP_thread", "检测-读Partid错误")},
     {ERR_DETECT_UNSUPPORTED, QT_TRANSLATE_NOOP("ISP_thread", "检测-设备不支持")},
+    {ERR_DETECT_PROTECTED, QT_TRANSLATE_NOOP("ISP_thread", "检测-芯片已加读保护，需允许整片擦除")},
 
     {ERR_LINK_OPEN_SERIAL, QT_TRANSLATE_NOOP("ISP_thread", "通讯-打开串口错误")},
     {ERR_LINK_OPEN_NET, QT_TRANSLATE_NOOP("ISP_thread", "通讯-打开网络错误")},
@@ -42,6 +43,7 @@ const ErrorMessage errorMessages[] = {
     {ERR_CHECK_PLATFORM, QT_TRANSLATE_NOOP("ISP_thread", "检查-平台和程序类型不匹配，这个程序不能在此平台运行")},
     {ERR_CHECK_INTERNAL, QT_TRANSLATE_NOOP("ISP_thread", "检查-内部错误")},
     {ERR_CHECK_OUTSIDE_FLASH, QT_TRANSLATE_NOOP("ISP_thread", "检查-程序地址超出芯片Flash范围")},
+    {ERR_CHECK_LOCKS_CHIP, QT_TRANSLATE_NOOP("ISP_thread", "检查-程序会永久锁定芯片，需允许锁定")},
     // ERR_CHECK_QUESTION has no text: the operator has already been asked.
 
     {ERR_FAST_UNTESTED, QT_TRANSLATE_NOOP("ISP_thread", "快速下载-设备没有测试")},
@@ -54,6 +56,9 @@ const ErrorMessage errorMessages[] = {
     {ERR_ISP_PREPARE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备准备错误")},
     {ERR_ISP_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备擦除错误")},
     {ERR_NEWBOOT_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NEWISP-设备擦除错误")},
+
+    {ERR_VERIFY_MISMATCH, QT_TRANSLATE_NOOP("ISP_thread", "校验-芯片内容与程序不符")},
+    {ERR_VERIFY_NO_ANSWER, QT_TRANSLATE_NOOP("ISP_thread", "校验-读取校验值错误")},
 };
 
 }  // namespace

@@ -26,7 +26,6 @@ constexpr char FAST_BLOCK = 0x43;
 constexpr char FAST_END = 0x42;
 constexpr char FAST_ACK = 0x41;
 
-constexpr qint32 FAST_BAUD = 115200;
 constexpr int BLOCK_BYTES = 4096;
 constexpr int HEADER_BYTES = 7;
 constexpr int HEADER_ATTEMPTS = 10;
@@ -161,8 +160,22 @@ uint16_t ISP_thread::crc16(const uint8_t *data, uint16_t length)
 
 int ISP_thread::fastDownload()
 {
+    const int code = fastSendImage();
+    if (code == JOB_OK)
+        fastEnd();
+    return code;
+}
+
+void ISP_thread::fastEnd()
+{
+    sendBlock(&FAST_END, 1);
+    emit ChangePercent(100);
+}
+
+int ISP_thread::fastSendImage()
+{
     if (!useNet)
-        setLinkSpeed(FAST_BAUD);
+        setLinkSpeed(FAST_START_BAUD);
     (linkClock ? *linkClock : JobClock::system()).sleep(SETTLE_MS);
     drainInput();
     fastBaudInUse = negotiateFastSpeed();
@@ -194,7 +207,7 @@ int ISP_thread::fastDownload()
     const int step = frameBytes > 0 ? frameBytes : BLOCK_BYTES;
     if (frameBytes > 0)
         qDebug() << "fast download: framed blocks of" << frameBytes << "bytes";
-    const int baud = !useNet && fastBaudInUse > 0 ? fastBaudInUse : FAST_BAUD;
+    const int baud = !useNet && fastBaudInUse > 0 ? fastBaudInUse : FAST_START_BAUD;
     const int length = image.size();
     int blankBlocks = 0;
     // The first block holds the last image byte: no block without image bytes is sent.
@@ -213,8 +226,5 @@ int ISP_thread::fastDownload()
     }
     if (blankBlocks > 0)
         qDebug() << "fast download: blank blocks not sent:" << blankBlocks;
-
-    sendBlock(&FAST_END, 1);
-    emit ChangePercent(100);
     return JOB_OK;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "job/device_entry.h"
+#include "job/reset_wiring.h"
 
 struct cJSON;
 class CHexBin;
@@ -64,6 +65,9 @@ public:
     // ---- link (link.cpp and the link classes)
     int openLink();
     int closeLink();
+    // The one reset of the chip: false restarts it into its ROM bootloader (ISP), true into its
+    // application, on the serial link by the bench's wiring (resetWiring); in manual mode it
+    // asks the operator (ResetRequest) and touches no line. Nothing over the network.
     void resetTarget(bool leaveBoot);
     int drainInput();
     int sendText(const char *text);
@@ -94,7 +98,12 @@ public:
     int checkLoaderSupport();
     int eraseChip();
     int downloadLoader();
-    int fastDownload();
+    int fastDownload();     // the image's blocks, then FAST_END
+    int fastSendImage();    // the blocks alone: the loader (or new boot) goes on serving
+    void fastEnd();         // FAST_END: the chip restarts into its new program
+    // verify_flash.cpp: 0, ERR_VERIFY_MISMATCH (firstDifference set) or ERR_VERIFY_NO_ANSWER.
+    // Through our RAM loader (before FAST_END) or the ROM that wrote the image.
+    int verifyFlash();
     int romWrite();  // rom_write.cpp: the image through the ROM's W, P and C commands
     qint32 negotiateFastSpeed();  // fast_speed.cpp: the speed both ends run the blocks at
     static uint16_t crc16(const uint8_t *data, uint16_t length);
@@ -115,6 +124,9 @@ signals:
     void DialogMessage(QString msg);
     void ProgramFinished(bool fail);
     void MessageBoxx(QString msg);
+    // Manual reset wiring: the operator is asked to hold ISP and press reset; detection then
+    // probes until the chip answers or its probes run out.
+    void ResetRequest(QString msg);
 
 protected:
     void run() override;
@@ -139,6 +151,18 @@ public:
     int crystalKHz = DEFAULT_CRYSTAL_KHZ;
     qint32 fastBaud = FAST_START_BAUD;
     qint32 fastBaudInUse = 0;  // the last fast download's speed; 0 before one has started
+    // Whole-image verification after the write (setting VERIFY, --no-verify); the new boot
+    // checks its image itself and is not verified here.
+    bool verifyAfterWrite = true;
+    ResetWiring resetWiring;  // how DTR/RTS reach the chip ([Reset], --reset-*)
+    qint64 firstDifference = -1;  // the last verification's first differing address; -1: none
+    // Code read protection (read_protection.h). allowLock: write an image whose CRP3 or NO_ISP
+    // word shuts the chip's ISP entry for good (ALLOW_LOCK, --allow-lock). unlockErase: erase
+    // a protected chip completely and program it (UNLOCK_ERASE, --unlock-erase).
+    bool allowLock = false;
+    bool unlockErase = false;
+    int imageCrp = -1;           // the image's CrpLevel as the check stage read it; -1: not read
+    bool chipProtected = false;  // detection found the chip's code read protection on
     // ERASE=used (--erase used): the ROM bootloader's erase clears only the sectors the image
     // covers, also for an image at the flash start; otherwise that whole flash (bank).
     bool eraseUsedOnly = false;

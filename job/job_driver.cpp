@@ -8,6 +8,7 @@
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
+#include "job/read_protection.h"
 #include "parts/lpc_parts.h"
 
 namespace {
@@ -99,6 +100,7 @@ void ISP_thread::run()
 {
     CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
     forgetChip();
+    imageCrp = -1;
     emit EnableControl(false);
     jobStartSecond = clock().wallSeconds();
     jobStartTicks = clock().ticks();
@@ -223,8 +225,21 @@ int ISP_thread::finishAfterCheck()
 {
     if (cancelRequested())
         return JOB_CANCELLED;
+    int code = 0;
+    // A protected chip the operator allowed to erase: all of its flash goes, then it restarts
+    // and is programmed as a blank chip.
+    if (chipProtected) {
+        emit FindMessage(tr("解除读保护..."));
+        code = unlockProtectedChip(*this);
+        if (code != 0) {
+            stageFailed(tr("解除读保护...错误"));
+            return code;
+        }
+        if (cancelRequested())
+            return JOB_CANCELLED;
+    }
     emit FindMessage(tr("擦除芯片..."));
-    int code = eraseChip();
+    code = eraseChip();
     if (code != 0) {
         stageFailed(tr("擦除芯片...错误"));
         return code;
@@ -238,19 +253,35 @@ int ISP_thread::finishAfterCheck()
         stageFailed(tr("程序下载...错误"));
         return code;
     }
+
+    // The new boot checks the image's own CRC-32 after FAST_END.
+    if (verifyAfterWrite && !newBoot) {
+        if (cancelRequested())
+            return JOB_CANCELLED;
+        emit FindMessage(tr("校验..."));
+        code = verifyFlash();
+        if (code != 0) {
+            stageFailed(tr("校验...错误"));
+            return code;
+        }
+    }
+    if (newBoot || programPathForPart(partIndex) == ProgramPath::RamLoader)
+        fastEnd();
     return 0;
 }
 
 // The path the check stage found for the part: the new boot and our RAM loaders take the fast
-// download, the other parts the ROM's own write commands.
+// download, the other parts the ROM's own write commands. A fast download's FAST_END is left to
+// the caller, so the loader can still be asked to verify.
 int ISP_thread::downloadImage()
 {
+    firstDifference = -1;
     if (newBoot)
-        return fastDownload();
+        return fastSendImage();
     if (programPathForPart(partIndex) == ProgramPath::RomWrite)
         return romWrite();
     const int code = downloadLoader();
-    return code != 0 ? code : fastDownload();
+    return code != 0 ? code : fastSendImage();
 }
 
 // A stage that a cancel request cut short has not failed; the job's ending says what happened.

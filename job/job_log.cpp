@@ -9,6 +9,7 @@
 #include "job/isp_thread.h"
 #include "job/port_names.h"
 #include "parts/lpc_parts.h"
+#include "parts/read_protection.h"
 
 namespace {
 
@@ -82,13 +83,15 @@ JobLogEntry jobLogEntryFor(const ISP_thread &job, const QString &chip)
     }
     entry.code = job.lastResult;
     entry.resultText = job.errorText(job.lastResult);
+    if (job.imageCrp >= 0)
+        entry.crp = QString::fromLatin1(crpLevelName(CrpLevel(job.imageCrp)));
     return entry;
 }
 
 QByteArray JobLog::headerLine()
 {
     return "time,hex_file,hex_crc32,hex_size,link,chip,part_id,boot_version,uid,"
-           "result_code,result_text,seconds,count\r\n";
+           "result_code,result_text,seconds,count,crp\r\n";
 }
 
 QByteArray JobLog::csvLine(const JobLogEntry &e)
@@ -108,6 +111,7 @@ QByteArray JobLog::csvLine(const JobLogEntry &e)
         csvField(e.resultText),
         QByteArray::number(e.seconds, 'f', 2),
         QByteArray::number(e.count),
+        csvField(e.crp),
     };
     return fields.join(',') + "\r\n";
 }

@@ -24,6 +24,7 @@ struct JobLogEntry {
     QString resultText;   // what the operator was told: the code's text, else the stage message
     double seconds = 0;
     int count = 0;        // chips programmed after this job, as the caller counts them
+    QString crp;          // the image's code read protection level; empty when not read
 };
 
 // File, link, part ID and UID from a job whose worker has finished. chip is the text of the

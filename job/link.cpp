@@ -11,6 +11,7 @@
 #include "job/udp_link.h"
 
 #include <QDebug>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -137,38 +138,62 @@ int ISP_thread::closeLink()
     return JOB_OK;
 }
 
-// DTR drives the chip's reset and RTS its boot-select pin (P0.14 on the LPC2000 parts, ISP
-// entry when low at reset). Boot: reset with boot-select held, then let reset go while
-// boot-select is still held, so the ROM bootloader starts. Release: reset with boot-select
-// free, so the chip starts its application.
+// Without a [Reset] section: DTR drives the chip's reset and RTS its boot-select pin (P0.14
+// on the LPC2000 parts, ISP entry when low at reset), each asserted by setting the line. Boot:
+// reset with boot-select held, then let reset go while boot-select is still held, so the ROM
+// bootloader starts. Release: reset with boot-select free, so the chip starts its application.
+// A [Reset] section names the lines, their polarity and the times; the order stays the same.
 void ISP_thread::resetTarget(bool leaveBoot)
 {
     JobClock &clock = clockOf(*this);
-    auto setDtr = [&](bool on) {
-        traceLine(*this, on ? "DTR 1" : "DTR 0");
-        if (link)
-            link->setDtr(on);
+    const ResetWiring &wiring = resetWiring;
+    if (wiring.manual) {
+        if (!leaveBoot)
+            emit ResetRequest(tr("请按住ISP键并按复位键..."));
+        return;
+    }
+    auto setLine = [&](ModemLine line, bool level) {
+        char event[8];
+        snprintf(event, sizeof event, "%s %d", modemLineName(line), level ? 1 : 0);
+        traceLine(*this, event);
+        if (!link)
+            return;
+        if (line == ModemLine::Dtr)
+            link->setDtr(level);
+        else
+            link->setRts(level);
     };
-    auto setRts = [&](bool on) {
-        traceLine(*this, on ? "RTS 1" : "RTS 0");
-        if (link)
-            link->setRts(on);
-    };
-    auto wait10 = [&] {
-        traceLine(*this, "wait 10");
-        clock.sleep(10);
+    auto setReset = [&](bool asserted) { setLine(wiring.resetLine, asserted != wiring.resetInverted); };
+    auto setIsp = [&](bool asserted) { setLine(wiring.ispLine, asserted != wiring.ispInverted); };
+    auto wait = [&](int ms) {
+        char event[24];
+        snprintf(event, sizeof event, "wait %d", ms);
+        traceLine(*this, event);
+        clock.sleep(ms);
     };
 
-    setDtr(true);
-    setRts(!leaveBoot);
-    wait10();
+    if (!wiring.configured) {
+        setReset(true);
+        setIsp(!leaveBoot);
+        wait(10);
+        traceLine(*this, "drain");
+        drainInput();
+        wait(10);
+        setReset(false);
+        wait(10);
+        if (!leaveBoot)
+            setIsp(false);
+        return;
+    }
+    setIsp(!leaveBoot);
+    setReset(true);
+    wait(wiring.pulseMs);
     traceLine(*this, "drain");
     drainInput();
-    wait10();
-    setDtr(false);
-    wait10();
+    setReset(false);
+    wait(wiring.waitMs);
     if (!leaveBoot)
-        setRts(false);
+        setIsp(false);
 }
 
 int ISP_thread::drainInput()

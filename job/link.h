@@ -5,8 +5,6 @@
 #pragma once
 #include <QString>
 
-class QThread;
-
 struct LinkShape {
     // Serial: the chip's answer is a byte stream, and a receive counts line feeds or bytes.
     // UDP: the network programmer sends the whole answer to one command as one datagram, which
@@ -48,7 +46,4 @@ public:
     // Waits at most ms for input to arrive, without spinning; false when the time ran out with
     // nothing there. A link whose read() waits by itself (serial: about 1 ms) returns true at once.
     virtual bool waitForInput(int /*ms*/) { return true; }
-    virtual bool isBroken() const { return false; }
-    // Hands the link's objects to another thread; call it on the thread that uses them now.
-    virtual void moveToThread(QThread *target) = 0;
 };

@@ -171,4 +171,3 @@ void SerialLink::noteFailure()
     port->clearError();
 }
 
-void SerialLink::moveToThread(QThread *target) { port->moveToThread(target); }

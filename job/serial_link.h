@@ -24,8 +24,6 @@ public:
     void drain() override;
     void write(const char *data, int length) override;
     int read(char *buffer, int capacity) override;
-    bool isBroken() const override { return broken; }
-    void moveToThread(QThread *target) override;
 
 private:
     bool isOpen() const;

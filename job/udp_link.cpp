@@ -134,4 +134,3 @@ int UdpLink::takeDatagram(char *buffer, int capacity)
     return kNothing;
 }
 
-void UdpLink::moveToThread(QThread *target) { socket->moveToThread(target); }

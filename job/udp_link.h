@@ -25,7 +25,6 @@ public:
     void write(const char *data, int length) override;
     int read(char *buffer, int capacity) override;
     bool waitForInput(int ms) override;
-    void moveToThread(QThread *target) override;
 
 private:
     int takeDatagram(char *buffer, int capacity);

@@ -89,7 +89,6 @@ bool loaderKnowsPart(const LoaderImage &loader, uint32_t partId)
 }
 
 int loaderSize(const LoaderImage &loader) { return loader.size; }
-unsigned char loaderByte(const LoaderImage &loader, int index) { return loader.bytes[index]; }
 
 std::vector<unsigned char> loaderBytesFor(const LoaderImage &loader, uint32_t crystalKhz)
 {

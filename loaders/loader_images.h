@@ -34,7 +34,6 @@ extern const LoaderImage lpc11Loader;  // Cortex-M0/M3 LPC111x, LPC11Cxx, LPC131
 bool loaderKnowsPart(const LoaderImage &loader, uint32_t partId);
 
 int loaderSize(const LoaderImage &loader);
-unsigned char loaderByte(const LoaderImage &loader, int index);
 
 // The image as it is written into RAM: with the crystal (kHz) in its parameter block. Empty
 // when the image has no parameter block where its header says (a build fault).

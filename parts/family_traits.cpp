@@ -20,19 +20,23 @@ namespace {
 //   (UM10139, UM10114: the ISP baud rates depend on the crystal entered at synchronisation); the
 //   LPC23xx/24xx ROM runs ISP on the internal RC oscillator through the PLL (about 14.748 MHz,
 //   UM10211 and UM10237, footnote to the ISP baud rates), as do all the Cortex-M families.
+// - CRP word: 0x1FC on the ARM7 parts (UM10139, UM10211, UM10237 "Code Read Protection"),
+//   0x2FC on the Cortex-M parts (UM10360, UM10375, UM10398, UM10800 25.5.3; LPC18xx/43xx
+//   UM10430/UM10503, there from the start of the bank the boot ROM starts). NO_ISP
+//   (0x4E697370) is listed by UM10360, UM10375, UM10398 and UM10800 only.
 constexpr uint32_t TOP_RESERVED = 32 + 256;
 
 const FamilyTraits familyTraits[] = {
-    // series          flash       bank B      slot  data phase       RAM         ISP low     ISP high    top           copy  B      xtal   RAM loader
-    {SERIES_NONE,      0,          0,          0,    ISP_DATA_UU,     0,          0,          0,          0,            0,    false, false, RAM_LOADER_NONE},
-    {SERIES_LPC21XX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  true,  RAM_LOADER_ARM7},
-    {SERIES_LPC23XX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_ARM7},
-    {SERIES_LPC43XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  true,  false, RAM_LOADER_LPC43XX},
-    {SERIES_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_LPC43XX},
-    {SERIES_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC17XX},
-    {SERIES_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX},
-    {SERIES_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX},
-    {SERIES_LPC8XX,    0,          0,          0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000000, 0x10000300, 32,           64,   true,  false, RAM_LOADER_NONE},
+    // series          flash       bank B      slot  data phase       RAM         ISP low     ISP high    top           copy  B      xtal   RAM loader          CRP    NO_ISP
+    {SERIES_NONE,      0,          0,          0,    ISP_DATA_UU,     0,          0,          0,          0,            0,    false, false, RAM_LOADER_NONE,    0,     false},
+    {SERIES_LPC21XX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  true,  RAM_LOADER_ARM7,    0x1FC, false},
+    {SERIES_LPC23XX,   0,          0,          0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_ARM7,    0x1FC, false},
+    {SERIES_LPC43XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  true,  false, RAM_LOADER_LPC43XX, 0x2FC, false},
+    {SERIES_LPC18XX,   0x1A000000, 0x1B000000, 0x1C, ISP_DATA_UU,     0x10000000, 0x10000000, 0x10000200, TOP_RESERVED, 512,  false, false, RAM_LOADER_LPC43XX, 0x2FC, false},
+    {SERIES_LPC17XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC17XX, 0x2FC, true},
+    {SERIES_LPC13XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX, 0x2FC, true},
+    {SERIES_LPC11XX,   0,          0,          0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 256,  true,  false, RAM_LOADER_LPC11XX, 0x2FC, true},
+    {SERIES_LPC8XX,    0,          0,          0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000000, 0x10000300, 32,           64,   true,  false, RAM_LOADER_NONE,    0x2FC, true},
 };
 
 }  // namespace

@@ -38,6 +38,10 @@ struct FamilyTraits {
     bool acceptsBaudChange;      // the ROM takes "B 115200 1" (a refusal is still handled)
     bool crystalClocksIsp;       // the ROM's UART runs from the crystal named in the sync line
     RamLoaderId ramLoader;       // our fast loader for the series, or RAM_LOADER_NONE
+    // Code read protection: the CRP word's offset from the flash (bank) start, 0 where the
+    // series has none; and whether the boot ROM knows the NO_ISP pattern.
+    uint32_t crpWordOffset;
+    bool knowsNoIsp;
 };
 
 // The row of catalogue row index's series; row 0 (and anything unknown) gives a row that no

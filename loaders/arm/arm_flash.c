@@ -50,7 +50,7 @@ uint32_t onchip_write(uint32_t offset, uint8_t *data, uint32_t length, unsigned 
 
 /* ---- SST39VF512/010/020/040 on EMC bank 0, 8 bits wide ------------------------------------ */
 
-#define EXT_FLASH ((volatile uint8_t *)0x80000000u)
+#define EXT_FLASH ((volatile uint8_t *)EXTERNAL_FLASH_BASE)
 #define SST_MAKER 0xBFu
 #define SST_DQ6 0x40u
 /* Chip erase takes at most 100 ms, a byte at most 20 us. One toggle poll costs some 16 cycles

@@ -25,7 +25,8 @@
  *   3. LPC2210/2220: bus pins and bank 0 timing for an 8-bit SST39VF at 0x80000000, JEDEC ID
  *      (0xBF, 0xD4..0xD7 -> 64..512 KiB), chip erase. Another or no ID, or an erase that does
  *      not finish: not served. LPC2460/2470 (no flash at all): not served.
- *   4. Fast download protocol (common/fast_session.c) until FAST_END.
+ *   4. Fast download protocol (common/fast_session.c) until FAST_END; FAST_CRC reads the flash
+ *      with MEMMAP = 1 (user flash at 0) and puts MEMMAP back.
  *
  * Per block: on-chip flash (offset = flash address, limit = flash size) IAP 50 prepare sectors
  * 0..n-1, IAP 51 copy (512/1024/4096 bytes, padded with 0xFF; cclk as planned, 60000 kHz
@@ -114,6 +115,24 @@ int port_select_bank(uint8_t command)
 {
     (void)command;
     return 0;
+}
+
+static uint32_t saved_memory_map;
+
+uintptr_t port_flash_view(void)
+{
+    if (part->kind == LPC22_EXTERNAL)
+        return EXTERNAL_FLASH_BASE;
+    /* The boot-loader map shows the boot block's vectors over the first 64 bytes. */
+    saved_memory_map = MEMMAP;
+    MEMMAP = 1;
+    return 0;
+}
+
+void port_flash_view_end(void)
+{
+    if (part->kind != LPC22_EXTERNAL)
+        MEMMAP = saved_memory_map;
 }
 
 void port_restart(void)

@@ -26,5 +26,6 @@ uint32_t onchip_write(uint32_t offset, uint8_t *data, uint32_t length, unsigned 
 uint32_t external_setup(void);   /* bus set up, flash identified and erased: its bytes, or 0 */
 uint32_t external_write(uint32_t offset, const uint8_t *data, uint32_t length);
 void external_restore(void);
+#define EXTERNAL_FLASH_BASE 0x80000000u  /* EMC bank 0 */
 
 #endif

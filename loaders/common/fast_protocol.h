@@ -31,6 +31,10 @@
  *                                     refused header: a loader still reading a block takes
  *                                     them as its missing bytes, answers the block, and then
  *                                     counts the rest, so FAST_SYNCED marks a block boundary.
+ *   'V' FAST_CRC + offset (4, LE)     FAST_OUT_OF_RANGE, or the CRC-32 (4, LE; the common
+ *       + length (4, LE)                IEEE one) of the flash (bank) bytes [offset,
+ *                                     offset + length), read with the user flash mapped at
+ *                                     its own addresses, then FAST_ACK
  *   anything else                     FAST_REFUSED; in framed mode the loader then drops bytes
  *                                     until the sync run as after a bad header (a block whose
  *                                     command byte was lost must not be read as commands)
@@ -48,6 +52,7 @@
 #define FAST_FRAME 0x46u
 #define FAST_SYNC 0x7Eu
 #define FAST_SYNC_RUN 8u
+#define FAST_CRC 0x56u
 
 #define FAST_ACK 0x41u
 #define FAST_REFUSED 0x4Eu

@@ -3,6 +3,7 @@
 
 #include "crc16.h"
 #include "fast_protocol.h"
+#include "flash_crc.h"
 #include "loader_port.h"
 #include "uart_divisor.h"
 
@@ -151,14 +152,20 @@ static void serve_info(void)
 
 #endif
 
+/* Four bytes, then FAST_ACK: the answer to FAST_MARK and FAST_CRC. */
+static void answer_bytes(const uint8_t *bytes)
+{
+    unsigned i;
+    for (i = 0; i < 4; i++)
+        port_write_byte(bytes[i]);
+    port_write_byte(FAST_ACK);
+}
+
 static void serve_mark(void)
 {
     uint8_t mark[4];
-    unsigned i;
     port_read_mark(mark);
-    for (i = 0; i < 4; i++)
-        port_write_byte(mark[i]);
-    port_write_byte(FAST_ACK);
+    answer_bytes(mark);
 }
 
 /* Another line speed. The answer leaves at the old speed; the host's confirming FAST_SPEED
@@ -182,6 +189,23 @@ static void serve_speed(void)
     uart_divisor_for(port_uart_clock_hz(), FAST_START_BAUD, port_uart_fraction(), &divisor);
     port_uart_set(&divisor);
     port_write_byte(FAST_REFUSED);
+}
+
+/* The byte table goes into the block buffer, which is idle between blocks. */
+static void serve_crc(void)
+{
+    uint32_t offset = read_le(4);
+    uint32_t length = read_le(4);
+    uint32_t limit = port_limit();
+    uint32_t crc;
+
+    if (offset > limit || length > limit - offset) {
+        port_write_byte(FAST_OUT_OF_RANGE);
+        return;
+    }
+    crc = flash_crc32(port_flash_view() + offset, length, block_words);
+    port_flash_view_end();
+    answer_bytes((const uint8_t *)&crc); /* little-endian, as every LPC core */
 }
 
 void fast_serve_command(uint8_t command)
@@ -217,6 +241,9 @@ void fast_serve_command(uint8_t command)
         break;
     case FAST_SPEED:
         serve_speed();
+        break;
+    case FAST_CRC:
+        serve_crc();
         break;
     case FAST_BANK_A:
     case FAST_BANK_B:

@@ -29,6 +29,11 @@ int port_uart_fraction(void);
 /* Lets the bytes written so far leave the wire, then sets the divisor latch and the fraction
  * and empties the FIFOs (bytes received at the old speed are noise at the new one). */
 void port_uart_set(const struct uart_divisor *divisor);
+/* Address of the current flash's (or bank's) first byte with the user flash mapped there, so
+ * that a read at the lowest addresses sees flash, not the boot ROM's window;
+ * port_flash_view_end puts the map back as it was. */
+uintptr_t port_flash_view(void);
+void port_flash_view_end(void);
 /* After the two FAST_ACKs of FAST_END: put the chip back and restart it. Does not return on
  * the chip. */
 void port_restart(void);

@@ -183,6 +183,15 @@ int port_select_bank(uint8_t command_byte)
     return 0;
 }
 
+uintptr_t port_flash_view(void)
+{
+    return 0;
+}
+
+void port_flash_view_end(void)
+{
+}
+
 void port_restart(void)
 {
     uart_wait_sent();

@@ -12,7 +12,9 @@
 ENTRY(loader_entry)
 __image_start = 0x10000300;
 __stack_top = __ram_top - 0x120;
-__stack_bytes = 512;
+/* The deepest call chain needs 248 bytes (gcc -fstack-usage: loader_main, fast_serve_command,
+ * port_write_block, iap, and the 128 bytes IAP takes); 480 keeps almost twice that. */
+__stack_bytes = 480;
 
 MEMORY
 {

@@ -3,23 +3,23 @@
  * Cortex-M RAM loader for LPC111x/11Cxx/1313/1343, from loaders/cortexm
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
- * RAM used in its block up to 0x10001EE0, stack 512 bytes below 0x10001EE0,
- * 2324 bytes, sent as 2340 (whole 180-byte groups of UU lines)
+ * RAM used in its block up to 0x10001EE0, stack 480 bytes below 0x10001EE0,
+ * 2496 bytes, sent as 2520 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAMES=0
- * sources sha256: 2921e82cedb528584f541fc4b8b08320fce8e74a1790d0b8b9ea9d418a33249d
+ * sources sha256: 8239e72afd8b654d7a64a45b9b2c2c85a58f036d2874dcb0a192c4d92fa326fb
  */
 #ifndef LPC11_LOADER_IMAGE_H
 #define LPC11_LOADER_IMAGE_H
 
-#define LPC11_LOADER_IMAGE_SIZE 2324
+#define LPC11_LOADER_IMAGE_SIZE 2496
 #define LPC11_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC11_LOADER_GO_ADDRESS 0x10000300u
 #define LPC11_LOADER_THUMB 1
 #define LPC11_LOADER_PARAMS_OFFSET 56
 #define LPC11_LOADER_RAM_END 0x10001EE0u
 #define LPC11_LOADER_STACK_TOP 0x10001EE0u
-#define LPC11_LOADER_STACK_BYTES 512
+#define LPC11_LOADER_STACK_BYTES 480
 
 #ifdef __cplusplus
 extern "C" {

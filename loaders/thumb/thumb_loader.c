@@ -250,6 +250,16 @@ int port_select_bank(uint8_t command_byte)
     return 1;
 }
 
+/* The banks have addresses of their own, away from the shadow area at 0. */
+uintptr_t port_flash_view(void)
+{
+    return bank_start;
+}
+
+void port_flash_view_end(void)
+{
+}
+
 void port_restart(void)
 {
     usart_wait_sent();

@@ -62,6 +62,7 @@ int main(int argc, char **argv)
     settings.exitOnRestart = options.exitOnRestart;
     settings.resetOnOpen = options.resetOnOpen;
     settings.resetAfterRunMs = options.resetAfterRunMs;
+    settings.wiring = options.wiring;
     settings.reportPath = options.reportPath;
     settings.model = options.model;
     SimLoop loop(chip, report, pty.get(), udp.get(), settings);

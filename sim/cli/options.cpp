@@ -49,7 +49,7 @@ bool parseVersion(const std::string &text, uint8_t *major, uint8_t *minor)
 bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::string *error)
 {
     // Values that apply after the model is known, whatever the order on the command line.
-    std::string partId, testMark, bootVersion, flashContents, sstId, deviceType, uid, flashConfig;
+    std::string partId, testMark, bootVersion, flashContents, sstId, deviceType, uid, flashConfig, crp;
     std::vector<std::string> faults;
     NewBootOptions nb;
     bool haveDeviceName = false;
@@ -92,6 +92,25 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
                 *error = "--reset-after-run expects milliseconds 1..86400000";
                 return false;
             }
+        } else if (a == "--reset-line" || a == "--isp-line") {
+            if (!value(&v) || (v != "DTR" && v != "RTS")) {
+                *error = a + " expects DTR or RTS";
+                return false;
+            }
+            (a == "--reset-line" ? o->wiring.resetLine : o->wiring.ispLine) = v;
+            o->wiring.given = true;
+        } else if (a == "--reset-invert" || a == "--isp-invert") {
+            (a == "--reset-invert" ? o->wiring.resetInverted : o->wiring.ispInverted) = true;
+            o->wiring.given = true;
+        } else if (a == "--reset-min-ms") {
+            if (!value(&v) || !parseCount(v, 60000, &o->wiring.minPulseMs)) {
+                *error = "--reset-min-ms expects milliseconds 0..60000";
+                return false;
+            }
+            o->wiring.given = true;
+        } else if (a == "--host-trace") {
+            if (!value(&o->wiring.hostTrace))
+                return false;
         } else if (a == "--reply-latency") {
             if (!value(&v) || !parseCount(v, 1000, &o->replyLatencyMs) || o->replyLatencyMs == 0) {
                 *error = "--reply-latency expects milliseconds 1..1000";
@@ -117,6 +136,9 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
                 return false;
         } else if (a == "--flash") {
             if (!value(&flashContents))
+                return false;
+        } else if (a == "--crp") {
+            if (!value(&crp))
                 return false;
         } else if (a == "--sst-id") {
             if (!value(&sstId))
@@ -178,6 +200,11 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
         *error = "give --pty LINKPATH and/or --udp IPV4:PORT";
         return false;
     }
+    if (o->wiring.given && (o->wiring.hostTrace.empty() || o->wiring.resetLine == o->wiring.ispLine)) {
+        *error = "a wiring (--reset-line, --isp-line, --reset-invert, --isp-invert, --reset-min-ms) needs "
+                 "--host-trace and two different lines";
+        return false;
+    }
     if (o->resetOnOpen && o->ptyLink.empty()) {
         *error = "--reset-on-open needs --pty (the host opens the serial port)";
         return false;
@@ -227,6 +254,22 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
     else {
         *error = "--flash expects blank or old";
         return false;
+    }
+    if (!crp.empty()) {
+        const std::pair<const char *, CrpLevel> levels[] = {
+            {"crp1", CrpLevel::Crp1}, {"crp2", CrpLevel::Crp2}, {"crp3", CrpLevel::Crp3}, {"no-isp", CrpLevel::NoIsp}};
+        c.protectedProgram = CrpLevel::None;
+        for (const auto &level : levels)
+            if (crp == level.first)
+                c.protectedProgram = level.second;
+        if (c.protectedProgram == CrpLevel::None) {
+            *error = "--crp expects crp1, crp2, crp3 or no-isp";
+            return false;
+        }
+        if (o->chipModel.crpOffset == 0) {
+            *error = "--crp: " + o->model + " has no code read protection";
+            return false;
+        }
     }
     if (!sstId.empty()) {
         uint32_t id = 0;
@@ -298,6 +341,14 @@ std::string helpText()
         "                        adapter with a latency timer of MS ms: a burst is held until\n"
         "                        MS ms after its first byte, or until 62 bytes fill a packet\n"
         "  --exit-on-restart     end once the chip restarts (RAM program left, new boot's end)\n"
+        "  --reset-line DTR|RTS  the host's line that drives the chip's RESET (default DTR); with any\n"
+        "                        wiring option the chip starts in its application and enters ISP\n"
+        "                        only when --host-trace shows a reset released with ISP held\n"
+        "  --isp-line DTR|RTS    the host's line that drives the ISP-entry pin (default RTS)\n"
+        "  --reset-invert        RESET is asserted while its line is clear (--isp-invert: ISP)\n"
+        "  --isp-invert\n"
+        "  --reset-min-ms MS     RESET must be held at least MS (the trace's waits) to count\n"
+        "  --host-trace FILE     the host's line trace (corvane-cli --trace), read as it grows\n"
         "  --reset-on-open       each open of the pty resets the chip into its bootloader, as a\n"
         "                        board whose DTR/RTS circuit resets it (RAM keeps its contents)\n"
         "  --reset-after-run MS  back to the bootloader MS ms after \"G\" started a program (unless\n"
@@ -315,6 +366,9 @@ std::string helpText()
         "  --startup-zeros N     N zero bytes precede the first answer to \"?\"\n"
         "  --flash blank|old     initial flash: erased, or old firmware (default old)\n"
         "  --sst-id HEX          lpc2220's external flash: D4, D5, D6 or D7 (64..512 KiB)\n"
+        "  --crp crp1|crp2|crp3|no-isp\n"
+        "                        a chip that comes back protected: its flash holds a valid program\n"
+        "                        whose code read protection word selects that level\n"
         "  --crystal-khz KHZ     the board's crystal (default 12000); the number the host sends\n"
         "                        after \"Synchronized\" does not change it\n"
         "  --isp-uart 0|3        lpc4357/lpc1857: the USART the boot pins chose for ISP, USART0 on\n"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/fault/fault_plan.h"
+#include "sim/front/board_wiring.h"
 #include "sim/model/chip.h"
 #include "sim/model/chip_model.h"
 
@@ -22,6 +23,7 @@ struct SimOptions {
     bool exitOnRestart = false;
     bool resetOnOpen = false;
     int resetAfterRunMs = 0;
+    WiringOptions wiring;
     int replyLatencyMs = 0;
     bool help = false;
 };

@@ -7,11 +7,6 @@ namespace lpcsim {
 
 namespace {
 
-bool bankParameter(CoreKind kind)
-{
-    return hasBankedIap(kind);
-}
-
 // The ROM compares memory as the core sees it, so the lowest addresses follow the memory map
 // register (LPC2xxx MEMMAP: 64 bytes; LPC17xx MEMMAP and LPC11xx/13xx SYSMEMREMAP: the boot
 // ROM window). The chip bus has judged the addresses and the count; this repeats only the
@@ -46,7 +41,7 @@ std::string runIapCommand(ChipBus &bus, CoreKind kind, IapTables &t, const CoreV
 {
     const uint32_t *cmd = t.command;
     uint32_t *res = t.result;
-    const bool banked = bankParameter(kind);
+    const bool banked = hasBankedIap(kind);
     t.resultWords = 1;
     std::string args;
     for (int i = 1; i <= 4; ++i)

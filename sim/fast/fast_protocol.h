@@ -16,6 +16,7 @@ constexpr uint8_t FAST_INFO = 0x49;          // 'I': frame size in KiB, flags, '
 constexpr uint8_t FAST_FRAME = 0x46;         // 'F' + offset, length, header CRC, data: one answer
 constexpr uint8_t FAST_SYNC = 0x7E;          // '~': a run of 8 is answered FAST_SYNCED
 constexpr uint8_t FAST_SYNCED = 0x59;        // 'Y'
+constexpr uint8_t FAST_CRC = 0x56;           // 'V' + offset (4, LE) + length (4, LE)
 constexpr uint8_t FAST_ACK = 0x41;           // 'A'
 constexpr uint8_t FAST_REFUSED = 0x4E;       // 'N'
 constexpr uint8_t FAST_OUT_OF_RANGE = 0x42;  // 'B'

@@ -77,6 +77,9 @@ int FastTap::hostByte(uint8_t byte)
         } else if (byte == FAST_SPEED) {
             headerCount_ = 0;
             state_ = State::Speed;
+        } else if (byte == FAST_CRC) {
+            headerCount_ = 0;
+            state_ = State::Crc;
         } else if (byte == FAST_END) {
             report_.command("fast end");
             endSeen_ = true;
@@ -156,6 +159,19 @@ int FastTap::hostByte(uint8_t byte)
             state_ = State::SpeedAnswer;
         }
         return byte;
+    case State::Crc:
+        header_[headerCount_++] = byte;
+        if (headerCount_ == 8) {
+            auto word = [this](int at) {
+                return header_[at] | (header_[at + 1] << 8) | (header_[at + 2] << 16)
+                       | (static_cast<uint32_t>(header_[at + 3]) << 24);
+            };
+            report_.command("fast crc offset=" + std::to_string(word(0))
+                            + " length=" + std::to_string(word(4)));
+            headerCount_ = 0;
+            state_ = State::CrcAnswer;
+        }
+        return byte;
     case State::SpeedConfirm:
         report_.command(byte == FAST_SPEED ? "fast speed confirm" : "fast speed confirm garbled");
         state_ = State::SpeedConfirmAnswer;
@@ -164,6 +180,7 @@ int FastTap::hostByte(uint8_t byte)
     case State::DataAnswer:
     case State::SpeedAnswer:
     case State::SpeedConfirmAnswer:
+    case State::CrcAnswer:
         report_.error("host sent a byte before the loader answered");
         return byte;
     }
@@ -205,6 +222,11 @@ bool FastTap::chipByte(uint8_t byte)
         state_ = byte == FAST_ACK ? State::SpeedConfirm : State::Command;
     } else if (state_ == State::SpeedConfirmAnswer) {
         state_ = State::Command;
+    } else if (state_ == State::CrcAnswer) {
+        // The CRC's four bytes, then FAST_ACK; a refusal is the one byte FAST_OUT_OF_RANGE.
+        ++headerCount_;
+        if (headerCount_ == 5 || (headerCount_ == 1 && byte == FAST_OUT_OF_RANGE))
+            state_ = State::Command;
     } else if (state_ == State::DataAnswer) {
         std::snprintf(text, sizeof text, "fast block %d answered 0x%02X", block_, byte);
         report_.event(text);

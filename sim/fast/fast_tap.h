@@ -28,7 +28,7 @@ public:
 
 private:
     enum class State { Command, Header, HeaderAnswer, Data, DataAnswer, Speed, SpeedAnswer,
-                       SpeedConfirm, SpeedConfirmAnswer, FrameHeader, FrameData };
+                       SpeedConfirm, SpeedConfirmAnswer, FrameHeader, FrameData, Crc, CrcAnswer };
 
     void startBlock();
     uint8_t dataByte(uint8_t byte, bool *lost);
@@ -36,7 +36,7 @@ private:
     FaultPlan &faults_;
     Report &report_;
     State state_ = State::Command;
-    uint8_t header_[8] = {};  // a block header's bytes, or the speed's four
+    uint8_t header_[8] = {};  // a block header's bytes, the speed's four or a CRC range's eight
     uint8_t passedHeader_[9] = {};  // a frame header as the loader gets it, command byte first
     int headerCount_ = 0;
     uint32_t dataRemaining_ = 0;

@@ -157,6 +157,11 @@ bool FaultPlan::add(const std::string &text, std::string *error)
         fastIapStatus = static_cast<uint32_t>(status);
         return true;
     }
+    if (name == "flash-lost" || name == "flash-misplaced") {
+        if (!positive(args, name == "flash-lost" ? &flashLostCopy : &flashMisplacedCopy))
+            return fail("expects " + name + "=N, N from 1");
+        return true;
+    }
     if (name == "line-max") {
         uint64_t baud = 0;
         if (!parseNumber(args, &baud) || baud == 0)
@@ -204,6 +209,9 @@ const char *faultHelp()
         "  fast-iap=N:STATUS   block N is answered 0x60+STATUS (the IAP copy fails with STATUS)\n"
         "  fast-lose=N         RAM loader: the middle data byte of block N is lost on the way in\n"
         "  fast-answer-lost=N  RAM loader: the answer to block N's data is lost on the way out\n"
+        "  flash-lost=N        the N-th copy into flash (C or IAP 51) reports success, a compare\n"
+        "                      right after it agrees, but the bytes are not kept\n"
+        "  flash-misplaced=N   the same, but the bytes land one copy size higher (lower at the end)\n"
         "  line-max=BAUD       bytes to the chip arrive garbled while its UART runs above BAUD\n"
         "  no-sync             the probe \"?\" is never answered\n"
         "  sync-unconfirmed    \"Synchronized\" is echoed but not confirmed with OK\n"

@@ -47,6 +47,12 @@ struct FaultPlan {
     int fastIapBlock = 0;        // fast-iap=N:STATUS
     uint32_t fastIapStatus = 0;
 
+    // flash-lost=N / flash-misplaced=N: the N-th copy into flash (ISP C and IAP 51 alike,
+    // counted from 1) is reported done, and a compare right after it agrees, but the bytes are
+    // not kept / end up one copy size higher (lower at the flash's end).
+    int flashLostCopy = 0;
+    int flashMisplacedCopy = 0;
+
     double lineMaxBaud = 0;      // line-max=BAUD: bytes to the chip garbled above BAUD
 
     bool noSync = false;           // no-sync

@@ -43,8 +43,10 @@ constexpr double kDefaultLineBaud = 38400;
 }  // namespace
 
 SimLoop::SimLoop(Chip &chip, Report &report, PtyFront *pty, UdpFront *udp, const LoopSettings &settings)
-    : chip_(chip), report_(report), pty_(pty), udp_(udp), settings_(settings)
+    : chip_(chip), report_(report), pty_(pty), udp_(udp), settings_(settings), board_(settings.wiring)
 {
+    if (settings_.wiring.given)
+        chip_.startInApplication();
 }
 
 bool SimLoop::installSignalHandlers(std::string *error)
@@ -127,6 +129,10 @@ void SimLoop::deliver(int64_t now)
             collectOutput(now, true);
             active_ = in.front;
         }
+        // A chip wired to the host's lines enters ISP when the host's trace shows it reset that way.
+        if (settings_.wiring.given && board_.ispEntrySeen())
+            resetChip("the host's " + settings_.wiring.resetLine + "/" + settings_.wiring.ispLine
+                      + " reset it with the ISP pin held");
         chip_.receive(in.byte, in.baud);
     }
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "sim/front/board_wiring.h"
 #include "sim/front/pty_front.h"
 #include "sim/front/udp_front.h"
 #include "sim/model/chip.h"
@@ -19,6 +20,7 @@ struct LoopSettings {
     bool exitOnRestart = false;
     bool resetOnOpen = false;     // each open of the pty's slave resets the chip into its bootloader
     int resetAfterRunMs = 0;      // > 0: back to the bootloader this long after "G" started a program
+    WiringOptions wiring;         // given: the chip waits in its application for the host's reset
     std::string reportPath;
     std::string model;
 };
@@ -60,6 +62,7 @@ private:
     Front active_ = Front::None;
     int programsSeen_ = 0;
     int64_t programStartedAt_ = -1;  // when the running "G"-started program began; -1: none
+    BoardWiring board_;
 };
 
 }  // namespace lpcsim

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "sim/cpu/cortex_m_rom.h"
+#include "sim/isp/crp_rules.h"
 #include "sim/isp/uu_codec.h"
 #include "sim/model/return_codes.h"
 
@@ -301,6 +302,10 @@ void RomBootloader::command(const std::string &line)
         args.push_back(v);
     }
     std::string results;
+    if (numeric && crpRefuses(protection_, memory_, letter, args)) {
+        reply(number(CODE_READ_PROTECTION_ENABLED));
+        return;
+    }
     if (letter == 'G') {
         const bool twoArgs = parts.size() == 3 && numeric;
         const char mode = twoArgs && parts[2].size() == 1 ? parts[2][0] : 0;
@@ -453,7 +458,11 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
             return PARAM_ERROR;
         if (!unlocked_)
             return CMD_LOCKED;
-        return memory_.copyRamToFlash(args[0], args[1], args[2]);
+    {
+        const uint32_t status = memory_.copyRamToFlash(args[0], args[1], args[2]);
+        memory_.settleWrites();
+        return status;
+    }
     case 'I': {
         if (!count(sectorArgs))
             return PARAM_ERROR;
@@ -509,6 +518,8 @@ uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
             return CMD_LOCKED;
         return memory_.erasePages(args[0], args[1]);
     case 'S':
+        if (model_.readCrc)
+            return readCrc(args, count(2), results);
         if (!model_.bankArgument)
             return INVALID_COMMAND;
         if (!count(1) || args[0] > 1)
@@ -603,6 +614,30 @@ void RomBootloader::writeChecksum(const std::string &line)
     block_.clear();
     blockLines_ = 0;
     blockBad_ = false;
+}
+
+// "S <address> <bytes>" (UM10800 §25.6.1.15): the CRC-32 with polynomial 0x04C11DB7, seed
+// 0xFFFFFFFF, no bit reversal of the bytes or the sum and no final complement, over the
+// memory as the ROM reads it, answered in decimal after the return code.
+uint32_t RomBootloader::readCrc(const std::vector<uint32_t> &args, bool argCountOk, std::string *results) const
+{
+    if (!argCountOk)
+        return PARAM_ERROR;
+    if (args[0] % 4 != 0)
+        return ADDR_ERROR;
+    if (args[1] % 4 != 0)
+        return COUNT_ERROR;
+    std::vector<uint8_t> bytes(args[1]);
+    if (!readForHost(args[0], args[1], bytes.data()))
+        return ADDR_NOT_MAPPED;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t byte : bytes) {
+        crc ^= uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    *results = number(crc);
+    return CMD_SUCCESS;
 }
 
 bool RomBootloader::readForHost(uint32_t address, uint32_t length, uint8_t *out) const

@@ -12,6 +12,7 @@
 #include "sim/fault/fault_plan.h"
 #include "sim/model/chip_memory.h"
 #include "sim/model/chip_uart.h"
+#include "sim/model/read_protection.h"
 #include "sim/report/report.h"
 
 namespace lpcsim {
@@ -37,6 +38,8 @@ public:
     void reset();  // as after a chip reset: autobaud, locked, echo on
     // The speed the host used for the "?" that started autobaud is passed in before it.
     void setHostBaud(double baud) { hostBaud_ = baud; }
+    // The code read protection this ISP session enforces, as the chip read it at reset.
+    void setProtection(CrpLevel level) { protection_ = level; }
 
 private:
     enum class State { Autobaud, AwaitSync, AwaitCrystal, Command, WriteData, ReadData };
@@ -55,6 +58,7 @@ private:
     void writeChecksum(const std::string &line);
     void readAnswer(const std::string &line);
     void sendReadBlock();
+    uint32_t readCrc(const std::vector<uint32_t> &args, bool argCountOk, std::string *results) const;
     bool readForHost(uint32_t address, uint32_t length, uint8_t *out) const;
 
     ChipMemory &memory_;
@@ -72,6 +76,7 @@ private:
     bool lineEcho_ = true;      // the current line is echoed
     bool echo_ = true;
     bool unlocked_ = false;
+    CrpLevel protection_ = CrpLevel::None;
     bool firstSync_ = true;
     double hostBaud_ = 0;
     int commandCount_ = 0;  // command lines counted for the fault switches

@@ -44,8 +44,16 @@ Chip::Chip(const ChipModel &model, const ChipOptions &options, FaultPlan &faults
 {
     mode_ = model_.newBoot ? Mode::NewBoot : Mode::RomIsp;
     report_.hasNewBoot = model_.newBoot;
+    if (options_.protectedProgram != CrpLevel::None)
+        memory_.stampProtectedProgram(crpWordFor(options_.protectedProgram));
+    if (!model_.newBoot)
+        takeProtectionAtReset();
     // Erasing and programming hold the chip up: its next answer or byte comes after.
     memory_.setBusySink([this](int64_t micros) { uart_.busy(micros); });
+    if (faults.flashLostCopy)
+        memory_.setWriteFault(ChipMemory::WriteFault::Lost, faults.flashLostCopy);
+    else if (faults.flashMisplacedCopy)
+        memory_.setWriteFault(ChipMemory::WriteFault::Misplaced, faults.flashMisplacedCopy);
 }
 
 Chip::~Chip() = default;
@@ -128,7 +136,33 @@ void Chip::resetToBootloader(const std::string &why)
     } else {
         mode_ = Mode::RomIsp;
         rom_.reset();
+        takeProtectionAtReset();
     }
+}
+
+// The boot ROM reads the CRP word at each reset, never in between. CRP3 and NO_ISP stop it from
+// sampling the ISP entry pin: with valid code in flash that code runs and the probe gets no
+// answer; without it ISP starts all the same, a CRP3 chip with the CRP2 rules (UM10237
+// Table 603). False when the user's program runs instead of ISP.
+bool Chip::takeProtectionAtReset()
+{
+    const CrpLevel level = crpLevelOfWord(model_, memory_.crpWord());
+    report_.crpActive = crpLevelName(level);
+    if (level != CrpLevel::None)
+        report_.event(std::string("reset: code read protection ") + crpLevelName(level));
+    if ((level == CrpLevel::Crp3 || level == CrpLevel::NoIsp) && memory_.userCodeValid()) {
+        report_.event("the ISP entry pin is not sampled: the user code runs");
+        mode_ = Mode::UserProgram;
+        return false;
+    }
+    rom_.setProtection(level);
+    return true;
+}
+
+void Chip::startInApplication()
+{
+    mode_ = Mode::UserProgram;
+    report_.event("started in its application: ISP waits for a reset with the ISP pin held");
 }
 
 void Chip::go(uint32_t address, bool thumb)
@@ -199,12 +233,10 @@ void Chip::bootRomAfterRestart(const std::string &how)
     report_.userCodeValid = memory_.userCodeValid();
     report_.event("restart (" + how + "): user code " + (report_.userCodeValid ? "valid" : "not valid"));
     cpuRx_.clear();
-    if (report_.userCodeValid) {
-        mode_ = Mode::UserProgram;
-    } else {
-        mode_ = Mode::RomIsp;
+    mode_ = report_.userCodeValid ? Mode::UserProgram : Mode::RomIsp;
+    if (mode_ == Mode::RomIsp)
         rom_.reset();
-    }
+    takeProtectionAtReset();
 }
 
 void Chip::restarted(const std::string &how)
@@ -229,6 +261,8 @@ bool Chip::uartReceive(uint8_t *byte)
 void Chip::uartTransmit(uint8_t byte)
 {
     quietInstructions_ = 0;
+    // A faulted copy has passed the program's own compare; by its answer the bytes are gone.
+    memory_.settleWrites();
     if (!tap_.chipByte(byte))
         return;
     // After FAST_END each acknowledgement is an answer of its own.

@@ -30,6 +30,9 @@ struct ChipOptions {
     uint32_t crystalHz = 12000000;  // the board's crystal, whatever the host says it is
     bool resetStateAtGo = false;    // "G" starts with every register at its reset value
     unsigned ispUart = 0;           // LPC18xx/43xx: the USART the boot pins chose (0 or 3)
+    // A chip that comes back protected: its flash holds a program with valid vectors whose CRP
+    // word selects this level (None: the flash as initialFlash leaves it).
+    CrpLevel protectedProgram = CrpLevel::None;
 };
 
 class Chip : public ChipBus {
@@ -49,6 +52,9 @@ public:
     // A reset with the boot pins asking for ISP (a board's DTR/RTS circuit): whatever ran stops,
     // the ROM bootloader waits for "?" again. RAM keeps its contents, as SRAM does across a reset.
     void resetToBootloader(const std::string &why);
+    // Power-on with the ISP pin free: the chip runs its application (silent) until a reset
+    // with the ISP pin held (a board whose wiring the host must drive, --reset-line ...).
+    void startInApplication();
     // Counts the programs started with "G", so a caller can time how long the current one runs.
     int programsStarted() const { return programsStarted_; }
 
@@ -100,6 +106,7 @@ public:
 private:
     void go(uint32_t address, bool thumb);
     void bootRomAfterRestart(const std::string &how);
+    bool takeProtectionAtReset();
     void halt(const std::string &why);
     void checkClock(uint32_t cclkKHz, const char *command);
 

@@ -205,6 +205,10 @@ uint32_t ChipMemory::copyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, 
     if (!b->prepared(b->sectorOf(offset), b->sectorOf(offset + length - 1)))
         return SECTOR_NOT_PREPARED_FOR_WRITE_OPERATION;
     const uint8_t *source = find(ramAddress, length);
+    settleWrites();
+    if (writeFault_ != WriteFault::None && ++copies_ == writeFaultCopy_)
+        unsettled_ = {b, offset, std::vector<uint8_t>(b->data() + offset, b->data() + offset + length),
+                      std::vector<uint8_t>(source, source + length)};
     if (!b->program(offset, source, length))
         errors_("flash line at " + hex(flashAddress) + ".." + hex(flashAddress + length - 1)
                 + " programmed again without an erase (ECC flash allows one write per 16-byte line)");
@@ -216,6 +220,28 @@ uint32_t ChipMemory::copyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, 
     time_.programMicros += static_cast<uint64_t>(micros);
     spend(micros);
     return CMD_SUCCESS;
+}
+
+void ChipMemory::setWriteFault(WriteFault kind, int copyNumber)
+{
+    writeFault_ = kind;
+    writeFaultCopy_ = copyNumber;
+}
+
+void ChipMemory::settleWrites()
+{
+    FlashBank *b = unsettled_.bank;
+    if (!b)
+        return;
+    unsettled_.bank = nullptr;
+    const uint32_t length = static_cast<uint32_t>(unsettled_.written.size());
+    std::copy(unsettled_.before.begin(), unsettled_.before.end(), b->data() + unsettled_.offset);
+    if (writeFault_ != WriteFault::Misplaced)
+        return;
+    const uint32_t to = unsettled_.offset + 2 * length <= b->size() ? unsettled_.offset + length
+                                                                     : unsettled_.offset - length;
+    for (uint32_t i = 0; i < length; ++i)
+        b->data()[to + i] &= unsettled_.written[i];  // programming only clears bits
 }
 
 uint32_t ChipMemory::blankCheck(uint32_t first, uint32_t last, uint32_t bankIndex, uint32_t *offset,
@@ -271,6 +297,31 @@ bool ChipMemory::userCodeValid() const
     for (int i = 0; i < 8; ++i)
         sum += word(vectors + 4 * i);
     return sum == 0;
+}
+
+uint32_t ChipMemory::crpWord() const
+{
+    if (banks_.empty() || model_.crpOffset == 0)
+        return 0xFFFFFFFF;
+    const FlashBank &b = *banks_[std::min<size_t>(bootBank_, banks_.size() - 1)];
+    return word(b.data() + model_.crpOffset);
+}
+
+void ChipMemory::stampProtectedProgram(uint32_t crp)
+{
+    if (banks_.empty() || model_.crpOffset == 0)
+        return;
+    uint8_t *flash = banks_[std::min<size_t>(bootBank_, banks_.size() - 1)]->data();
+    auto put = [flash](uint32_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            flash[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(model_.crpOffset, crp);
+    put(model_.checksumSlot, 0);
+    uint32_t sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += word(flash + 4 * i);
+    put(model_.checksumSlot, 0u - sum);
 }
 
 }  // namespace lpcsim

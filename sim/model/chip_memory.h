@@ -54,12 +54,26 @@ public:
                         uint32_t *contents);
     uint32_t compare(uint32_t address1, uint32_t address2, uint32_t length, uint32_t *mismatch);
 
+    // A copy that the chip reports done but does not keep where it was asked (fault switches
+    // flash-lost, flash-misplaced): the copy numbered copyNumber (from 1, ISP C and IAP 51
+    // alike) lands as usual, so a compare right after it agrees; settleWrites (called when the
+    // ROM has answered C, or the RAM program sends its next byte) then takes the bytes away
+    // again, and with misplaced programs them one copy size further on.
+    enum class WriteFault { None, Lost, Misplaced };
+    void setWriteFault(WriteFault kind, int copyNumber);
+    void settleWrites();
+
     // Told how long each erase or copy keeps the flash (and the chip) busy.
     void setBusySink(BusySink sink) { busy_ = std::move(sink); }
     const FlashTime &flashTime() const { return time_; }
 
     // The boot ROM's valid-user-code test on the memory it would boot from.
     bool userCodeValid() const;
+    // The code read protection word in the bank the ROM boots from (0xFFFFFFFF without one).
+    uint32_t crpWord() const;
+    // Initial contents of a chip that comes back protected: word at the CRP address and the
+    // vector checksum made valid, as the program that set the level left them.
+    void stampProtectedProgram(uint32_t word);
     void setBootBank(uint32_t bank) { bootBank_ = bank; }
 
 private:
@@ -79,6 +93,14 @@ private:
     std::vector<std::unique_ptr<FlashBank>> banks_;
     std::vector<uint8_t> external_;
     uint32_t bootBank_ = 0;
+    WriteFault writeFault_ = WriteFault::None;
+    int writeFaultCopy_ = 0;
+    int copies_ = 0;
+    struct UnsettledCopy {
+        FlashBank *bank = nullptr;  // nullptr: none
+        uint32_t offset = 0;
+        std::vector<uint8_t> before, written;
+    } unsettled_;
 };
 
 }  // namespace lpcsim

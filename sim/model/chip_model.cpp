@@ -29,6 +29,8 @@ ChipModel arm7Base(const char *name, CoreKind core, uint32_t partId)
     s.checksumSlot = 0x14;
     s.eraseMicros = 400000;  // LPC214x/LPC23xx: sector or whole chip in 400 ms, 256 bytes in 1 ms
     s.programUnitMicros = 1000;
+    s.crpOffset = 0x1FC;           // UM10139, UM10211: CRP1/CRP2/CRP3, no NO_ISP
+    s.crp1WriteFloor = 0x40000200;  // "Write to RAM command can not access RAM below 0x4000 0200"
     return s;
 }
 
@@ -75,6 +77,7 @@ ChipModel lpc2220()
     s.sstDeviceId = 0xD7;  // SST39VF040, 512 KiB
     s.eraseMicros = 0;     // no on-chip flash; the SST39VF's own timing is the emulated core's
     s.programUnitMicros = 0;
+    s.crpOffset = 0;       // code read protection guards the on-chip flash, which it has none of
     s.bootMajor = 1;
     s.bootMinor = 70;
     s.maxCoreClockHz = 75000000;
@@ -107,6 +110,8 @@ ChipModel lpc4357()
     s.hasSerialCommand = true;
     s.checksumSlot = 0x1C;
     s.maxCoreClockHz = 204000000;
+    s.crpOffset = 0x2FC;            // UM10503: from the start of the boot bank; no NO_ISP
+    s.crp1WriteFloor = 0x10000200;  // unconfirmed: the LPC17xx value
     return s;
 }
 
@@ -134,6 +139,9 @@ ChipModel lpc1768()
     s.hasSerialCommand = true;
     s.checksumSlot = 0x1C;
     s.maxCoreClockHz = 100000000;
+    s.crpOffset = 0x2FC;  // UM10360 32.7: CRP1/CRP2/CRP3 and NO_ISP
+    s.knowsNoIsp = true;
+    s.crp1WriteFloor = 0x10000200;
     return s;
 }
 
@@ -159,6 +167,9 @@ ChipModel lpc11xxBase(const char *name, CoreKind core, uint32_t partId, uint32_t
     s.checksumSlot = 0x1C;
     s.eraseMicros = 100000;  // LPC11xx/LPC13xx: 100 ms per erase, 1 ms per 256 bytes
     s.programUnitMicros = 1000;
+    s.crpOffset = 0x2FC;  // UM10398, UM10375: CRP1/CRP2/CRP3 and NO_ISP
+    s.knowsNoIsp = true;
+    s.crp1WriteFloor = 0x10000300;  // UM10398 Table "ISP commands allowed for different CRP levels"
     return s;
 }
 
@@ -208,6 +219,7 @@ ChipModel lpc812()
     s.ispWorkspaceHigh = 0x10000270;
     s.binaryData = true;
     s.pageBytes = 64;
+    s.readCrc = true;
     s.copySizes = {64, 128, 256, 512, 1024};
     s.copyAlign = 64;
     s.bootMajor = 13;
@@ -218,6 +230,9 @@ ChipModel lpc812()
     s.eraseMicros = 100000;  // LPC81x: 100 ms per erase, 1 ms per 64-byte page
     s.programUnitBytes = 64;
     s.programUnitMicros = 1000;
+    s.crpOffset = 0x2FC;  // UM10800 25.5.3 (and UM10601): CRP1/CRP2/CRP3 and NO_ISP
+    s.knowsNoIsp = true;
+    s.crp1WriteFloor = 0x10000300;  // UM10800 Table 311
     return s;
 }
 
@@ -258,6 +273,7 @@ ChipModel newBootChip()
     s.bootMinor = 0;
     s.checksumSlot = 0x1C;
     s.newBoot = true;
+    s.crpOffset = 0;
     return s;
 }
 

@@ -50,12 +50,19 @@ struct ChipModel {
     bool newBoot = false;           // answers with the new boot instead of the NXP ROM
     bool binaryData = false;        // W and R carry plain bytes: no UU lines, no checksums (LPC8xx)
     uint32_t pageBytes = 0;         // X erases flash pages of this size (LPC8xx); 0: no X
+    bool readCrc = false;           // S <address> <bytes> answers a CRC-32 of the memory (LPC8xx)
     // Flash timing (data sheets): one erase operation, whatever number of consecutive sectors it
     // covers, and the programming of one unit; a copy takes one unit time per started unit.
     uint32_t eraseMicros = 0;
     uint32_t programUnitBytes = 256;
     uint32_t programUnitMicros = 0;
     uint32_t maxCoreClockHz = 0;    // the data sheet's highest core clock; 0: not checked
+    // Code read protection: the CRP word's offset from the start of the bank the ROM boots from
+    // (0: the model has none), whether the ROM knows NO_ISP, and the lowest RAM address W may
+    // write under CRP1.
+    uint32_t crpOffset = 0;
+    bool knowsNoIsp = false;
+    uint32_t crp1WriteFloor = 0;
 };
 
 // The names accepted by --chip, in the order --help lists them.

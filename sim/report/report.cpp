@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "sim/model/chip_memory.h"
+#include "sim/model/read_protection.h"
 
 namespace lpcsim {
 
@@ -67,6 +68,10 @@ bool writeReport(const std::string &path, const std::string &model, const Report
     const bool valid = report.userCodeChecked ? report.userCodeValid : memory.userCodeValid();
     cJSON_AddBoolToObject(r, "userCodeValid", valid);
     cJSON_AddBoolToObject(r, "userCodeChecked", report.userCodeChecked);
+    // In force since the last reset, and what the flash holds for the next one.
+    cJSON *crp = cJSON_AddObjectToObject(r, "crp");
+    cJSON_AddStringToObject(crp, "active", report.crpActive.c_str());
+    cJSON_AddStringToObject(crp, "stored", crpLevelName(crpLevelOfWord(memory.model(), memory.crpWord())));
 
     // On the chip's clock, whether or not the line was paced.
     const FlashTime &t = memory.flashTime();

@@ -39,6 +39,7 @@ public:
     bool userCodeValid = false;
     bool hasNewBoot = false;
     NewBootResult newBoot;
+    std::string crpActive = "none";  // the code read protection the chip took at its last reset
 
 private:
     std::vector<std::string> commands_;

@@ -147,16 +147,23 @@ void WindowTest::programPassesPort_data()
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("fastBaud");
-    QTest::newRow("COM 12") << QVariantMap{{"COM", 11}} << false << "\\\\.\\COM12" << "" << 115200;
+    QTest::addColumn<bool>("allowLock");
+    QTest::addColumn<bool>("unlockErase");
+    QTest::newRow("COM 12") << QVariantMap{{"COM", 11}} << false << "\\\\.\\COM12" << "" << 115200 << false << false;
     QTest::newRow("COM 12 named in [Ports]")
         << QVariantMap{{"COM", 11}, {"Ports/COM12", "/dev/ttyACM3"}, {"Ports/COM1", "/dev/ttyS0"}}
-        << false << "/dev/ttyACM3" << "" << 115200;
+        << false << "/dev/ttyACM3" << "" << 115200 << false << false;
     QTest::newRow("network server from setting.ini")
-        << QVariantMap{{"NETSERVER", "127.0.0.1"}} << true << "" << "127.0.0.1" << 115200;
+        << QVariantMap{{"NETSERVER", "127.0.0.1"}} << true << "" << "127.0.0.1" << 115200 << false << false;
     QTest::newRow("fast download speed from setting.ini")
-        << QVariantMap{{"FASTBAUD", 921600}} << false << "\\\\.\\COM1" << "" << 921600;
+        << QVariantMap{{"FASTBAUD", 921600}} << false << "\\\\.\\COM1" << "" << 921600 << false << false;
     QTest::newRow("fast download speed that is no number")
-        << QVariantMap{{"FASTBAUD", "fast"}} << false << "\\\\.\\COM1" << "" << 115200;
+        << QVariantMap{{"FASTBAUD", "fast"}} << false << "\\\\.\\COM1" << "" << 115200 << false << false;
+    QTest::newRow("protection switches on")
+        << QVariantMap{{"ALLOW_LOCK", 1}, {"UNLOCK_ERASE", 1}} << false << "\\\\.\\COM1" << "" << 115200 << true << true;
+    QTest::newRow("protection switches that are no 0 or 1")
+        << QVariantMap{{"ALLOW_LOCK", "yes"}, {"UNLOCK_ERASE", 2}} << false << "\\\\.\\COM1" << "" << 115200 << false
+        << false;
 }
 
 // The HEX file is missing, so each job ends in its first stage; what it was given remains.
@@ -167,6 +174,8 @@ void WindowTest::programPassesPort()
     QFETCH(QString, port);
     QFETCH(QString, address);
     QFETCH(int, fastBaud);
+    QFETCH(bool, allowLock);
+    QFETCH(bool, unlockErase);
     settings.insert("FILE", "missing.hex");
     WindowBench bench(settings);
     bench.ui().usenet->setChecked(net);
@@ -176,6 +185,8 @@ void WindowTest::programPassesPort()
     QCOMPARE(job.useNet, net);
     QCOMPARE(job.filePath, QString("missing.hex"));
     QCOMPARE(job.fastBaud, fastBaud);
+    QCOMPARE(job.allowLock, allowLock);
+    QCOMPARE(job.unlockErase, unlockErase);
     if (net) {
         QCOMPARE(job.netAddress, address);
         QCOMPARE(job.netPort, quint16(48));
@@ -252,14 +263,15 @@ void WindowTest::failedJob()
     QCOMPARE(bench.stored("COUNT").toInt(), 4);
     QCOMPARE(ui.label_TIME->text(), QString("7"));
 
-    // One line in the job log, with the code, its text and the unchanged count.
+    // One line in the job log, with the code, its text and the unchanged count; no image was
+    // checked, so no protection level.
     QTRY_COMPARE(bench.jobLogLines().size(), 1);
     const QString line = bench.jobLogLines().first();
     QVERIFY2(line.contains(QStringLiteral(",0x%1,%2,").arg(code, 4, 16, QLatin1Char('0')).arg(box)),
              qPrintable(line));
     QVERIFY2(line.contains(QLatin1Char(',') + settings.value("FILE").toString() + QLatin1Char(',')),
              qPrintable(line));
-    QVERIFY2(line.endsWith(",4"), qPrintable(line));
+    QVERIFY2(line.endsWith(",4,"), qPrintable(line));
 }
 
 // QTEST_MAIN, with a skipped network row reported to CTest.

@@ -13,6 +13,7 @@ class WindowJobs : public QObject {
     Q_OBJECT
 private slots:
     void successOnLpc2148();
+    void manualResetAsksTheOperator();
     void questionAnswered_data();
     void questionAnswered();
 };
@@ -30,8 +31,9 @@ void WindowJobs::successOnLpc2148()
     ui.Button_PROGRAM->click();
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
     QCOMPARE(JobSignalLog::joined(log.tailFrom(QString::fromUtf8("FindMessage 程序下载..."))),
-             JobSignalLog::joined({QString::fromUtf8("FindMessage 程序下载..."), "UpdateTime", "EnableControl(true)",
-                          "ProgramFinished(false)", QString::fromUtf8("FindMessage 程序下载...成功")}));
+             JobSignalLog::joined({QString::fromUtf8("FindMessage 程序下载..."), QString::fromUtf8("FindMessage 校验..."),
+                          "UpdateTime", "EnableControl(true)", "ProgramFinished(false)",
+                          QString::fromUtf8("FindMessage 程序下载...成功")}));
     QVERIFY(bench.boxes.empty());
     QCOMPARE(ui.label_message->text(), QString::fromUtf8("程序下载...成功"));
     QCOMPARE(ui.label_COUNT->text(), QString("3"));
@@ -44,7 +46,8 @@ void WindowJobs::successOnLpc2148()
     QVERIFY(ui.Button_PROGRAM->isEnabled());
 
     // The job log's line: the sample's size, the chip (quoted: its name holds a comma), its
-    // part ID and boot version, success and the count after the job.
+    // part ID and boot version, success, the count after the job and the image's code read
+    // protection level.
     QTRY_COMPARE(bench.jobLogLines().size(), 1);
     const QString line = bench.jobLogLines().first();
     const QString expected = QStringLiteral(",%1,%2,%3,0x0402ff25,V2.12,,0x0000,%4,")
@@ -52,7 +55,7 @@ void WindowJobs::successOnLpc2148()
                                  .arg(chip.portPath(), QLatin1Char('"') + ui.label_CPU->text() + QLatin1Char('"'))
                                  .arg(QString::fromUtf8("程序下载...成功"));
     QVERIFY2(line.contains(sample + QLatin1Char(',')) && line.contains(expected), qPrintable(line));
-    QVERIFY2(line.endsWith(",3"), qPrintable(line));
+    QVERIFY2(line.endsWith(",3,none"), qPrintable(line));
 
     // The flash holds the sample byte for byte, and the boot ROM accepts it as user code.
     const QJsonObject report = chip.stop();
@@ -66,6 +69,28 @@ void WindowJobs::successOnLpc2148()
     }
     QCOMPARE(SimChip::flashDump(report, "flash").left(image.size()), image);
     QVERIFY(report.value("userCodeValid").toBool());
+}
+
+// [Reset] RESET_MODE=manual: the window asks the operator in a box (answered at once here, as
+// by an operator who has already reset the chip), and the job finds the chip and programs it.
+void WindowJobs::manualResetAsksTheOperator()
+{
+    SimChip chip;
+    QVERIFY2(chip.startSerial("lpc2148"), qPrintable(chip.error()));
+    const QString sample = QStringLiteral(SAMPLE_HEX);
+    WindowBench bench({{"FILE", sample}, {"LAST", modifiedText(sample)}, {"Ports/COM1", chip.portPath()},
+                       {"Reset/RESET_MODE", "manual"}});
+    JobSignalLog log(bench.window->job());
+    QStringList lines;
+    bench.window->job().lineTrace = [&lines](const char *event) { lines << event; };
+
+    bench.ui().Button_PROGRAM->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
+    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功"));
+    QCOMPARE(int(bench.boxes.size()), 1);
+    QCOMPARE(bench.boxes.front().icon, QMessageBox::Information);
+    QCOMPARE(bench.boxes.front().text, QString::fromUtf8("请按住ISP键并按复位键..."));
+    QVERIFY2(lines.filter(QRegularExpression("^(DTR|RTS) ")).isEmpty(), qPrintable(lines.join(", ")));
 }
 
 void WindowJobs::questionAnswered_data()

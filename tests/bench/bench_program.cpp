@@ -114,7 +114,8 @@ int main(int argc, char **argv)
     };
 
     Stage stages[] = {{"open and detect", 0, 0, 0}, {"check", 0, 0, 0},         {"erase", 0, 0, 0},
-                      {"RAM loader", 0, 0, 0},      {"fast download", 0, 0, 0}, {"close", 0, 0, 0}};
+                      {"RAM loader", 0, 0, 0},      {"fast download", 0, 0, 0}, {"verify", 0, 0, 0},
+                      {"close", 0, 0, 0}};
     QElapsedTimer total;
     total.start();
     QElapsedTimer timer;
@@ -147,11 +148,14 @@ int main(int argc, char **argv)
     } else {
         measure(stages[3], [&] { return job.downloadLoader(); });
         stages[3].limit = qMax(sentBytes - sentBefore, receivedBytes - receivedBefore) / ISP_BYTES_PER_SECOND;
-        measure(stages[4], [&] { return job.fastDownload(); });
+        measure(stages[4], [&] { return job.fastSendImage(); });
         const double fastBytesPerSecond = (job.fastBaudInUse > 0 ? job.fastBaudInUse : 115200) / 10.0;
         stages[4].limit = (sentBytes - sentBefore + receivedBytes - receivedBefore) / fastBytesPerSecond;
     }
-    measure(stages[5], [&] { return job.closeLink(); });
+    measure(stages[5], [&] { return job.verifyFlash(); });
+    if (code == 0 && !romWrite)
+        job.fastEnd();
+    measure(stages[6], [&] { return job.closeLink(); });
     const double totalSeconds = total.nsecsElapsed() / 1e9;
     const QJsonObject report = sim.stop();
 
@@ -183,6 +187,8 @@ int main(int argc, char **argv)
         printf("host CPU during the fast download: %.2f s in %.2f s, %.1f %% of a core\n", fast.cpu,
                fast.seconds, fast.seconds > 0 ? 100.0 * fast.cpu / fast.seconds : 0.0);
     }
+    printf("verification: %.2f s of the whole job's %.2f s (%.1f %%)\n", stages[5].seconds, totalSeconds,
+           totalSeconds > 0 ? 100.0 * stages[5].seconds / totalSeconds : 0.0);
     if (code != 0) {
         printf("FAILED with error 0x%X\n", code);
         return 1;

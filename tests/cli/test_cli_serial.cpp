@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli over a serial port to the simulated chip's ROM bootloader: a whole job, its
 // JSON result, detection alone, and a failure from each stage group the chip can cause.
+#include <QJsonDocument>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "tests/cli/cli_images.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/cli_sim_run.h"
+#include "parts/read_protection.h"
 
 using namespace cli_images;
 
@@ -22,6 +25,11 @@ private slots:
     void detectOnlyLeavesFlashAlone();
     void failuresFromTheChip_data();
     void failuresFromTheChip();
+    void lostBlockInJson();
+    void wiredBenches_data();
+    void wiredBenches();
+    void protectionInJsonAndLog_data();
+    void protectionInJsonAndLog();
     void jobLogOfASuccessAndAFailure();
 
 private:
@@ -122,8 +130,9 @@ void CliSerialTest::detectOnlyLeavesFlashAlone()
     QVERIFY2(run.outText().contains("chip: LPC2148, 512 kiB ROM / 40 kiB SRAM"), run.describe());
     QVERIFY2(run.outText().contains("boot version: V2.12"), run.describe());
     QVERIFY2(run.lastLine().startsWith("result: ok | chip: LPC2148"), run.describe());
-    // Handshake and identification only: no unlock, prepare, erase, write or go.
-    QCOMPARE(SimChip::commands(report), QStringList({"Synchronized", "12000", "K", "J"}));
+    // Handshake and identification only (the Compare asks whether the chip is read-protected):
+    // no unlock, prepare, erase, write or go.
+    QCOMPARE(SimChip::commands(report), QStringList({"Synchronized", "12000", "K", "J", "M 0 0 4"}));
 }
 
 void CliSerialTest::failuresFromTheChip_data()
@@ -141,6 +150,8 @@ void CliSerialTest::failuresFromTheChip_data()
                                        << 0x6000 << "程序下载...错误";
     QTest::newRow("erase refused") << "lpc2148" << QStringList{"--fault", "refuse=E:9"}
                                    << 0x7003 << "擦除芯片...错误";
+    QTest::newRow("block acknowledged, not kept") << "lpc2148" << QStringList{"--fault", "flash-lost=2"}
+                                                  << 0x8000 << "校验...错误";
 }
 
 void CliSerialTest::failuresFromTheChip()
@@ -166,6 +177,66 @@ void CliSerialTest::failuresFromTheChip()
         for (const QString &command : SimChip::commands(report))
             QVERIFY2(!command.startsWith("E ") && !command.startsWith("P "), qPrintable(command));
     }
+}
+
+// The image's code read protection level in the JSON result and the job log's last column; the
+// hint says which option allows what the job refused.
+void CliSerialTest::protectionInJsonAndLog_data()
+{
+    QTest::addColumn<uint32_t>("imageWord");  // at 0x1FC; 0: none
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("cliArgs");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("crp");
+    QTest::addColumn<bool>("chipProtected");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("CRP1 image written") << CRP1_WORD << QStringList{} << QStringList{} << 0 << "CRP1" << false << "";
+    QTest::newRow("CRP3 image refused")
+        << CRP3_WORD << QStringList{} << QStringList{} << 0x5006 << "CRP3" << false << "--allow-lock";
+    QTest::newRow("CRP3 image allowed")
+        << CRP3_WORD << QStringList{} << QStringList{"--allow-lock"} << 0 << "CRP3" << false << "";
+    QTest::newRow("protected chip left alone")
+        << 0u << QStringList{"--crp", "crp2"} << QStringList{} << 0x2006 << "" << true << "--unlock-erase";
+    QTest::newRow("protected chip erased and programmed")
+        << 0u << QStringList{"--crp", "crp1", "--reset-on-open"} << QStringList{"--unlock-erase"} << 0 << "none"
+        << false << "";
+}
+
+void CliSerialTest::protectionInJsonAndLog()
+{
+    QFETCH(uint32_t, imageWord);
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, cliArgs);
+    QFETCH(int, code);
+    QFETCH(QString, crp);
+    QFETCH(bool, chipProtected);
+    QFETCH(QString, hint);
+    QByteArray image = armImage;
+    if (imageWord)
+        newboot::putWordAt(image, 0x1FC, imageWord);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString hexPath = dir.filePath(name + ".hex");
+    const QString logPath = dir.filePath(name + ".csv");
+    QVERIFY(writeFile(hexPath, hexText(0, image)));
+    const SimRun sim = runAgainstSim(
+        [&](SimChip &chip) { return chip.startSerial("lpc2148", simArgs); },
+        [&](const SimChip &chip) {
+            return cliArgs + QStringList{"--json", "--log", logPath, "-p", chip.portPath(), hexPath};
+        },
+        dir.path());
+    QVERIFY2(sim.started, qPrintable(sim.why));
+    QVERIFY2(sim.run.finished, sim.run.describe());
+    const QJsonObject json = sim.run.json();
+    QCOMPARE(json.value("code").toInt(-1), code);
+    QCOMPARE(json.value("crp").toString(), crp);
+    QCOMPARE(json.value("chipProtected").toBool(), chipProtected);
+    QVERIFY2(json.value("hint").toString().contains(hint), sim.run.describe());
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QVERIFY(lines.size() >= 3);
+    QVERIFY(lines.first().trimmed().endsWith(",count,crp"));
+    QCOMPARE(lines.at(1).trimmed().split(',').last(), crp.toUtf8());
 }
 
 namespace {
@@ -218,7 +289,7 @@ void CliSerialTest::jobLogOfASuccessAndAFailure()
     QCOMPARE(lines.size(), 3);
     const QStringList header = csvFields(lines[0]);
     QCOMPARE(header.first(), QStringLiteral("time"));
-    QCOMPARE(header.size(), 13);
+    QCOMPARE(header.size(), 14);
 
     const QString chip = QStringLiteral("LPC2148, 512 kiB ROM / 40 kiB SRAM");
     const QString results[2][3] = {{"0x0000", QString::fromUtf8("程序下载...成功"), "1"},
@@ -236,8 +307,72 @@ void CliSerialTest::jobLogOfASuccessAndAFailure()
         QCOMPARE(field("result_code"), results[i][0]);
         QCOMPARE(field("result_text"), results[i][1]);
         QCOMPARE(field("count"), results[i][2]);
+        QCOMPARE(field("crp"), QStringLiteral("none"));  // the image carries no protection word
     }
 }
 
 QTEST_GUILESS_MAIN(CliSerialTest)
 #include "test_cli_serial.moc"
+
+// The read-back's first differing address reaches scripts: the copy at 0x1000 lost (the third:
+// the loader writes the frame at 0x2000, then the one at 0 in two copies).
+void CliSerialTest::lostBlockInJson()
+{
+    const SimRun sim = runAgainstSim(
+        [](SimChip &chip) { return chip.startSerial("lpc2148", {"--fault", "flash-lost=3"}); },
+        [this](const SimChip &chip) { return QStringList{"--json", "-p", chip.portPath(), armHex}; }, dir.path());
+    QVERIFY2(sim.started, qPrintable(sim.why));
+    QVERIFY2(sim.run.finished && sim.run.exitCode == 1, sim.run.describe());
+    const QJsonObject json = sim.run.json();
+    QCOMPARE(json.value("code").toInt(), 0x8000);
+    QCOMPARE(json.value("firstDifference").toString(), QStringLiteral("0x00001000"));
+}
+
+// A bench wired otherwise than the fixed sequence: the simulated chip enters ISP only when the
+// host's trace (its stderr, which the simulator reads as it grows) shows the lines driven as
+// that board needs. Manual mode touches no line: the chip, reset by the "operator" before the
+// job, answers the probes.
+void CliSerialTest::wiredBenches_data()
+{
+    QTest::addColumn<QStringList>("board");  // lpcsim's wiring options
+    QTest::addColumn<QStringList>("host");   // corvane-cli's
+    QTest::newRow("swapped") << QStringList{"--reset-line", "RTS", "--isp-line", "DTR"}
+                             << QStringList{"--reset-line", "RTS", "--isp-line", "DTR"};
+    QTest::newRow("both inverted") << QStringList{"--reset-invert", "--isp-invert"}
+                                   << QStringList{"--reset-invert", "1", "--isp-invert", "1"};
+    QTest::newRow("long pulse") << QStringList{"--reset-min-ms", "200"}
+                                << QStringList{"--reset-pulse-ms", "250"};
+    QTest::newRow("manual") << QStringList{} << QStringList{"--reset-mode", "manual"};
+}
+
+void CliSerialTest::wiredBenches()
+{
+    QFETCH(QStringList, board);
+    QFETCH(QStringList, host);
+    const QString tracePath = dir.filePath(QStringLiteral("trace-%1.txt").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(writeFile(tracePath, QByteArray()));
+    SimChip chip;
+    QStringList simArgs = board;
+    if (!board.isEmpty())
+        simArgs << "--host-trace" << tracePath;
+    QVERIFY2(chip.startSerial("lpc2148", simArgs), qPrintable(chip.error()));
+    QProcess cli;
+    cli.setWorkingDirectory(dir.path());
+    cli.setStandardErrorFile(tracePath, QIODevice::Append);
+    cli.start(QStringLiteral(CORVANE_CLI_PATH), QStringList{"--trace", "--json", "-p", chip.portPath()} + host + QStringList{armHex});
+    QVERIFY(cli.waitForFinished(60000));
+    const QJsonObject report = chip.stop();
+    QFile traceFile(tracePath);
+    QVERIFY(traceFile.open(QIODevice::ReadOnly));
+    const QByteArray trace = traceFile.readAll();
+    QVERIFY2(cli.exitCode() == 0, trace.right(2000).constData());
+    QCOMPARE(QJsonDocument::fromJson(cli.readAllStandardOutput().trimmed()).object().value("result").toString(),
+             QStringLiteral("ok"));
+    QCOMPARE(SimChip::flashDump(report, "flash").left(armImage.size()), withLpc2xxxVectorChecksum(armImage));
+    if (board.isEmpty()) {
+        QVERIFY(!trace.contains("| DTR") && !trace.contains("| RTS"));
+        QVERIFY(trace.contains("ISP"));  // the request to the operator
+    } else {
+        QCOMPARE(report.value("resets").toInt(), 1);  // the host's reset brought it into ISP
+    }
+}

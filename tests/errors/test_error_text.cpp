@@ -13,13 +13,15 @@ private slots:
         QTest::addColumn<QString>("prefix");
         const struct { int first, last; const char *prefix; } groups[] = {
             {ERR_HEX_OPEN, ERR_HEX_NO_DATA, "HEX文件-"},
-            {ERR_DETECT_NO_DEVICE, ERR_DETECT_UNSUPPORTED, "检测-"},
+            {ERR_DETECT_NO_DEVICE, ERR_DETECT_PROTECTED, "检测-"},
             {ERR_LINK_OPEN_SERIAL, ERR_LINK_OVERFLOW, "通讯-"},
             {ERR_LOADER_UNSUPPORTED, ERR_LOADER_CRC_LAST, "下载IAP-"},
             {ERR_CHECK_NEEDS_NEW_BOOT, ERR_CHECK_INTERNAL, "检查-"},
+            {ERR_CHECK_OUTSIDE_FLASH, ERR_CHECK_LOCKS_CHIP, "检查-"},
             {ERR_FAST_UNTESTED, ERR_FAST_DATA, "快速下载-"},
             {ERR_ISP_UNLOCK, ERR_ISP_ERASE, "NXPISP-"},
             {ERR_NEWBOOT_ERASE, ERR_NEWBOOT_ERASE, "NEWISP-"},
+            {ERR_VERIFY_MISMATCH, ERR_VERIFY_NO_ANSWER, "校验-"},
         };
         for (const auto &group : groups) {
             for (int code = group.first; code <= group.last; ++code)
@@ -77,7 +79,8 @@ private slots:
         QTest::newRow("question asked") << int(ERR_CHECK_QUESTION);
         QTest::newRow("behind the HEX group") << 0x1005;
         QTest::newRow("behind the command group") << 0x7005;
-        QTest::newRow("no such group") << 0x8000;
+        QTest::newRow("behind the verify group") << 0x8002;
+        QTest::newRow("no such group") << 0x9000;
         QTest::newRow("negative") << -1;
     }
 

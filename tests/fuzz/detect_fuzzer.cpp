@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer target for everything detection reads from a chip: the probe answer, the ROM
-// bootloader's handshake, crystal, K (boot version) and J (part ID) replies, and the new boot's
-// WhoAreYou, UID and K replies. The input is a chip: detectChip runs against it exactly as
+// bootloader's handshake, crystal, K (boot version), J (part ID) and read protection probe (M)
+// replies, and the new boot's WhoAreYou, UID and K replies. The input is a chip: detectChip runs against it exactly as
 // against a real one, so each parser gets the bytes in the place a chip would put them.
 //
 // Byte 0 picks the chip's side of the link and the job's state:
@@ -81,7 +81,6 @@ public:
         pending = datagrams ? QByteArray() : pending.mid(n);
         return n;
     }
-    void moveToThread(QThread *) override {}
 
     // What the job read after it last sent command, up to its first zero byte (as the job's
     // reply buffer reads); null when the command was never sent.

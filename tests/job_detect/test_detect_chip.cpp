@@ -100,7 +100,10 @@ private slots:
         run.isp.universalImage = false;
         QStringList commands;
         QCOMPARE(detect(run, model, args, 50, &commands), 0);
-        QCOMPARE(commands, (QStringList{"Synchronized", "12000", "K", "J"}));
+        QStringList expected{"Synchronized", "12000", "K", "J"};
+        if (partId)  // a known part is asked whether its flash is read-protected
+            expected << (model == "lpc4357" ? "M 436207616 436207616 4" : "M 0 0 4");
+        QCOMPARE(commands, expected);
         QVERIFY2(run.device().startsWith(device), qPrintable(run.device()));
         QCOMPARE(run.devices.size(), 1);
         if (partId)

@@ -163,6 +163,9 @@ void JobFaults::fault_data()
     // A board whose line cannot carry more than 57600 baud: the loader hears the fast download's
     // 115200 as noise and refuses every header.
     row("line-max=57600", "lpc2148", fault("line-max=57600"), 0x6002, erased);
+    // A chip that acknowledges a block it did not keep: only the read-back finds it. The second
+    // copy is the one at 0 (the frame at 0x2000 goes first, then the one at 0 in two copies).
+    row("flash-lost=2", "lpc2148", fault("flash-lost=2"), 0x8000, "erased, written from 0x1000");
     // The chip itself.
     row("part ID not in the catalogue", "unknown", {}, 0x5003, untouched);
     row("untested chip (test mark 0)", "lpc2148", {"--test-mark", "00000000"}, 0x6000, erased);

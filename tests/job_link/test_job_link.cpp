@@ -4,8 +4,10 @@
 // are test_udp_link's); deadlines with a clock that returns scripted ticks.
 #include <QElapsedTimer>
 #include <QUdpSocket>
+#include <QSignalSpy>
 #include <QtTest>
 #include <fcntl.h>
+#include <chrono>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -115,6 +117,8 @@ QStringList tracedSequence(bool leaveBoot)
 
 }  // namespace
 
+Q_DECLARE_METATYPE(ResetWiring)
+
 class JobLinkTest : public QObject {
     Q_OBJECT
 
@@ -176,6 +180,64 @@ private slots:
         isp.linkClock = std::make_shared<RecordingClock>(record);
         isp.resetTarget(leaveBoot);
         QCOMPARE(record->events, expected);
+    }
+
+    // A [Reset] wiring: the same order (ISP held, reset pulse, reset let go, wait, ISP freed;
+    // release: ISP free through the pulse), on the named lines at their polarity and times.
+    void wiredResetSequences_data()
+    {
+        QTest::addColumn<ResetWiring>("wiring");
+        QTest::addColumn<QStringList>("boot");
+        QTest::addColumn<QStringList>("release");
+        ResetWiring plain;
+        plain.configured = true;
+        QTest::newRow("as the fixed sequence's lines")
+            << plain << QStringList{"RTS 1", "DTR 1", "wait 10", "drain", "DTR 0", "wait 10", "RTS 0"}
+            << QStringList{"RTS 0", "DTR 1", "wait 10", "drain", "DTR 0", "wait 10"};
+        ResetWiring swapped = plain;
+        swapped.resetLine = ModemLine::Rts;
+        swapped.ispLine = ModemLine::Dtr;
+        QTest::newRow("swapped")
+            << swapped << QStringList{"DTR 1", "RTS 1", "wait 10", "drain", "RTS 0", "wait 10", "DTR 0"}
+            << QStringList{"DTR 0", "RTS 1", "wait 10", "drain", "RTS 0", "wait 10"};
+        ResetWiring inverted = plain;
+        inverted.resetInverted = true;
+        QTest::newRow("reset inverted")
+            << inverted << QStringList{"RTS 1", "DTR 0", "wait 10", "drain", "DTR 1", "wait 10", "RTS 0"}
+            << QStringList{"RTS 0", "DTR 0", "wait 10", "drain", "DTR 1", "wait 10"};
+        ResetWiring both = swapped;
+        both.resetInverted = true;
+        both.ispInverted = true;
+        QTest::newRow("swapped, both inverted")
+            << both << QStringList{"DTR 0", "RTS 0", "wait 10", "drain", "RTS 1", "wait 10", "DTR 1"}
+            << QStringList{"DTR 1", "RTS 0", "wait 10", "drain", "RTS 1", "wait 10"};
+        ResetWiring longPulse = plain;
+        longPulse.pulseMs = 250;
+        longPulse.waitMs = 50;
+        QTest::newRow("long pulse")
+            << longPulse << QStringList{"RTS 1", "DTR 1", "wait 250", "drain", "DTR 0", "wait 50", "RTS 0"}
+            << QStringList{"RTS 0", "DTR 1", "wait 250", "drain", "DTR 0", "wait 50"};
+        ResetWiring manual = plain;
+        manual.manual = true;
+        QTest::newRow("manual: no line touched") << manual << QStringList{} << QStringList{};
+    }
+    void wiredResetSequences()
+    {
+        QFETCH(ResetWiring, wiring);
+        QFETCH(QStringList, boot);
+        QFETCH(QStringList, release);
+        for (const bool leaveBoot : {false, true}) {
+            ISP_thread isp;
+            isp.resetWiring = wiring;
+            auto record = std::make_shared<LineRecord>();
+            isp.link.reset(new RecordingLink(record));
+            isp.linkClock = std::make_shared<RecordingClock>(record);
+            QSignalSpy requests(&isp, &ISP_thread::ResetRequest);
+            isp.resetTarget(leaveBoot);
+            QCOMPARE(record->events, leaveBoot ? release : boot);
+            // Only the way into the bootloader needs the operator's hands.
+            QCOMPARE(requests.count(), wiring.manual && !leaveBoot ? 1 : 0);
+        }
     }
 
     // Closing lets the chip start its application before the port goes; the network link
@@ -345,7 +407,15 @@ private slots:
         openSerial(isp, pty, &trace);
         pty.write("Synch");
         QVERIFY(pty.slaveHasInput(5000));
-        std::thread unplug([&] { pty.closeMaster(); });
+        // Unplugged only once the port has taken the bytes: a hang-up empties the slave's
+        // queue, and the test is about what happens after the reply was read.
+        std::thread unplug([&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (pty.slaveHasInput(0) && waited.elapsed() < 5000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            pty.closeMaster();
+        });
         char buffer[128];
         int received = 0;
         QElapsedTimer clock;

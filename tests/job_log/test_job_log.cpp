@@ -30,6 +30,7 @@ JobLogEntry successEntry()
     e.resultText = QString::fromUtf8("程序下载...成功");
     e.seconds = 3.456;
     e.count = 7;
+    e.crp = QStringLiteral("CRP1");
     return e;
 }
 
@@ -55,11 +56,11 @@ JobLogEntry failureEntry()
 
 const QByteArray kSuccessLine =
     "2026-12-16T12:30:33+08:00,/bench/fw/app.hex,cbf43926,2844,/dev/ttyUSB0,LPC2148 512K 40K,"
-    "0x0402ff25,V2.12,,0x0000,程序下载...成功,3.46,7\r\n";
+    "0x0402ff25,V2.12,,0x0000,程序下载...成功,3.46,7,CRP1\r\n";
 const QByteArray kFailureLine =
     "2026-12-16T12:30:33+08:00,\"C:/fw/v2,\"\"final\"\".hex\",0000abcd,10,192.168.1.48:48,"
     "\"NEWBOOT-PUMP, rev B\",0x00001234,V5.1,00000001-00000002-00000003,0x5002,"
-    "检查-平台和程序类型不匹配，这个程序不能在此平台运行,0.50,7\r\n";
+    "检查-平台和程序类型不匹配，这个程序不能在此平台运行,0.50,7,\r\n";
 
 QByteArray readAll(const QString &path)
 {
@@ -149,10 +150,13 @@ void JobLogTest::entryFromJob_data()
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QString>("partId");
     QTest::addColumn<QString>("uid");
-    QTest::newRow("ROM bootloader") << false << "LPC2148" << "0x0402ff25" << "";
-    QTest::newRow("new boot") << true << "NEWBOOT-X" << "0x00000a05" << "0000000a-0000000b-0000000c";
+    QTest::addColumn<int>("imageCrp");  // as the check stage left it; -1: not read
+    QTest::addColumn<QString>("crp");
+    QTest::newRow("ROM bootloader") << false << "LPC2148" << "0x0402ff25" << "" << 2 << "CRP2";
+    QTest::newRow("ROM bootloader, image without CRP") << false << "LPC2148" << "0x0402ff25" << "" << 0 << "none";
+    QTest::newRow("new boot") << true << "NEWBOOT-X" << "0x00000a05" << "0000000a-0000000b-0000000c" << -1 << "";
     // Detection members left from an earlier chip are not this job's.
-    QTest::newRow("no chip found") << false << "" << "" << "";
+    QTest::newRow("no chip found") << false << "" << "" << "" << -1 << "";
 }
 
 void JobLogTest::entryFromJob()
@@ -161,6 +165,8 @@ void JobLogTest::entryFromJob()
     QFETCH(QString, chip);
     QFETCH(QString, partId);
     QFETCH(QString, uid);
+    QFETCH(int, imageCrp);
+    QFETCH(QString, crp);
     QTemporaryDir dir;
     const QString hex = dir.filePath(QStringLiteral("app.hex"));
     QFile file(hex);
@@ -178,6 +184,7 @@ void JobLogTest::entryFromJob()
     job.deviceType = 0xA05;
     job.uid0 = 0xA, job.uid1 = 0xB, job.uid2 = 0xC;
     job.lastResult = 0x1001;
+    job.imageCrp = imageCrp;
 
     const JobLogEntry entry = jobLogEntryFor(job, chip);
     QCOMPARE(entry.hexCrc32, QStringLiteral("cbf43926"));  // the CRC-32 check value
@@ -187,6 +194,7 @@ void JobLogTest::entryFromJob()
     QCOMPARE(entry.uid, uid);
     QCOMPARE(entry.code, 0x1001);
     QCOMPARE(entry.resultText, QString::fromUtf8("HEX文件-检验错误"));
+    QCOMPARE(entry.crp, crp);
 }
 
 QTEST_GUILESS_MAIN(JobLogTest)

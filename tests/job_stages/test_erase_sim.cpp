@@ -11,14 +11,15 @@ using namespace stagetest;
 
 namespace {
 
-// The command lines the chip received after detection (whose last command is J, K or UID);
+// The command lines the chip received after detection (whose last command is J, K, UID or the
+// read protection probe M);
 // bytes its fast download protocol saw are left out.
 QStringList commandsAfterDetection(const QJsonObject &report)
 {
     const QStringList all = SimChip::commands(report);
     int start = 0;
     for (int i = 0; i < all.size(); ++i)
-        if (all[i] == "J" || all[i] == "K" || all[i] == "UID")
+        if (all[i] == "J" || all[i] == "K" || all[i] == "UID" || all[i].startsWith("M "))
             start = i + 1;
     QStringList lines;
     for (const QString &command : all.mid(start))

@@ -16,7 +16,10 @@ namespace {
 QStringList commandsAfterDetection(const QJsonObject &report)
 {
     const QStringList all = SimChip::commands(report);
-    const int j = all.lastIndexOf("J");
+    int j = all.lastIndexOf("J");
+    // Detection ends with the read protection probe where the part is known.
+    if (j + 1 < all.size() && all[j + 1].startsWith("M "))
+        ++j;
     return all.mid(j + 1);
 }
 

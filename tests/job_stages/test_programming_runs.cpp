@@ -61,6 +61,8 @@ private slots:
     void run();
     void romWriteFails_data();
     void romWriteFails();
+    void verifyCatches_data();
+    void verifyCatches();
 };
 
 void ProgrammingRuns::run_data()
@@ -289,6 +291,10 @@ void ProgrammingRuns::run()
     }
     QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.at(0).at(0).toString()));
     QCOMPARE(finished.count(), 1);
+    // Every ROM-boot job read its flash back: through the loader's CRC, the ROM's S or R.
+    if (romBoot)
+        QVERIFY2(sentAny(commands, "fast crc") || sentAny(commands, "S ") || sentAny(commands, "R "),
+                 "the flash was not verified");
     // Nothing a real chip would have suffered: RAM of the ISP firmware, flash lines twice, ...
     const QJsonArray errors = report.value("errors").toArray();
     QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.at(0).toString()));
@@ -335,8 +341,9 @@ void ProgrammingRuns::romWriteFails_data()
     QTest::addColumn<int>("code");
     QTest::newRow("W refused") << "lpc2103" << QStringList{"--fault", "refuse=W:5"} << 0x6002;
     QTest::newRow("checksum refused three times") << "lpc2103" << QStringList{"--fault", "resend=3:2"} << 0x6003;
-    // Commands 1 to 7 are the handshake, K, J, U, and the erase's P and E; then W, P, C.
-    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=9:9"} << 0x6003;
+    // Commands 1 to 8 are the handshake, K, J, the protection probe M, U, and the erase's P and
+    // E; then W, P, C.
+    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=10:9"} << 0x6003;
     QTest::newRow("C refused") << "lpc2103" << QStringList{"--fault", "refuse=C:10"} << 0x6003;
     // Binary data have no checksum; the ROM's echo of them shows a byte garbled on its way in
     // (byte 600 lies in the first piece's data, after about 90 bytes of commands).
@@ -364,6 +371,64 @@ void ProgrammingRuns::romWriteFails()
     QVERIFY(messages.count() > 0);
     QCOMPARE(messages.last().at(0).toString(), QString::fromUtf8("程序下载...错误"));
     QCOMPARE(flash.left(4096), QByteArray(4096, char(0xFF)));
+}
+
+// A chip that loses or misplaces one copy into flash acknowledges every block; only the read-back
+// of the finished flash finds it, with the first differing address, and nothing is called
+// success. Blocks and pieces go from the image's end: copy 1 is the highest.
+void ProgrammingRuns::verifyCatches_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<qint64>("firstDifference");
+    QTest::addColumn<QString>("readBack");  // the command that read the flash
+    // 10000 bytes: loader copies at 0x2000, then 0 and 0x1000 (the 8 KiB frame at 0 goes to
+    // flash in two copies); ROM pieces of 4 KiB (LPC812: 1 KiB, the third at 0x1C00 lands on the
+    // second's place at 0x2000).
+    QTest::newRow("RAM loader, block lost") << "lpc2148" << "flash-lost=3" << true << 0x8000 << qint64(0x1000) << "fast crc";
+    QTest::newRow("RAM loader, block in the wrong sector")
+        << "lpc1768" << "flash-misplaced=1" << true << 0x8000 << qint64(0x2000) << "fast crc";
+    QTest::newRow("ROM R, piece lost") << "lpc2103" << "flash-lost=2" << true << 0x8000 << qint64(0x1000) << "R ";
+    // The piece at 0 is lost: the boot ROM window's 64 bytes are not read, the rest differs.
+    QTest::newRow("ROM R, first piece lost") << "lpc2103" << "flash-lost=3" << true << 0x8000 << qint64(0x40) << "R ";
+    QTest::newRow("ROM S, piece in the wrong sector")
+        << "lpc812" << "flash-misplaced=3" << true << 0x8000 << qint64(0x1C00) << "S ";
+    QTest::newRow("not verified: the lost block passes") << "lpc2148" << "flash-lost=2" << false << 0 << qint64(-1) << "";
+}
+
+void ProgrammingRuns::verifyCatches()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, fault);
+    QFETCH(bool, verify);
+    QFETCH(int, code);
+    QFETCH(qint64, firstDifference);
+    QFETCH(QString, readBack);
+    QTemporaryDir dir;
+    const QString hexPath = dir.filePath("image.hex");
+    QVERIFY(writeHexFile(hexPath, 0, withVectorChecksum(testImage(10000, 21), model == "lpc2148" || model == "lpc2103" ? 0x14 : 0x1C)));
+    SimChip sim;
+    QVERIFY2(sim.startSerial(model, {"--fault", fault}), qPrintable(sim.error()));
+    ISP_thread job;
+    job.verifyAfterWrite = verify;
+    QVERIFY(job.setupSerialJob(sim.portPath(), 38400, hexPath));
+    QSignalSpy finished(&job, &ISP_thread::ProgramFinished);
+    QSignalSpy messages(&job, &ISP_thread::FindMessage);
+    job.start();
+    QVERIFY(job.wait(60000));
+    const QStringList commands = SimChip::commands(sim.stop());
+    QCOMPARE(job.lastResult, code);
+    QCOMPARE(job.firstDifference, firstDifference);
+    if (readBack.isEmpty()) {
+        QVERIFY(!sentAny(commands, "fast crc"));
+        QCOMPARE(finished.count(), 1);
+        return;
+    }
+    QVERIFY(sentAny(commands, readBack));
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(messages.last().at(0).toString(), QString::fromUtf8("校验...错误"));
 }
 
 QTEST_NAMESPACE_MAIN(ProgrammingRuns)

@@ -39,6 +39,7 @@ struct FakeChip {
     int restarts = 0;
     uint32_t uartClockHz = 60000000;
     std::vector<uint32_t> speeds;  // the rate of each divisor set, in order
+    int flashViews = 0;            // port_flash_view calls not yet ended
 };
 
 FakeChip chip;
@@ -85,6 +86,13 @@ int port_select_bank(uint8_t command)
 }
 
 void port_restart(void) { chip.restarts++; }
+
+uintptr_t port_flash_view(void)
+{
+    chip.flashViews++;
+    return reinterpret_cast<uintptr_t>(chip.flash.data());
+}
+void port_flash_view_end(void) { chip.flashViews--; }
 
 uint32_t port_uart_clock_hz(void) { return chip.uartClockHz; }
 int port_uart_fraction(void) { return 1; }
@@ -148,6 +156,18 @@ Bytes commandLikeData(size_t length)
     return data;
 }
 
+Bytes crcRequest(uint32_t offset, uint32_t length)
+{
+    return {FAST_CRC,
+            uint8_t(offset), uint8_t(offset >> 8), uint8_t(offset >> 16), uint8_t(offset >> 24),
+            uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+}
+
+Bytes le32(uint32_t value)
+{
+    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+}
+
 // Feeds the script to the command loop as the chip's main loop would, and returns the answers.
 Bytes serve(const Bytes &script)
 {
@@ -202,6 +222,8 @@ private slots:
     void speedChange_data();
     void speedChange();
     void crc16Values();
+    void flashCrc_data();
+    void flashCrc();
     void copySizePadding_data();
     void copySizePadding();
     void armPartTableMatchesCatalogue();
@@ -320,6 +342,9 @@ void LoaderProtocol::frameAnswers_data()
         << Bytes{FAST_INFO} + Bytes(frame(0x1000, data).begin() + 1, frame(0x1000, data).end())
                + syncs(FAST_SYNC_RUN) + Bytes{FAST_MARK}
         << info + Bytes{FAST_REFUSED, FAST_SYNCED} + mark << 0;
+    QTest::newRow("framed mode: the CRC after the last block is served")
+        << Bytes{FAST_INFO} + frame(0x1000, data) + crcRequest(0x100, 0) + Bytes{FAST_MARK}
+        << info + Bytes{FAST_ACK} + le32(0) + Bytes{FAST_ACK} + mark << 1;
     QTest::newRow("seven syncs are nothing") << syncs(FAST_SYNC_RUN - 1) + Bytes{FAST_MARK} << mark << 0;
 }
 
@@ -394,6 +419,35 @@ void LoaderProtocol::otherCommands()
     QCOMPARE(serve(script), answers);
     QCOMPARE(int(chip.selectedBank), selectedBank);
     QCOMPARE(chip.restarts, restarts);
+}
+
+// FAST_CRC: the common IEEE CRC-32 of the flash range ("123456789" gives 0xCBF43926), four
+// bytes and FAST_ACK; a range past the flash is refused; the map is put back each time.
+void LoaderProtocol::flashCrc_data()
+{
+    QTest::addColumn<uint>("offset");
+    QTest::addColumn<uint>("length");
+    QTest::addColumn<Bytes>("answer");
+    const Bytes ack{FAST_ACK};
+    QTest::newRow("check string") << 0x100u << 9u << le32(0xCBF43926) + ack;
+    QTest::newRow("empty range") << 0x10000u << 0u << le32(0) + ack;
+    QTest::newRow("four erased bytes") << 0x200u << 4u << le32(0xFFFFFFFF) + ack;
+    // The value zlib's crc32 gives for the same 64 KiB.
+    QTest::newRow("whole flash, erased but the check string") << 0u << 0x10000u << le32(0xE8CC7F95) + ack;
+    QTest::newRow("one byte past the flash") << 0xFFFFu << 2u << Bytes{FAST_OUT_OF_RANGE};
+    QTest::newRow("length wrapping round") << 0x10u << 0xFFFFFFF8u << Bytes{FAST_OUT_OF_RANGE};
+}
+
+void LoaderProtocol::flashCrc()
+{
+    QFETCH(uint, offset);
+    QFETCH(uint, length);
+    QFETCH(Bytes, answer);
+    const char check[] = "123456789";
+    std::copy(check, check + 9, chip.flash.begin() + 0x100);
+    QCOMPARE(serve(crcRequest(offset, length)), answer);
+    QCOMPARE(chip.flashViews, 0);
+    QCOMPARE(chip.writes, 0);
 }
 
 void LoaderProtocol::unsupportedChipRefusesEverything()

@@ -8,6 +8,7 @@
 
 #include "parts/flash_map.h"
 #include "parts/lpc_parts.h"
+#include "parts/read_protection.h"
 
 namespace {
 
@@ -445,6 +446,29 @@ private slots:
         }
         QCOMPARE(longestRow, 49);
         QCOMPARE(longest, size_t(57));
+    }
+
+    // The CRP word's levels per series: NO_ISP only where the boot ROM knows it.
+    void readProtectionLevels_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<uint>("word");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("LPC2148 CRP1") << 145 << uint(CRP1_WORD) << "CRP1";
+        QTest::newRow("LPC2364 CRP3") << 156 << uint(CRP3_WORD) << "CRP3";
+        QTest::newRow("LPC2148 NO_ISP word is data") << 145 << uint(NO_ISP_WORD) << "none";
+        QTest::newRow("LPC1768 NO_ISP") << 101 << uint(NO_ISP_WORD) << "NO_ISP";
+        QTest::newRow("LPC812 CRP2") << 5 << uint(CRP2_WORD) << "CRP2";
+        QTest::newRow("LPC4357 NO_ISP word is data") << 190 << uint(NO_ISP_WORD) << "none";
+        QTest::newRow("erased word") << 35 << 0xFFFFFFFFu << "none";
+        QTest::newRow("no part") << 0 << uint(CRP3_WORD) << "none";
+    }
+    void readProtectionLevels()
+    {
+        QFETCH(int, row);
+        QFETCH(uint, word);
+        QFETCH(QString, level);
+        QCOMPARE(QString::fromLatin1(crpLevelName(crpLevelOfWord(row, word))), level);
     }
 };
 

@@ -26,7 +26,6 @@ public:
     void drain() override { record->events << QStringLiteral("drain"); }
     void write(const char *, int) override {}
     int read(char *, int) override { return kNothing; }
-    void moveToThread(QThread *) override {}
 
 private:
     std::shared_ptr<LineRecord> record;

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The ISP commands a protected chip's ROM refuses with CODE_READ_PROTECTION_ENABLED (19), after
+// the manuals' tables of commands allowed per CRP level (UM10800 Table 311, UM10398 and UM10360
+// "ISP commands allowed for different CRP levels", UM10139/UM10211 "Code Read Protection").
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "sim/model/chip_memory.h"
+#include "sim/model/read_protection.h"
+
+namespace lpcsim {
+
+// level: what the ROM enforces in this ISP session (None, Crp1 or Crp2 rules; a CRP3 chip
+// that entered ISP for want of valid code is given Crp3 and keeps the CRP2 rules). args: the
+// command's numbers as parsed (G: the address only). Arguments the command itself would refuse
+// are left to it.
+bool crpRefuses(CrpLevel level, ChipMemory &memory, char letter, const std::vector<uint32_t> &args);
+
+}  // namespace lpcsim
