@@ -9,6 +9,7 @@
 #include "app/crystal_setting.h"
 #include "app/verify_setting.h"
 #include "app/reset_setting.h"
+#include "app/erase_setting.h"
 #include "app/live_plot.h"
 #include "app/fast_baud.h"
 #include "app/net_server.h"
@@ -258,6 +259,7 @@ void Dialog::ClickProgram()
     thread.resetWiring = readResetWiring();
     thread.allowLock = readAllowLock();
     thread.unlockErase = readUnlockErase();
+    thread.eraseUsedOnly = readEraseUsedOnly();
     const qint32 fastBaud = readFastBaud();
     const SerialSettings serial = readSerialSettings();
     recordStore = serial.store;

@@ -136,9 +136,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Print only errors and the final summary (or JSON)."));
     const QCommandLineOption fastBaudOption(
         QStringLiteral("fast-baud"),
-        QStringLiteral("Line speed for the fast download on a serial link (default 115200). Our RAM "
-                       "loaders switch to it when their clock makes it within 2 %; otherwise, and "
-                       "whenever the link fails at it, the download stays at 115200 (see --trace)."),
+        QStringLiteral("Line speed for the fast download on a serial link (default 115200, at most "
+                       "4000000). Our RAM loaders switch to it when their clock makes it within 2 %; "
+                       "otherwise, and whenever the link fails at it, the next lower of 3000000, "
+                       "2000000, 1875000, 1500000, 1250000, 1000000, 921600, 460800 and 230400 is "
+                       "tried, and 115200 when none works (see --trace)."),
         QStringLiteral("baud"));
     const QCommandLineOption logOption(
         QStringLiteral("log"),
@@ -187,6 +189,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("manual: touch no line; print a request to hold ISP and press reset, and wait "
                        "for the chip's answer up to the detection's time-out. Default auto."),
         QStringLiteral("auto|manual"));
+    const QCommandLineOption eraseOption(
+        QStringLiteral("erase"),
+        QStringLiteral("What the erase clears, as setting.ini's ERASE: all (default; the whole flash, "
+                       "or bank, for an image at its start) or used (only the sectors the image covers)."),
+        QStringLiteral("all|used"));
     const QCommandLineOption serialPlanOption(
         QStringLiteral("serial-plan"),
         QStringLiteral("Write a serial number into each chip, as this file's [Serial] section plans "
@@ -219,8 +226,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                        confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption,
                        fastBaudOption, langOption, crystalOption, noVerifyOption, resetLineOption,
                        ispLineOption, resetInvertOption, ispInvertOption, pulseOption, waitOption,
-                       modeOption, allowLockOption, unlockEraseOption, serialPlanOption, storeOption,
-                       benchOption, recordsOption, sinceOption, serialOption});
+                       modeOption, allowLockOption, unlockEraseOption, eraseOption, serialPlanOption,
+                       storeOption, benchOption, recordsOption, sinceOption, serialOption});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -376,6 +383,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             return usageError(QStringLiteral("--fast-baud takes a speed from %1 to %2 baud")
                                   .arg(ISP_thread::MIN_FAST_BAUD)
                                   .arg(ISP_thread::MAX_FAST_BAUD));
+    }
+    if (parser.isSet(eraseOption)) {
+        const QString erase = parser.value(eraseOption).trimmed().toLower();
+        if (erase != QLatin1String("all") && erase != QLatin1String("used"))
+            return usageError(QStringLiteral("--erase takes all or used, not '%1'").arg(parser.value(eraseOption)));
+        options.eraseUsedOnly = erase == QLatin1String("used");
     }
     options.logFile = parser.value(logOption);
     if (parser.isSet(langOption)) {

@@ -43,6 +43,7 @@ struct CliOptions {
     bool quiet = false;
     ResetWiring resetWiring;  // --reset-*, --isp-*: as setting.ini's [Reset]
     bool verify = true;   // whole-image verification after the write (--no-verify)
+    bool eraseUsedOnly = false;  // --erase used: only the sectors the image covers
     qint32 fastBaud = 115200;  // the fast download's speed asked of our RAM loaders (serial)
     bool allowLock = false;    // write images whose CRP3/NO_ISP word shuts ISP for good
     bool unlockErase = false;  // erase a read-protected chip completely, then program it

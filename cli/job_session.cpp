@@ -116,6 +116,7 @@ void JobSession::setUpJob()
     job.resetWiring = options.resetWiring;
     job.allowLock = options.allowLock;
     job.unlockErase = options.unlockErase;
+    job.eraseUsedOnly = options.eraseUsedOnly;
     job.serialPlan = options.serialPlan;
     job.storeLocation = options.store;
     job.benchName = options.bench;

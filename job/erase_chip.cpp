@@ -36,8 +36,9 @@ void recordRomErase(ISP_thread &job, const ImagePlace &place, int firstSector, i
 }
 
 // Unlock, prepare and erase the sectors: every sector of the flash (or of the image's bank on
-// the two-bank parts, whose commands name it) for an image at its start; otherwise only the
-// sectors the image covers, so that what lies below it (a bootloader) survives.
+// the two-bank parts, whose commands name it) for an image at its start, unless the job asks
+// for the used sectors only; otherwise only the sectors the image covers, so that what lies
+// below it (a bootloader) survives.
 int eraseWithRomBootloader(ISP_thread &job)
 {
     char reply[128];
@@ -48,8 +49,9 @@ int eraseWithRomBootloader(ISP_thread &job)
     if (!job.sendIspCommand("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
         return ERR_ISP_UNLOCK;
     const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
-    const int firstSector = place.atFlashStart() ? 0 : place.firstSector;
-    const int lastSector = place.atFlashStart() ? GetPartSectorCount(job.partIndex) - 1 : place.lastSector;
+    const bool wholeFlash = place.atFlashStart() && !job.eraseUsedOnly;
+    const int firstSector = wholeFlash ? 0 : place.firstSector;
+    const int lastSector = wholeFlash ? GetPartSectorCount(job.partIndex) - 1 : place.lastSector;
     const bool banked = GetPartTraits(job.partIndex).secondBankStart != 0;
     for (char letter : {'P', 'E'}) {
         if (banked)

@@ -2,9 +2,12 @@
 // The fast download's line speed. The RAM loaders start at 115200 baud; when the job is set
 // to another speed (FASTBAUD, --fast-baud), the host asks the loader for it, and both ends
 // switch only when the loader's clock makes that speed within 2 %. One exchange at the new
-// speed confirms the link; any failure brings both ends back to 115200 and the download goes
-// on there. Serial only: a network programmer's line to the chip is the box's own.
+// speed confirms the link; a failure brings both ends back to 115200. A refused or failed
+// speed is followed by the next lower one of a fixed ladder, down to 230400; when none works
+// the download goes on at 115200. Serial only: a network programmer's line to the chip is
+// the box's own.
 #include <QDebug>
+#include <QList>
 
 #include "job/isp_thread.h"
 
@@ -38,18 +41,57 @@ void settle(ISP_thread &job)
 }
 
 // Back to the start speed. A loader still waiting for the confirmation at the new speed gets
-// the check byte garbled, which sends it back too; either way it answers at 115200.
-void fallBack(ISP_thread &job)
+// the check byte garbled, which sends it back too; either way it answers at 115200. False when
+// it does not answer there either.
+bool fallBack(ISP_thread &job)
 {
     job.setLinkSpeed(ISP_thread::FAST_START_BAUD);
     job.sleepMs(SETTLE_MS);
     for (int attempt = 0; attempt < LINE_CHECKS; ++attempt) {
         if (exchangeByte(job, &LINE_CHECK, 1, CONFIRM_TIMEOUT_MS) == FAST_REFUSED) {
             settle(job);
-            return;
+            return true;
         }
     }
     qDebug() << "fast download: no answer at 115200 baud after the speed change; going on";
+    return false;
+}
+
+enum class SpeedAttempt { Taken, Refused, LinkFailed, Silent };
+
+// Asks the loader for one speed and confirms it with one exchange there. The loader stays at
+// 115200 unless Taken.
+SpeedAttempt trySpeed(ISP_thread &job, qint32 speed)
+{
+    const uint32_t baud = uint32_t(speed);
+    const char request[5] = {FAST_SPEED, char(baud & 0xFF), char((baud >> 8) & 0xFF),
+                             char((baud >> 16) & 0xFF), char(baud >> 24)};
+    const char answer = exchangeByte(job, request, sizeof request, REQUEST_TIMEOUT_MS);
+    if (answer == FAST_REFUSED) {
+        settle(job);
+        return SpeedAttempt::Refused;
+    }
+    if (answer != FAST_ACK)
+        return SpeedAttempt::Silent;
+    // A port that cannot take the speed shows in the confirmation, like a line that cannot.
+    job.setLinkSpeed(speed);
+    job.sleepMs(SETTLE_MS);
+    if (exchangeByte(job, &FAST_SPEED, 1, CONFIRM_TIMEOUT_MS) == FAST_ACK)
+        return SpeedAttempt::Taken;
+    return SpeedAttempt::LinkFailed;
+}
+
+// The asked speed, then the ladder's speeds below it, highest first: a loader refuses those its
+// UART clock does not make within 2 %, and a line or port that fails at one is tried at the next.
+QList<qint32> speedLadder(qint32 asked)
+{
+    static const qint32 ladder[] = {3000000, 2000000, 1875000, 1500000, 1250000, 1000000,
+                                    921600,  460800,  230400};
+    QList<qint32> speeds{asked};
+    for (qint32 speed : ladder)
+        if (speed < asked && speed > ISP_thread::FAST_START_BAUD)
+            speeds << speed;
+    return speeds;
 }
 
 }  // namespace
@@ -64,30 +106,30 @@ qint32 ISP_thread::negotiateFastSpeed()
                  << "serial link only; staying at 115200 baud";
         return FAST_START_BAUD;
     }
-
-    const uint32_t baud = uint32_t(wanted);
-    const char request[5] = {FAST_SPEED, char(baud & 0xFF), char((baud >> 8) & 0xFF),
-                             char((baud >> 16) & 0xFF), char(baud >> 24)};
-    const char answer = exchangeByte(*this, request, sizeof request, REQUEST_TIMEOUT_MS);
-    if (answer == FAST_REFUSED) {
-        qDebug() << "fast download: the loader cannot run at" << wanted
-                 << "baud within 2 %; staying at 115200 baud";
-        settle(*this);
-        return FAST_START_BAUD;
+    for (qint32 speed : speedLadder(wanted)) {
+        switch (trySpeed(*this, speed)) {
+        case SpeedAttempt::Taken:
+            if (speed == wanted)
+                qDebug() << "fast download: running at" << speed << "baud";
+            else
+                qDebug() << "fast download: running at" << speed << "baud, the highest below the asked"
+                         << wanted << "that the loader makes and the line carries";
+            return speed;
+        case SpeedAttempt::Refused:
+            qDebug() << "fast download: the loader cannot run at" << speed << "baud within 2 %";
+            break;
+        case SpeedAttempt::LinkFailed:
+            qDebug() << "fast download: the link failed at" << speed << "baud; back to 115200 baud";
+            if (!fallBack(*this))
+                return FAST_START_BAUD;
+            break;
+        case SpeedAttempt::Silent:
+            qDebug() << "fast download: no answer to the speed request for" << speed
+                     << "baud; staying at 115200 baud";
+            fallBack(*this);
+            return FAST_START_BAUD;
+        }
     }
-    if (answer != FAST_ACK) {
-        qDebug() << "fast download: no answer to the speed request for" << wanted
-                 << "baud; staying at 115200 baud";
-        fallBack(*this);
-        return FAST_START_BAUD;
-    }
-
-    // A port that cannot take the speed shows in the confirmation, like a line that cannot.
-    setLinkSpeed(wanted);
-    sleepMs(SETTLE_MS);
-    if (exchangeByte(*this, &FAST_SPEED, 1, CONFIRM_TIMEOUT_MS) == FAST_ACK)
-        return wanted;
-    qDebug() << "fast download: the link failed at" << wanted << "baud; back to 115200 baud";
-    fallBack(*this);
+    qDebug() << "fast download: no speed of the ladder from" << wanted << "down works; staying at 115200 baud";
     return FAST_START_BAUD;
 }

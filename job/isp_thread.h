@@ -174,6 +174,9 @@ public:
     bool unlockErase = false;
     int imageCrp = -1;           // the image's CrpLevel as the check stage read it; -1: not read
     bool chipProtected = false;  // detection found the chip's code read protection on
+    // ERASE=used (--erase used): the ROM bootloader's erase clears only the sectors the image
+    // covers, also for an image at the flash start; otherwise that whole flash (bank).
+    bool eraseUsedOnly = false;
     bool readBootVersion = false;
     bool fastCmd = false;
     bool checkMark = false;

@@ -26,7 +26,7 @@
  * A status s is answered 0x60 + s.
  * FAST_MARK: 1, 2, 3, 4, then FAST_ACK. FAST_BANK_A/B: FAST_REFUSED.
  * FAST_SPEED: divisor and fraction for the asked speed from the UART's clock (LPC17xx: cclk,
- * 100 MHz with a 12 MHz crystal; LPC11xx/13xx: 48 MHz from the IRC through the system PLL),
+ * 96 MHz with a 12 MHz crystal; LPC11xx/13xx: 48 MHz from the IRC through the system PLL),
  * taken when within 2 %.
  * FAST_END: FAST_ACK twice; once they are on the wire, a system reset (AIRCR SYSRESETREQ), after
  * which the boot ROM starts the new program.

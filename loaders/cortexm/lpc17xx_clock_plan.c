@@ -5,13 +5,15 @@
  * Fcco = 2 * M * Fin / N between 275 and 550 MHz, M 6..512, N 1..32; its lock indicator may
  * not become stable unless FREF = Fin / N lies within 100 kHz..20 MHz (4.5.13); cclk = Fcco /
  * (CCLKCFG + 1), CCLKCFG at least 2 while PLL0 is connected, and at most 100 MHz, the limit of
- * the LPC175x/176x. */
+ * the LPC175x/176x. The plan aims at 96 MHz instead: UART0 (pclk = cclk) then makes 3 Mbaud
+ * with divisor 2, 2 Mbaud with 3 and 1.5 Mbaud with 4, where 100 MHz comes within 2 % of
+ * none of them; the flash takes the same wait states. */
 #define FIN_MIN_KHZ 1000u
 #define FIN_MAX_KHZ 25000u
 #define HIGH_RANGE_KHZ 20000u
 #define FCCO_MIN_KHZ 275000u
 #define FCCO_MAX_KHZ 550000u
-#define CCLK_MAX_KHZ 100000u
+#define CCLK_MAX_KHZ 96000u
 #define FREF_MIN_KHZ 100u
 #define FREF_MAX_KHZ 20000u
 

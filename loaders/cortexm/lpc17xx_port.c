@@ -2,7 +2,7 @@
 /* LPC175x/176x port of the Cortex-M loader (UM10360).
  *
  * Clocks (lpc17xx_clock_plan.c for the crystal): main oscillator through PLL0 to the highest
- * cclk up to 100 MHz (12 MHz: M 25, N 2, Fcco 300 MHz, CCLKCFG 2 -> 100 MHz), flash accesses
+ * cclk up to 96 MHz (12 MHz: M 12, N 1, Fcco 288 MHz, CCLKCFG 2 -> 96 MHz), flash accesses
  * set to one clock per started 20 MHz (FLASHCFG's FLASHTIM only, written before the clock
  * rises), UART0 pclk
  * = cclk (PCLKSEL0[7:6] = 01). The PLL is changed in the order UM10360 gives: disconnect and

@@ -2,6 +2,7 @@
 // setting.ini as the window reads and writes it, and the file-change timer's count reset.
 #include <QtTest>
 
+#include "app/erase_setting.h"
 #include "tests/app/window_bench.h"
 #include "tests/support/hex_text.h"
 
@@ -17,6 +18,8 @@ private slots:
     void successfulJobWritesCount();
     void netServer_data();
     void netServer();
+    void eraseSetting_data();
+    void eraseSetting();
 };
 
 // The stored LAST is compared with the file's time half a second after the start.
@@ -137,6 +140,24 @@ void SettingsTest::netServer()
     QCOMPARE(bench.ui().label_ip->text(), "Network Server:" + address + ":48");
     if (settings.isEmpty())
         QCOMPARE(bench.stored("NETSERVER").toString(), address);
+}
+
+void SettingsTest::eraseSetting_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<bool>("usedOnly");
+    QTest::newRow("missing: the whole flash") << QVariantMap{} << false;
+    QTest::newRow("all") << QVariantMap{{"ERASE", "all"}} << false;
+    QTest::newRow("used, any case and spaces") << QVariantMap{{"ERASE", " Used "}} << true;
+    QTest::newRow("anything else: the whole flash") << QVariantMap{{"ERASE", "sectors"}} << false;
+}
+
+void SettingsTest::eraseSetting()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(bool, usedOnly);
+    WindowBench bench(settings);
+    QCOMPARE(readEraseUsedOnly(), usedOnly);
 }
 
 QTEST_MAIN(SettingsTest)

@@ -9,6 +9,7 @@
 //   bench_program 131072 lpc1768              (the LPC1768 through its RAM loader)
 //   bench_program --net                       (through the simulated network programmer)
 //   bench_program --reply-latency 16          (the chip's answers held 16 ms, as by a USB adapter)
+//   bench_program --erase used 65536          (only the sectors the image covers, as ERASE=used)
 // The LPC2148 has 512 KiB of flash, but its top 12 KiB hold the boot block, which neither ISP
 // nor IAP can write (UM10139), so 500 KiB is the largest image it takes.
 #include <QCoreApplication>
@@ -65,6 +66,7 @@ int main(int argc, char **argv)
     int fastBaud = 115200;
     QString model = QStringLiteral("lpc2148");
     bool net = false;
+    bool eraseUsedOnly = false;
     int positional = 0;
     QStringList simArgs = {QStringLiteral("--pace")};
     for (int i = 1; i < argc; ++i) {
@@ -74,13 +76,15 @@ int main(int argc, char **argv)
             simArgs << QStringLiteral("--reply-latency") << QString::fromLatin1(argv[++i]);
         else if (std::strcmp(argv[i], "--net") == 0)
             net = true;
+        else if (std::strcmp(argv[i], "--erase") == 0 && i + 1 < argc)
+            eraseUsedOnly = std::strcmp(argv[++i], "used") == 0;
         else if (positional++ == 0)
             size = atoi(argv[i]);
         else
             model = QString::fromLatin1(argv[i]);
     }
     if (size <= 0 || fastBaud <= 0) {
-        fprintf(stderr, "usage: bench_program [--fast-baud N] [--reply-latency MS] [--net] [image bytes] [simulated chip]\n");
+        fprintf(stderr, "usage: bench_program [--fast-baud N] [--reply-latency MS] [--erase all|used] [--net] [image bytes] [simulated chip]\n");
         return 2;
     }
 
@@ -100,6 +104,7 @@ int main(int argc, char **argv)
     job.image = benchImage(size);
     job.imageBase = 0;
     job.fastBaud = fastBaud;
+    job.eraseUsedOnly = eraseUsedOnly;
     // The fast download waits for each answer, so there the bytes of both directions follow one
     // another on the line; the ROM echoes the loader's UU lines while they arrive, so there the
     // longer direction is the line time.
@@ -167,6 +172,10 @@ int main(int argc, char **argv)
         printf("\n");
     }
     printf("  %-16s %8.2f s\n", "total", totalSeconds);
+    const QJsonObject flashTime = report.value("flashTime").toObject();
+    printf("erase (%s): %d command(s), %d sector(s), %d ms of the chip's erase time\n",
+           eraseUsedOnly ? "used sectors" : "whole flash", flashTime.value("erases").toInt(),
+           flashTime.value("sectorsErased").toInt(), flashTime.value("eraseMs").toInt());
     if (!romWrite) {
         const Stage &fast = stages[4];
         const double flashSeconds = size * FLASH_SECONDS_PER_BYTE;

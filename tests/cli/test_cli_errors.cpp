@@ -58,6 +58,8 @@ void CliErrorsTest::usageErrors_data()
                                     << "given twice";
     QTest::newRow("fast speed that is no number") << QStringList{"-p", "/dev/ttyUSB0", "--fast-baud", "fast", "a.hex"}
                                                   << "--fast-baud";
+    QTest::newRow("erase that is neither all nor used")
+        << QStringList{"-p", "/dev/ttyUSB0", "--erase", "some", "a.hex"} << "--erase takes all or used";
     QTest::newRow("two programmers on one UDP port")
         << QStringList{"-n", "10.0.0.1", "-n", "10.0.0.2:48", "app.hex"} << "UDP port 48";
     QTest::newRow("no file") << QStringList{"-p", "/dev/ttyUSB0"} << "no HEX file";

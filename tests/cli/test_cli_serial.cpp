@@ -21,6 +21,7 @@ private slots:
     void initTestCase();
     void programsLpc2148();
     void fastBaudReachesTheLoader();
+    void eraseUsedKeepsTheRest();
     void detectOnlyLeavesFlashAlone();
     void failuresFromTheChip_data();
     void failuresFromTheChip();
@@ -94,6 +95,27 @@ void CliSerialTest::fastBaudReachesTheLoader()
     QCOMPARE(commands.value(asked + 1), QStringLiteral("fast speed confirm"));
     QCOMPARE(SimChip::flashDump(sim.report, "flash").left(armImage.size()),
              withLpc2xxxVectorChecksum(armImage));
+}
+
+// --erase used: the 10000-byte image at the flash start takes sectors 0 to 2 (4 KiB each);
+// the old firmware above them stays, and the vector checksum is written all the same.
+void CliSerialTest::eraseUsedKeepsTheRest()
+{
+    SimChip fresh;
+    QVERIFY2(fresh.startSerial("lpc2148"), qPrintable(fresh.error()));
+    const QByteArray before = SimChip::flashDump(fresh.stop(), "flash");
+    const SimRun sim = runAgainstSim(
+        [](SimChip &chip) { return chip.startSerial("lpc2148"); },
+        [this](const SimChip &chip) { return QStringList{"--erase", "used", "-p", chip.portPath(), armHex}; },
+        dir.path());
+    QVERIFY2(sim.started, qPrintable(sim.why));
+    QVERIFY2(sim.run.finished && sim.run.exitCode == 0, sim.run.describe());
+    const QStringList commands = SimChip::commands(sim.report);
+    QVERIFY2(commands.contains("E 0 2"), qPrintable(commands.join(" | ")));
+    const QByteArray flash = SimChip::flashDump(sim.report, "flash");
+    QCOMPARE(flash.left(armImage.size()), withLpc2xxxVectorChecksum(armImage));
+    QCOMPARE(flash.mid(armImage.size(), 12288 - armImage.size()).count(char(0xFF)), 12288 - armImage.size());
+    QCOMPARE(flash.mid(12288), before.mid(12288));
 }
 
 void CliSerialTest::detectOnlyLeavesFlashAlone()

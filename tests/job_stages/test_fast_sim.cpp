@@ -182,17 +182,38 @@ void FastSim::speed_data()
     QTest::newRow("921600 from the LPC4357's USART clock of 96 MHz")
         << "lpc4357" << QStringList{} << 921600 << 921600
         << QStringList{"fast speed 921600", "fast speed confirm"};
-    QTest::newRow("refused: the LPC2148's 60 MHz makes no 4000000")
-        << "lpc2148" << QStringList{} << 4000000 << 115200 << QStringList{"fast speed 4000000"};
-    QTest::newRow("921600 from the LPC1768's 100 MHz")
+    QTest::newRow("921600 from the LPC1768's 96 MHz")
         << "lpc1768" << QStringList{} << 921600 << 921600
         << QStringList{"fast speed 921600", "fast speed confirm"};
     QTest::newRow("921600 from the LPC1114's UART clock of 48 MHz")
         << "lpc1114" << QStringList{} << 921600 << 921600
         << QStringList{"fast speed 921600", "fast speed confirm"};
-    QTest::newRow("the line fails at the new speed: back to 115200")
+    for (const char *model : {"lpc1768", "lpc1114", "lpc4357"})
+        QTest::newRow(qPrintable(QString("3000000 from the %1's loader").arg(model)))
+            << model << QStringList{} << 3000000 << 3000000
+            << QStringList{"fast speed 3000000", "fast speed confirm"};
+    // Speeds a loader refuses cost one byte each; a speed the line garbles costs the way back
+    // to 115200 (the check byte the loader does not know) before the next one.
+    auto garbled = [](std::initializer_list<int> speeds) {
+        QStringList events;
+        for (int speed : speeds)
+            events << QString("fast speed %1").arg(speed) << "fast speed confirm garbled" << "fast unknown 0x3F";
+        return events;
+    };
+    QTest::newRow("the LPC2148's 60 MHz makes neither 4M, 3M nor 2M: 1875000")
+        << "lpc2148" << QStringList{} << 4000000 << 1875000
+        << QStringList{"fast speed 4000000", "fast speed 3000000", "fast speed 2000000", "fast speed 1875000",
+                       "fast speed confirm"};
+    QTest::newRow("a line that carries 1.2 Mbaud: the LPC1768 ends at 1000000")
+        << "lpc1768" << QStringList{"--fault", "line-max=1200000"} << 3000000 << 1000000
+        << garbled({3000000, 2000000, 1875000, 1500000, 1250000}) + QStringList{"fast speed 1000000", "fast speed confirm"};
+    QTest::newRow("a line that carries 1.5 Mbaud: the LPC1114 ends at 1500000")
+        << "lpc1114" << QStringList{"--fault", "line-max=1500000"} << 3000000 << 1500000
+        << garbled({3000000}) + QStringList{"fast speed 2000000", "fast speed 1875000", "fast speed 1500000",
+                                            "fast speed confirm"};
+    QTest::newRow("the line fails at every speed: back to 115200")
         << "lpc2148" << QStringList{"--fault", "line-max=200000"} << 921600 << 115200
-        << QStringList{"fast speed 921600", "fast speed confirm garbled", "fast unknown 0x3F"};
+        << garbled({921600, 460800, 230400});
     QTest::newRow("115200 asks for nothing") << "lpc2148" << QStringList{} << 115200 << 115200 << QStringList{};
 }
 

@@ -38,6 +38,7 @@ struct RunCase {
     int crystalKHz;
     int resends;              // checksums the chip answered RESEND
     QString bankHead = "1A";  // the device's "bank_head"; empty: none
+    bool eraseUsedOnly = false;  // ERASE=used
 };
 
 bool sentAny(const QStringList &commands, const QString &prefix)
@@ -176,6 +177,19 @@ void ProgrammingRuns::run_data()
     romPastEnd.code = 0x5005;
     romPastEnd.mustNotSend = QStringList{"U ", "P ", "E "};
     QTest::newRow("LPC2103 image past the end refused") << romPastEnd;
+    // ERASE=used at the flash start: the sectors the image covers, the vector checksum all the
+    // same, through a RAM loader, a bank of a two-bank part and the ROM's own write.
+    auto usedOnly = [&rom](const QString &model, uint32_t base, int size, int slot, const QString &area,
+                           uint32_t erasedTo, const QString &erase) {
+        RunCase c = rom(model, base, size, slot, area);
+        c.eraseUsedOnly = true;
+        c.erasedTo = erasedTo;
+        c.mustSend = QStringList{erase};
+        return c;
+    };
+    QTest::newRow("LPC1768, ERASE=used") << usedOnly("lpc1768", 0, 70001, 0x1C, "flash", 0x18000, "E 0 16");
+    QTest::newRow("LPC4357 bank B, ERASE=used") << usedOnly("lpc4357", bankB, 20000, 0x1C, "bankB", 0x6000, "E 0 2 1");
+    QTest::newRow("LPC2103 through the ROM, ERASE=used") << usedOnly("lpc2103", 0, 9000, 0x14, "flash", 0x3000, "E 0 2");
 
     auto newBoot = [](const QStringList &args, bool net, uint32_t base, int size, const QVariantMap &flags,
                       int eraseType, const QString &area) {
@@ -247,6 +261,7 @@ void ProgrammingRuns::run()
     ISP_thread job;
     job.deviceDatabasePath = databasePath;
     job.crystalKHz = c.crystalKHz;
+    job.eraseUsedOnly = c.eraseUsedOnly;
     traceWire(job, nullptr);
     QVERIFY(c.net ? job.setupNetJob(sim.address(), sim.netPort(), hexPath) : job.setupSerialJob(sim.portPath(), 38400, hexPath));
     // Five network probes of 20 ms are the bench's; a loaded test machine may answer later.

@@ -204,7 +204,7 @@ void UartDivisor::lpc2xxxRefusals()
 
 // Every crystal the main oscillator takes, 1 to 25 MHz in steps of 1 kHz: PLL0 within its
 // limits, its reference (crystal / N) within 0.1-20 MHz so that PLOCK0 can be polled, the core
-// near 100 MHz, one flash clock per started 20 MHz, UART0 within 1 % of 115200.
+// near 96 MHz, one flash clock per started 20 MHz, UART0 within 1 % of 115200.
 void UartDivisor::lpc17xxPlans()
 {
     for (uint32_t crystal = 1000; crystal <= 25000; ++crystal) {
@@ -223,8 +223,8 @@ void UartDivisor::lpc17xxPlans()
         if (plan.cclkcfg < 2)  // /1 and /2 are not allowed with PLL0 connected
             QFAIL(what("CCLKCFG below 2").constData());
         const double cclk = fcco / (plan.cclkcfg + 1);
-        if (cclk > 100000 || std::fabs(cclk - plan.cclk_khz) >= 1.0 || cclk < 80000)
-            QFAIL(what("cclk not near 100 MHz").constData());
+        if (cclk > 96000 || std::fabs(cclk - plan.cclk_khz) >= 1.0 || cclk < 80000)
+            QFAIL(what("cclk not near 96 MHz").constData());
         if (plan.flashtim != uint32_t(std::ceil(cclk / 20000.0) - 1))
             QFAIL(what("FLASHTIM").constData());
         if (plan.oscrange != (crystal > 20000 ? 1u : 0u))
@@ -234,9 +234,10 @@ void UartDivisor::lpc17xxPlans()
     }
     struct lpc17xx_clock_plan plan;
     QVERIFY(lpc17xx_clock_plan(12000, &plan));
-    QCOMPARE(plan.cclk_khz, 100000u);
+    QCOMPARE(plan.cclk_khz, 96000u);  // UART0 makes 3 Mbaud with divisor 2
     QVERIFY(lpc17xx_clock_plan(25000, &plan));
-    QCOMPARE(plan.pll0cfg >> 16 & 0xFF, 1u);  // N 2: FREF 12.5 MHz
+    QCOMPARE(plan.cclk_khz, 96000u);  // N 25 (FREF 1 MHz), M 144: Fcco 288 MHz
+    QCOMPARE(plan.pll0cfg >> 16 & 0xFF, 24u);
     QVERIFY(!lpc17xx_clock_plan(25001, &plan));  // the oscillator takes 1..25 MHz
     QVERIFY(!lpc17xx_clock_plan(999, &plan));
 }
@@ -253,23 +254,34 @@ void UartDivisor::fastSpeeds_data()
     QTest::addColumn<int>("plan");           // -1: none; else an lpc2xxx kind, or 99 for LPC17xx
     QTest::addColumn<uint>("crystal");
     QTest::addColumn<bool>("fraction");
-    QTest::addColumn<QList<uint>>("accepted");  // of 230400, 460800, 921600
+    QTest::addColumn<QList<uint>>("speeds");    // asked for
+    QTest::addColumn<QList<uint>>("accepted");  // of those
 
     const QList<uint> all = {230400, 460800, 921600};
     for (uint32_t crystal : {12000u, 14746u, 10000u, 20000u}) {
         const QString xtal = QString(" %1 kHz").arg(crystal);
         QTest::newRow(qPrintable("armLoader LPC21xx" + xtal))
-            << 0u << int(LPC21_VPB) << crystal << false << all;
+            << 0u << int(LPC21_VPB) << crystal << false << all << all;
         QTest::newRow(qPrintable("armLoader LPC214x" + xtal))
-            << 0u << int(LPC21_VPB_FDR) << crystal << true << all;
+            << 0u << int(LPC21_VPB_FDR) << crystal << true << all << all;
         QTest::newRow(qPrintable("armLoader LPC23xx" + xtal))
-            << 0u << int(LPC23_PCLKSEL) << crystal << true << all;
-        QTest::newRow(qPrintable("lpc17Loader" + xtal)) << 0u << 99 << crystal << true << all;
+            << 0u << int(LPC23_PCLKSEL) << crystal << true << all << all;
+        QTest::newRow(qPrintable("lpc17Loader" + xtal)) << 0u << 99 << crystal << true << all << all;
     }
-    QTest::newRow("thumbLoader, 96 MHz") << 96000u << -1 << 0u << true << all;
-    QTest::newRow("lpc11Loader, 48 MHz") << 48000u << -1 << 0u << true << all;
-    QTest::newRow("either, 12 MHz IRC without the PLL") << 12000u << -1 << 0u << true
+    QTest::newRow("thumbLoader, 96 MHz") << 96000u << -1 << 0u << true << all << all;
+    QTest::newRow("lpc11Loader, 48 MHz") << 48000u << -1 << 0u << true << all << all;
+    QTest::newRow("either, 12 MHz IRC without the PLL") << 12000u << -1 << 0u << true << all
                                                         << QList<uint>{230400};
+    // The host's ladder above 921600 (job/fast_speed.cpp), from a 12 MHz crystal.
+    const QList<uint> ladder = {1000000, 1250000, 1500000, 1875000, 2000000, 3000000};
+    QTest::newRow("ladder: lpc17Loader at 96 MHz") << 0u << 99 << 12000u << true << ladder << ladder;
+    QTest::newRow("ladder: thumbLoader, 96 MHz") << 96000u << -1 << 0u << true << ladder << ladder;
+    QTest::newRow("ladder: lpc11Loader, 48 MHz") << 48000u << -1 << 0u << true << ladder
+                                                 << QList<uint>{1000000, 1500000, 3000000};
+    QTest::newRow("ladder: armLoader LPC214x, 60 MHz") << 0u << int(LPC21_VPB_FDR) << 12000u << true << ladder
+                                                       << QList<uint>{1000000, 1250000, 1875000};
+    QTest::newRow("ladder: armLoader LPC21xx, 60 MHz") << 0u << int(LPC21_VPB) << 12000u << false << ladder
+                                                       << QList<uint>{1250000, 1875000};
 }
 
 void UartDivisor::fastSpeeds()
@@ -278,6 +290,7 @@ void UartDivisor::fastSpeeds()
     QFETCH(int, plan);
     QFETCH(uint, crystal);
     QFETCH(bool, fraction);
+    QFETCH(QList<uint>, speeds);
     QFETCH(QList<uint>, accepted);
     if (plan == 99) {
         struct lpc17xx_clock_plan clocks;
@@ -288,7 +301,7 @@ void UartDivisor::fastSpeeds()
         QVERIFY(lpc2xxx_clock_plan(unsigned(plan), crystal, &clocks));
         uartClockKhz = clocks.cclk_khz;
     }
-    for (uint baud : {230400u, 460800u, 921600u}) {
+    for (uint baud : speeds) {
         uart_divisor d;
         const bool ok = uart_divisor_for(uartClockKhz * 1000u, baud, fraction, &d);
         const QString what = QString("%1 baud from %2 kHz").arg(baud).arg(uartClockKhz);
