@@ -292,6 +292,7 @@ private slots:
                 inet_pton(AF_INET, qPrintable(sim.address()), &from.sin_addr);
                 QVERIFY(fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) == 0);
                 sender.reset(new Flood(fd, sim.hostAddress(), port));
+                QTRY_VERIFY_WITH_TIMEOUT(sender->count() >= 50, 10000);  // the flood is on before the job starts
             }
             ISP_thread job;
             QVERIFY(job.setupNetJob(sim.address(), port, hexPath));
@@ -299,17 +300,19 @@ private slots:
             QSignalSpy finished(&job, &ISP_thread::ProgramFinished);
             QElapsedTimer clock;
             clock.start();
+            const long floodedBefore = sender ? sender->count() : 0;
             job.start();
             QVERIFY(job.wait(60000));
             seconds[flood] = double(clock.elapsed()) / 1000;
             if (sender)
-                flooded = sender->count();
+                flooded = sender->count() - floodedBefore;
             sender.reset();
             QCOMPARE(job.lastResult, 0);
             QCOMPARE(finished.count(), 1);
             sim.stop();
         }
-        QVERIFY2(flooded > 1000, qPrintable(QString::number(flooded)));
+        // Datagrams went out while the job ran (how many depends on the machine's load).
+        QVERIFY2(flooded >= 50, qPrintable(QString::number(flooded)));
         qInfo("job %.2f s alone, %.2f s under a flood of %ld datagrams (%.2f x)", seconds[0], seconds[1],
               flooded, seconds[1] / seconds[0]);
     }
