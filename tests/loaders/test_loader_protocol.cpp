@@ -338,8 +338,9 @@ void LoaderProtocol::frameAnswers_data()
     QTest::newRow("another block at the same place is written")
         << frame(0x1000, data) + frame(0x1000, pattern(4096)) << Bytes{FAST_ACK, FAST_ACK} << 2;
     // The command byte of a block lost: in framed mode its offset's low byte (0) is unknown.
+    const Bytes block = frame(0x1000, data);
     QTest::newRow("framed mode: an unknown byte starts the hunt")
-        << Bytes{FAST_INFO} + Bytes(frame(0x1000, data).begin() + 1, frame(0x1000, data).end())
+        << Bytes{FAST_INFO} + Bytes(block.begin() + 1, block.end())
                + syncs(FAST_SYNC_RUN) + Bytes{FAST_MARK}
         << info + Bytes{FAST_REFUSED, FAST_SYNCED} + mark << 0;
     QTest::newRow("framed mode: the CRC after the last block is served")
