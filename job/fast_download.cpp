@@ -12,6 +12,7 @@
 #include "job/error_codes.h"
 #include "job/fast_frames.h"
 #include "job/image_place.h"
+#include "job/fast_bytes.h"
 #include "job/isp_thread.h"
 
 #include "parts/family_traits.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-constexpr char FAST_MARK = 0x4D;
-constexpr char FAST_BANK_A = 0x41;
-constexpr char FAST_BANK_B = 0x4F;
-constexpr char FAST_BLOCK = 0x43;
-constexpr char FAST_END = 0x42;
-constexpr char FAST_ACK = 0x41;
+using namespace fast_bytes;
 
 constexpr int BLOCK_BYTES = 4096;
 constexpr int HEADER_BYTES = 7;

@@ -5,19 +5,12 @@
 #include <QDebug>
 
 #include "job/error_codes.h"
+#include "job/fast_bytes.h"
 #include "job/isp_thread.h"
 
 namespace {
 
-constexpr char FAST_INFO = 0x49;
-constexpr char FAST_FRAME = 0x46;
-constexpr char FAST_SYNC = 0x7E;
-constexpr int SYNC_RUN = 8;
-constexpr char FAST_ACK = 0x41;
-constexpr char FAST_REFUSED = 0x4E;
-constexpr char FAST_OUT_OF_RANGE = 0x42;
-constexpr char FAST_CRC_ERROR = 0x43;
-constexpr char FAST_SYNCED = 0x59;
+using namespace fast_bytes;
 
 constexpr int INFO_TIMEOUT_MS = 500;
 constexpr int ATTEMPTS = 10;
@@ -54,9 +47,9 @@ char awaitAnswer(ISP_thread &job, int timeoutMs)
 // Sends at most one whole block and a run more. false: the loader never answered.
 bool resynchronise(ISP_thread &job, int frameBytes, int baud)
 {
-    const int limit = frameBytes + 11 + 2 * SYNC_RUN;
+    const int limit = frameBytes + 11 + 2 * FAST_SYNC_RUN;
     int sent = 0;
-    for (int run = 2 * SYNC_RUN; sent < limit && !job.cancelRequested(); run = qMin(run * 4, 1024)) {
+    for (int run = 2 * FAST_SYNC_RUN; sent < limit && !job.cancelRequested(); run = qMin(run * 4, 1024)) {
         const QByteArray syncs(run, FAST_SYNC);
         job.sendBlock(syncs.constData(), syncs.size());
         sent += run;

@@ -9,13 +9,13 @@
 #include <QDebug>
 #include <QList>
 
+#include "job/fast_bytes.h"
 #include "job/isp_thread.h"
 
 namespace {
 
-constexpr char FAST_SPEED = 0x53;
-constexpr char FAST_ACK = 0x41;
-constexpr char FAST_REFUSED = 0x4E;
+using namespace fast_bytes;
+
 constexpr char LINE_CHECK = 0x3F;       // a byte no loader knows: answered FAST_REFUSED
 constexpr int REQUEST_TIMEOUT_MS = 2000;  // the first exchange with a loader that just started
 constexpr int CONFIRM_TIMEOUT_MS = 200;

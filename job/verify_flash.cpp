@@ -13,6 +13,7 @@
 #include "job/error_codes.h"
 #include "job/flash_crc.h"
 #include "job/image_place.h"
+#include "job/fast_bytes.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr char FAST_CRC = 0x56;
-constexpr char FAST_ACK = 0x41;
+using namespace fast_bytes;
+
 constexpr int ISP_TIMEOUT_MS = 2000;
 // The loader reads its flash at some MB/s; the slowest (a 12 MHz core) needs under 1 s a MiB.
 constexpr int CRC_BASE_TIMEOUT_MS = 2000;
