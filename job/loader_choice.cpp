@@ -27,13 +27,6 @@ const LoaderImage *carriedLoader(RamLoaderId id)
     return nullptr;
 }
 
-// Flashless LPC2xxx parts whose board carries the parallel NOR flash the ARM loader programs
-// on external memory bank 0 (LPC2210 and LPC2220).
-bool hasExternalFlash(uint32_t partId)
-{
-    return partId == 0x0301FF12 || partId == 0x0301FF32;
-}
-
 // The SRAM block that W writes to and the loaders run in, after the catalogue's local RAM.
 uint64_t localRamEnd(int partIndex)
 {
@@ -58,7 +51,7 @@ const LoaderImage *fittingLoader(int partIndex)
     // blocks).
     if (!loaderKnowsPart(*loader, lpcPartTable[partIndex].partId))
         return nullptr;
-    if (GetPartFlashKiB(partIndex) == 0 && !hasExternalFlash(lpcPartTable[partIndex].partId))
+    if (GetPartFlashKiB(partIndex) == 0 && GetPartExternalFlashStart(partIndex) == 0)
         return nullptr;
     return loader;
 }

@@ -27,6 +27,9 @@ struct FamilyTraits {
     int series;                  // an LpcSeries value
     uint32_t flashStart;         // address of sector 0 (bank A on two-bank parts)
     uint32_t secondBankStart;    // bank B; 0 for parts with one flash array
+    // Sector numbers count within a bank: the ROM's P and E take the bank as a further number,
+    // and our loader is told which bank the blocks go to.
+    bool bankArgument;
     int vectorChecksumSlot;      // image offset of the word that makes the eight vectors sum to 0
     IspDataPhase dataPhase;
     uint32_t ramStart;           // the RAM block that W writes to (its size: localRamKiB)
