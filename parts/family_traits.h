@@ -13,8 +13,8 @@ enum IspDataPhase {
 };
 
 // The RAM loaders the host carries (loaders/). RAM_LOADER_NONE: the family is programmed
-// through the ROM's own W/P/C commands. A new loader gets a value here, an entry in
-// job/loader_choice.cpp that names its image, and its family's row below.
+// through the ROM's own W/P/C commands. A new loader gets a value here, which its image in
+// loaders/loader_images.cpp carries, and its family's row below.
 enum RamLoaderId {
     RAM_LOADER_NONE = 0,
     RAM_LOADER_ARM7,    // armLoader: LPC21xx/22xx/23xx/24xx, ARM state

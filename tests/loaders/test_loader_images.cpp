@@ -72,6 +72,8 @@ void LoaderImages::placementAndSize()
     const int padded = (loaderSize(*loader) + 179) / 180 * 180;
     QVERIFY2(padded <= paddedLimit, qPrintable(QString("padded size %1").arg(padded)));
     QVERIFY(loader->provenance && *loader->provenance);
+    // The family traits reach each image by the id it carries.
+    QCOMPARE(carriedLoader(loader->id), loader);
 }
 
 void LoaderImages::armStartsWithVectorTable()
