@@ -4,7 +4,7 @@
 #include "loaders/arm/arm_loader_image.h"
 #include "loaders/cortexm/lpc11_loader_image.h"
 #include "loaders/cortexm/lpc17_loader_image.h"
-#include "loaders/thumb/thumb_loader_image.h"
+#include "loaders/lpc43xx/lpc43_loader_image.h"
 
 extern "C" {
 #include "loaders/arm/lpc2xxx_clock_plan.h"
@@ -63,12 +63,12 @@ const LoaderImage armLoader = {
     ARM_LOADER_RAM_END,       ARM_LOADER_STACK_TOP,     ARM_LOADER_STACK_BYTES,
 };
 
-const LoaderImage thumbLoader = {
+const LoaderImage lpc43Loader = {
     RAM_LOADER_LPC43XX,
-    thumb_loader_image,      THUMB_LOADER_IMAGE_SIZE, THUMB_LOADER_WRITE_ADDRESS,
-    THUMB_LOADER_GO_ADDRESS, THUMB_LOADER_THUMB != 0, THUMB_LOADER_PARAMS_OFFSET,
-    thumb_loader_provenance, anyPart,               anyCrystal,
-    THUMB_LOADER_RAM_END,       THUMB_LOADER_STACK_TOP,     THUMB_LOADER_STACK_BYTES,
+    lpc43_loader_image,      LPC43_LOADER_IMAGE_SIZE, LPC43_LOADER_WRITE_ADDRESS,
+    LPC43_LOADER_GO_ADDRESS, LPC43_LOADER_THUMB != 0, LPC43_LOADER_PARAMS_OFFSET,
+    lpc43_loader_provenance, anyPart,               anyCrystal,
+    LPC43_LOADER_RAM_END,       LPC43_LOADER_STACK_TOP,     LPC43_LOADER_STACK_BYTES,
 };
 
 const LoaderImage lpc17Loader = {
@@ -89,7 +89,7 @@ const LoaderImage lpc11Loader = {
 
 const LoaderImage *carriedLoader(RamLoaderId id)
 {
-    for (const LoaderImage *loader : {&armLoader, &thumbLoader, &lpc17Loader, &lpc11Loader}) {
+    for (const LoaderImage *loader : {&armLoader, &lpc43Loader, &lpc17Loader, &lpc11Loader}) {
         if (loader->id == id)
             return loader;
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The RAM loaders, carried as constant byte arrays generated from loaders/arm, loaders/thumb
+// The RAM loaders, carried as constant byte arrays generated from loaders/arm, loaders/lpc43xx
 // and loaders/cortexm (see loaders/README.md). Each image runs at its write address
 // unrelocated.
 #pragma once
@@ -31,7 +31,7 @@ struct LoaderImage {
 };
 
 extern const LoaderImage armLoader;    // ARM7TDMI LPC21xx/22xx/23xx/24xx
-extern const LoaderImage thumbLoader;  // Cortex-M4 LPC43xx, Cortex-M3 LPC18xx
+extern const LoaderImage lpc43Loader;  // Cortex-M4 LPC43xx, Cortex-M3 LPC18xx
 extern const LoaderImage lpc17Loader;  // Cortex-M3 LPC1752..1769
 extern const LoaderImage lpc11Loader;  // Cortex-M0/M3 LPC111x, LPC11Cxx, LPC1313/1343
 

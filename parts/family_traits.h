@@ -18,7 +18,7 @@ enum IspDataPhase {
 enum RamLoaderId {
     RAM_LOADER_NONE = 0,
     RAM_LOADER_ARM7,    // armLoader: LPC21xx/22xx/23xx/24xx, ARM state
-    RAM_LOADER_LPC43XX, // thumbLoader: LPC43xx (Cortex-M4) and LPC18xx (Cortex-M3)
+    RAM_LOADER_LPC43XX, // lpc43Loader: LPC43xx (Cortex-M4) and LPC18xx (Cortex-M3)
     RAM_LOADER_LPC17XX, // lpc17Loader: LPC1752..1769
     RAM_LOADER_LPC11XX, // lpc11Loader: LPC111x, LPC11Cxx, LPC1313/1343
 };
