@@ -73,6 +73,9 @@ struct Piece {
     QByteArray bytes;  // one copy size, the image's bytes and erased flash behind them
 };
 
+// A block's lines go again only while a further checksum attempt follows, each after a drain.
+constexpr UuDataRules ROM_WRITE_LINES = {ERR_FAST_DATA, ERR_FAST_DATA, false, true};
+
 // W to the buffer, the data phase, P of the piece's sector, C into the flash.
 int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer &buffer, const Piece &piece)
 {
@@ -83,7 +86,7 @@ int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer
     const auto *data = reinterpret_cast<const unsigned char *>(piece.bytes.constData());
     const int rc = traits.dataPhase == ISP_DATA_BINARY
                        ? sendBinaryData(job, data, buffer.copySize, ERR_FAST_DATA)
-                       : sendUuData(job, data, buffer.copySize, ERR_FAST_DATA);
+                       : sendUuData(job, data, buffer.copySize, ROM_WRITE_LINES);
     if (rc != 0)
         return rc;
     formatSectorCommand(text, sizeof text, 'P', piece.sector, piece.sector, piece.bank, job.partIndex);
