@@ -2,6 +2,7 @@
 #include "sim/cli/options.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 namespace lpcsim {
@@ -53,7 +54,7 @@ std::string modelList()
     for (const ChipModel &m : chipModels()) {
         std::string line = "  " + m.name + std::string(m.name.size() < 10 ? 10 - m.name.size() : 1, ' ');
         size_t at = 0;
-        const std::string description = chipModelDescription(m);
+        const std::string description = modelDescription(m);
         while (at < description.size()) {
             size_t end = description.find(' ', at);
             if (end != std::string::npos && end - at <= 2)  // "ID 0x..." and "at 0x..." stay together
@@ -333,6 +334,24 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
         nb.testMark[k] = c.testMark[k];
     c.newBoot = nb;
     return true;
+}
+
+std::string modelDescription(const ChipModel &model)
+{
+    std::string text = model.summary;
+    if (!model.newBoot) {
+        char id[64];
+        std::snprintf(id, sizeof id, ", ID 0x%08X", model.partId);
+        text += id;
+        if (model.sendsFlashConfig) {
+            std::snprintf(id, sizeof id, " + flash configuration word %X", model.flashConfig);
+            text += id;
+        }
+        text += ", boot " + std::to_string(model.bootMajor) + "." + std::to_string(model.bootMinor);
+    }
+    if (model.bankArgument)
+        text += "; P/E/I take a bank number";
+    return text;
 }
 
 std::string helpText()

@@ -31,5 +31,7 @@ struct SimOptions {
 // False with a message for a bad command line.
 bool parseOptions(const std::vector<std::string> &args, SimOptions *options, std::string *error);
 std::string helpText();
+// A model's entry in the help: its summary with the part ID and boot version it answers.
+std::string modelDescription(const ChipModel &model);
 
 }  // namespace lpcsim

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/model/chip_model.h"
 
-#include <cstdio>
-
 #ifdef LPCSIM_HAVE_CPU
 #include "sim/cpu/machines.h"
 // A build without the emulated core has no machines: "G" is answered and the chip reports
@@ -338,24 +336,6 @@ bool findChipModel(const std::string &name, ChipModel *model)
         }
     }
     return false;
-}
-
-std::string chipModelDescription(const ChipModel &model)
-{
-    std::string text = model.summary;
-    if (!model.newBoot) {
-        char id[64];
-        std::snprintf(id, sizeof id, ", ID 0x%08X", model.partId);
-        text += id;
-        if (model.sendsFlashConfig) {
-            std::snprintf(id, sizeof id, " + flash configuration word %X", model.flashConfig);
-            text += id;
-        }
-        text += ", boot " + std::to_string(model.bootMajor) + "." + std::to_string(model.bootMinor);
-    }
-    if (model.bankArgument)
-        text += "; P/E/I take a bank number";
-    return text;
 }
 
 CoreFamily coreFamily(const ChipModel &model)

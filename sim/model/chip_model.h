@@ -27,7 +27,7 @@ struct RamLayout {
 // and its tests; nothing else switches on the family.
 struct ChipModel {
     std::string name;            // command-line name, e.g. "lpc2148"
-    std::string summary;         // --help's description; the part ID and boot version are added
+    std::string summary;         // for --help, which adds the part ID and boot version
     CpuKind cpu = CpuKind::Arm7tdmi;  // Cortex-M: G takes T only
     MachineFactory machine = nullptr;  // what "G" runs on; nullptr: the chip cannot run programs
     uint32_t partId = 0;
@@ -79,8 +79,6 @@ const std::vector<ChipModel> &chipModels();
 std::vector<std::string> chipModelNames();
 // Returns false for an unknown model name.
 bool findChipModel(const std::string &name, ChipModel *model);
-// The model's --help entry: its summary with the part ID and boot version it answers.
-std::string chipModelDescription(const ChipModel &model);
 
 // The core's view of the model's family.
 CoreFamily coreFamily(const ChipModel &model);

@@ -54,7 +54,7 @@ void helpListsTheTable()
     CHECK_EQ(entries.size(), models.size());
     for (size_t i = 0; i < entries.size() && i < models.size(); ++i) {
         CHECK_EQ_AT(entries[i].first, models[i].name, "help entry " + std::to_string(i + 1));
-        CHECK_EQ_AT(entries[i].second, lpcsim::chipModelDescription(models[i]), models[i].name);
+        CHECK_EQ_AT(entries[i].second, lpcsim::modelDescription(models[i]), models[i].name);
     }
 }
 
