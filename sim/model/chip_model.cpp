@@ -313,8 +313,8 @@ ChipModel newBootChip()
 const std::vector<ChipModel> &chipModels()
 {
     static const std::vector<ChipModel> models = {
-        lpc2148(), lpc2378(), lpc2103(), lpc2220(), lpc4357(), lpc1768(),     lpc1343(),
-        lpc1114(), lpc1110(), lpc812(),  lpc1857(), unknownPart(), newBootChip(),
+        lpc2148(), lpc2378(), lpc2103(), lpc2220(), lpc4357(), lpc1768(), lpc1343(),
+        lpc1114(), lpc1110(), lpc812(), lpc1857(), unknownPart(), newBootChip(),
     };
     return models;
 }

@@ -14,7 +14,7 @@
 namespace lpcsim_test {
 
 struct TestChip {
-    lpcsim::CoreFamily family;  // LPC21xx unless a family sets its own
+    lpcsim::CoreFamily family;  // CPU, machine and IAP set: each chip below sets its own
     uint32_t partId = 0x0402FF25;  // LPC2148
     uint32_t flashConfig = 0;
     std::vector<std::pair<uint32_t, uint32_t>> ram;    // base, size
