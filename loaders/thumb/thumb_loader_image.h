@@ -3,21 +3,21 @@
  * Thumb RAM loader for LPC43xx (Cortex-M4) and LPC18xx (Cortex-M3), from loaders/thumb
  * write address 0x10000300, go address 0x100004B0 (Thumb state),
  * parameter block at offset 36,
- * RAM used in its block up to 0x10004EB8, stack 4992 bytes below 0x20001380,
- * 2916 bytes, sent as 3060 (whole 180-byte groups of UU lines)
+ * RAM used in its block up to 0x100050D0, stack 4992 bytes below 0x20001380,
+ * 3324 bytes, sent as 3420 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m3 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=16384u
- * sources sha256: a19059af527bb5a6a067596d5174eb0507e30e843b90c7bb2c9e07712c5c0a91
+ * sources sha256: 5007d2325e6c87cefc1d2f68a194634cb9b0d50871cf2a8b021c0c115f26195d
  */
 #ifndef THUMB_LOADER_IMAGE_H
 #define THUMB_LOADER_IMAGE_H
 
-#define THUMB_LOADER_IMAGE_SIZE 2916
+#define THUMB_LOADER_IMAGE_SIZE 3324
 #define THUMB_LOADER_WRITE_ADDRESS 0x10000300u
 #define THUMB_LOADER_GO_ADDRESS 0x100004B0u
 #define THUMB_LOADER_THUMB 1
 #define THUMB_LOADER_PARAMS_OFFSET 36
-#define THUMB_LOADER_RAM_END 0x10004EB8u
+#define THUMB_LOADER_RAM_END 0x100050D0u
 #define THUMB_LOADER_STACK_TOP 0x20001380u
 #define THUMB_LOADER_STACK_BYTES 4992
 
