@@ -12,6 +12,7 @@
 #include "job/error_codes.h"
 #include "job/image_place.h"
 #include "job/isp_data_phase.h"
+#include "job/isp_sector_command.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 
@@ -85,10 +86,7 @@ int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer
                        : sendUuData(job, data, buffer.copySize, ERR_FAST_DATA);
     if (rc != 0)
         return rc;
-    if (traits.secondBankStart != 0)
-        snprintf(text, sizeof text, "P %d %d %d\r\n", piece.sector, piece.sector, piece.bank);
-    else
-        snprintf(text, sizeof text, "P %d %d\r\n", piece.sector, piece.sector);
+    formatSectorCommand(text, sizeof text, 'P', piece.sector, piece.sector, piece.bank, job.partIndex);
     if (!command(job, text))
         return ERR_FAST_DATA;
     job.flashWritten = true;  // from here on the flash may hold part of this image

@@ -124,7 +124,7 @@ void ProgrammingRuns::run_data()
     lpc1825.simArgs = QStringList{"--flash-config", "22"};
     lpc1825.mustSend = QStringList{"P 0 12 0", "E 0 12 0"};
     QTest::newRow("LPC1825, 2 x 384 KiB, bank A") << lpc1825;
-    // The Thumb loader answers on the USART whose pins the ROM set up, whichever the boot pins chose.
+    // The LPC43xx/18xx loader answers on the USART whose pins the ROM set up, whichever the boot pins chose.
     RunCase usart0 = rom("lpc4357", bankA, 9000, 0x1C, "bankA");
     usart0.simArgs = QStringList{"--isp-uart", "0"};
     QTest::newRow("LPC4357 bank A, ISP on USART0") << usart0;
