@@ -11,6 +11,7 @@
 #include "job/error_codes.h"
 #include "job/image_place.h"
 #include "job/isp_reply.h"
+#include "job/isp_sector_command.h"
 #include "job/isp_thread.h"
 
 #include "parts/family_traits.h"
@@ -52,12 +53,8 @@ int eraseWithRomBootloader(ISP_thread &job)
     const bool wholeFlash = place.atFlashStart() && !job.eraseUsedOnly;
     const int firstSector = wholeFlash ? 0 : place.firstSector;
     const int lastSector = wholeFlash ? GetPartSectorCount(job.partIndex) - 1 : place.lastSector;
-    const bool banked = GetPartTraits(job.partIndex).secondBankStart != 0;
     for (char letter : {'P', 'E'}) {
-        if (banked)
-            snprintf(command, sizeof command, "%c %d %d %d\r\n", letter, firstSector, lastSector, place.bank);
-        else
-            snprintf(command, sizeof command, "%c %d %d\r\n", letter, firstSector, lastSector);
+        formatSectorCommand(command, sizeof command, letter, firstSector, lastSector, place.bank, job.partIndex);
         if (!job.sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
             return letter == 'P' ? ERR_ISP_PREPARE : ERR_ISP_ERASE;
     }

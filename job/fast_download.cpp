@@ -79,7 +79,7 @@ char bankCommand(const ISP_thread &job, const ImagePlace &place)
         const DeviceEntry &entry = job.deviceTable.at(job.deviceType);
         return entry.bankFor(job.imageBase) == 0 ? FAST_BANK_A : FAST_BANK_B;
     }
-    if (!job.newBoot && GetPartTraits(job.partIndex).secondBankStart != 0)
+    if (!job.newBoot && GetPartTraits(job.partIndex).bankArgument)
         return place.bank == 0 ? FAST_BANK_A : FAST_BANK_B;
     return 0;
 }

@@ -4,15 +4,12 @@
 #include "parts/flash_map.h"
 #include "parts/lpc_parts.h"
 
-namespace {
-constexpr uint32_t EXTERNAL_FLASH_START = 0x80000000;
-}
-
 ImagePlace placeOfImage(int partIndex, uint32_t imageBase, const QByteArray &image)
 {
     ImagePlace place;
     if (GetPartFlashKiB(partIndex) == 0) {
-        place.inside = imageBase == 0 || imageBase == EXTERNAL_FLASH_START;
+        const uint32_t external = GetPartExternalFlashStart(partIndex);
+        place.inside = external != 0 && (imageBase == 0 || imageBase == external);
         place.bankStart = imageBase;
         return place;
     }

@@ -19,6 +19,6 @@ struct ImagePlace {
 };
 
 // partIndex's catalogue row, imageBase and the image's length. Parts without on-chip flash
-// whose loader writes the NOR flash on external bank 0 take images at 0x80000000 (or at 0,
-// read as relative to that bank).
+// whose loader writes a NOR flash on the board take images at the catalogue's external flash
+// start (or at 0, read as relative to it).
 ImagePlace placeOfImage(int partIndex, uint32_t imageBase, const QByteArray &image);

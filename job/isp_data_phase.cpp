@@ -31,17 +31,18 @@ struct UuBlock {
     unsigned long sum = 0;
 };
 
-void sendLines(ISP_thread &job, const UuBlock &block)
+void sendLine(ISP_thread &job, const char *line, bool drainFirst)
 {
     char reply[128];
-    for (int i = 0; i < block.count; ++i) {
+    if (drainFirst)
         job.drainInput();
-        job.sendText(block.lines[i]);
-        receiveReply(job, reply, 1);  // the echo; a garbled line shows in the checksum
-    }
+    job.sendText(line);
+    receiveReply(job, reply, 1);  // the echo; a garbled line shows in the checksum
 }
 
-int closeBlock(ISP_thread &job, UuBlock &block, int failedCode)
+// Sends the block's checksum until the bootloader accepts it; each refusal (RESEND, a garbled
+// answer or silence) is followed by the block's lines once more, as the rules say.
+int closeBlock(ISP_thread &job, UuBlock &block, int failedCode, const UuDataRules &rules)
 {
     char reply[128];
     char checksum[32];
@@ -57,25 +58,30 @@ int closeBlock(ISP_thread &job, UuBlock &block, int failedCode)
             block.sum = 0;
             return JOB_OK;
         }
+        if (attempt == CHECKSUM_ATTEMPTS && !rules.resendAfterLastRefusal)
+            return failedCode;
+        for (int i = 0; i < block.count; ++i)
+            sendLine(job, block.lines[i], rules.drainBeforeResentLines);
         if (attempt == CHECKSUM_ATTEMPTS)
             return failedCode;
-        sendLines(job, block);
     }
 }
 
 }  // namespace
 
-int sendUuData(ISP_thread &job, const unsigned char *data, int size, int failedCode)
+int sendUuData(ISP_thread &job, const unsigned char *data, int size, const UuDataRules &rules)
 {
     UuBlock block;
     for (int start = 0; start < size; start += UU_LINE_BYTES) {
         const int count = std::min(UU_LINE_BYTES, size - start);
         for (int i = 0; i < count; ++i)
             block.sum += data[start + i];
-        uuEncodeLine(data + start, count, block.lines[block.count++]);
-        if (block.count == LINES_PER_CHECKSUM || start + count == size) {
-            sendLines(job, block);
-            if (const int rc = closeBlock(job, block, failedCode))
+        char *line = block.lines[block.count++];
+        uuEncodeLine(data + start, count, line);
+        sendLine(job, line, true);
+        const bool full = block.count == LINES_PER_CHECKSUM;
+        if (full || start + count == size) {
+            if (const int rc = closeBlock(job, block, full ? rules.failedCode : rules.shortBlockFailedCode, rules))
                 return rc;
         }
     }

@@ -6,34 +6,6 @@
 
 namespace {
 
-// The loaders the host carries, by the name the family traits give them.
-struct CarriedLoader {
-    RamLoaderId id;
-    const LoaderImage *image;
-};
-const CarriedLoader carriedLoaders[] = {
-    {RAM_LOADER_ARM7, &armLoader},
-    {RAM_LOADER_LPC43XX, &thumbLoader},
-    {RAM_LOADER_LPC17XX, &lpc17Loader},
-    {RAM_LOADER_LPC11XX, &lpc11Loader},
-};
-
-const LoaderImage *carriedLoader(RamLoaderId id)
-{
-    for (const CarriedLoader &loader : carriedLoaders) {
-        if (loader.id == id)
-            return loader.image;
-    }
-    return nullptr;
-}
-
-// Flashless LPC2xxx parts whose board carries the parallel NOR flash the ARM loader programs
-// on external memory bank 0 (LPC2210 and LPC2220).
-bool hasExternalFlash(uint32_t partId)
-{
-    return partId == 0x0301FF12 || partId == 0x0301FF32;
-}
-
 // The SRAM block that W writes to and the loaders run in, after the catalogue's local RAM.
 uint64_t localRamEnd(int partIndex)
 {
@@ -54,11 +26,9 @@ const LoaderImage *fittingLoader(int partIndex)
     const LoaderImage *loader = carriedLoader(GetPartTraits(partIndex).ramLoader);
     if (!loader || !loaderFitsRam(*loader, partIndex))
         return nullptr;
-    // The loaders' own part tables leave out parts they cannot serve (other UART pins or clock
-    // blocks).
-    if (!loaderKnowsPart(*loader, lpcPartTable[partIndex].partId))
+    if (!loader->servesPart(lpcPartTable[partIndex].partId))
         return nullptr;
-    if (GetPartFlashKiB(partIndex) == 0 && !hasExternalFlash(lpcPartTable[partIndex].partId))
+    if (GetPartFlashKiB(partIndex) == 0 && GetPartExternalFlashStart(partIndex) == 0)
         return nullptr;
     return loader;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "job/error_codes.h"
+#include "job/isp_data_phase.h"
 #include "job/isp_reply.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
@@ -14,50 +15,18 @@
 namespace {
 
 constexpr int ISP_TIMEOUT_MS = 2000;
-constexpr int LINES_PER_CHECKSUM = 20;  // NXP ISP: a checksum after every 20 data lines
 constexpr int PAD_UNIT = 4 * UU_LINE_BYTES;  // lines go in groups of four (180 bytes)
-constexpr int CHECKSUM_ATTEMPTS = 3;
 constexpr unsigned char PAD_BYTE = 0xFF;
 
-// The lines sent since the last accepted checksum, kept so the block can be sent again.
-struct LineBlock {
-    char lines[LINES_PER_CHECKSUM][UU_LINE_CHARS + 1];
-    int count = 0;
-    unsigned long sum = 0;
-};
+// A refused block's lines go once more after the third refusal too, without draining between
+// them; the last block, when shorter than 20 lines, has a code of its own.
+constexpr UuDataRules LOADER_LINES = {ERR_LOADER_CRC, ERR_LOADER_CRC_LAST, true, false};
 
 void receiveReply(ISP_thread &job, char (&reply)[128], int lineCount)
 {
     int received = 0;
     memset(reply, 0, sizeof reply);
     job.receiveLines(reply, sizeof reply - 1, &received, lineCount, ISP_TIMEOUT_MS);
-}
-
-// Sends the block's checksum until the bootloader accepts it; each refusal (RESEND, a garbled
-// answer or silence) is followed by the block's lines once more, the third one too.
-int exchangeChecksum(ISP_thread &job, LineBlock &block, int errorCode)
-{
-    char reply[128];
-    char checksum[32];
-    char accepted[40];
-    snprintf(checksum, sizeof checksum, "%lu\r\n", block.sum);
-    snprintf(accepted, sizeof accepted, "%lu\r\nOK\r\n", block.sum);
-    for (int attempt = 1;; ++attempt) {
-        job.drainInput();
-        job.sendText(checksum);
-        receiveReply(job, reply, 2);
-        if (replyIsExactly(reply, accepted)) {
-            block.count = 0;
-            block.sum = 0;
-            return JOB_OK;
-        }
-        for (int i = 0; i < block.count; ++i) {
-            job.sendText(block.lines[i]);
-            receiveReply(job, reply, 1);
-        }
-        if (attempt == CHECKSUM_ATTEMPTS)
-            return errorCode;
-    }
 }
 
 }  // namespace
@@ -82,27 +51,10 @@ int ISP_thread::downloadLoader()
     if (!sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
         return ERR_ISP_WRITE;
 
-    LineBlock block;
-    for (int start = 0; start < padded; start += UU_LINE_BYTES) {
-        unsigned char raw[UU_LINE_BYTES];
-        for (int i = 0; i < UU_LINE_BYTES; ++i) {
-            raw[i] = start + i < size ? bytes[start + i] : PAD_BYTE;
-            block.sum += raw[i];
-        }
-        char *line = block.lines[block.count++];
-        uuEncodeLine(raw, UU_LINE_BYTES, line);
-        drainInput();
-        sendText(line);
-        receiveReply(*this, reply, 1);  // the echo; not judged
-        if (block.count == LINES_PER_CHECKSUM) {
-            if (const int rc = exchangeChecksum(*this, block, ERR_LOADER_CRC))
-                return rc;
-        }
-    }
-    if (block.count > 0) {
-        if (const int rc = exchangeChecksum(*this, block, ERR_LOADER_CRC_LAST))
-            return rc;
-    }
+    std::vector<unsigned char> lines(bytes);
+    lines.resize(size_t(padded), PAD_BYTE);
+    if (const int rc = sendUuData(*this, lines.data(), padded, LOADER_LINES))
+        return rc;
 
     snprintf(command, sizeof command, "G %lu %c\r\n", static_cast<unsigned long>(loader->goAddress),
              loader->thumb ? 'T' : 'A');

@@ -9,6 +9,7 @@
 #include "job/image_place.h"
 #include "job/image_words.h"
 #include "job/isp_reply.h"
+#include "job/isp_sector_command.h"
 #include "job/isp_thread.h"
 
 #include "parts/family_traits.h"
@@ -45,14 +46,10 @@ int eraseEverySector(ISP_thread &job)
     if (!job.sendIspCommand("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
         return ERR_ISP_UNLOCK;
     const FamilyTraits &traits = GetPartTraits(job.partIndex);
-    const bool banked = traits.secondBankStart != 0;
     const int last = GetPartSectorCount(job.partIndex) - 1;
-    for (int bank = 0; bank < (banked ? 2 : 1); ++bank) {
+    for (int bank = 0; bank < (traits.bankArgument ? 2 : 1); ++bank) {
         for (char letter : {'P', 'E'}) {
-            if (banked)
-                snprintf(command, sizeof command, "%c 0 %d %d\r\n", letter, last, bank);
-            else
-                snprintf(command, sizeof command, "%c 0 %d\r\n", letter, last);
+            formatSectorCommand(command, sizeof command, letter, 0, last, bank, job.partIndex);
             if (job.sendIspCommand(command, reply, sizeof reply, letter == 'E' ? ERASE_TIMEOUT_MS : ISP_TIMEOUT_MS))
                 continue;
             if (refusedForProtection(reply, command)) {

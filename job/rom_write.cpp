@@ -12,6 +12,7 @@
 #include "job/error_codes.h"
 #include "job/image_place.h"
 #include "job/isp_data_phase.h"
+#include "job/isp_sector_command.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 
@@ -72,29 +73,32 @@ struct Piece {
     QByteArray bytes;  // one copy size, the image's bytes and erased flash behind them
 };
 
-// W to the buffer, the data phase, P of the piece's sector, C into the flash.
+// A block's lines go again only while a further checksum attempt follows, each after a drain.
+// Data the ROM does not take fail the write command they belong to.
+constexpr UuDataRules ROM_WRITE_LINES = {ERR_ISP_WRITE, ERR_ISP_WRITE, false, true};
+
+// W to the buffer, the data phase, P of the piece's sector, C into the flash. A refusal ends
+// with the ROM command's own code: W and its data, and C (the copy writes the flash), 0x7001;
+// P 0x7002.
 int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer &buffer, const Piece &piece)
 {
     char text[64];
     snprintf(text, sizeof text, "W %lu %d\r\n", static_cast<unsigned long>(buffer.address), buffer.copySize);
     if (!command(job, text))
-        return ERR_FAST_HEADER;
+        return ERR_ISP_WRITE;
     const auto *data = reinterpret_cast<const unsigned char *>(piece.bytes.constData());
     const int rc = traits.dataPhase == ISP_DATA_BINARY
-                       ? sendBinaryData(job, data, buffer.copySize, ERR_FAST_DATA)
-                       : sendUuData(job, data, buffer.copySize, ERR_FAST_DATA);
+                       ? sendBinaryData(job, data, buffer.copySize, ERR_ISP_WRITE)
+                       : sendUuData(job, data, buffer.copySize, ROM_WRITE_LINES);
     if (rc != 0)
         return rc;
-    if (traits.secondBankStart != 0)
-        snprintf(text, sizeof text, "P %d %d %d\r\n", piece.sector, piece.sector, piece.bank);
-    else
-        snprintf(text, sizeof text, "P %d %d\r\n", piece.sector, piece.sector);
+    formatSectorCommand(text, sizeof text, 'P', piece.sector, piece.sector, piece.bank, job.partIndex);
     if (!command(job, text))
-        return ERR_FAST_DATA;
+        return ERR_ISP_PREPARE;
     job.flashWritten = true;  // from here on the flash may hold part of this image
     snprintf(text, sizeof text, "C %lu %lu %d\r\n", static_cast<unsigned long>(piece.flashAddress),
              static_cast<unsigned long>(buffer.address), buffer.copySize);
-    return command(job, text) ? JOB_OK : ERR_FAST_DATA;
+    return command(job, text) ? JOB_OK : ERR_ISP_WRITE;
 }
 
 }  // namespace

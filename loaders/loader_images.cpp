@@ -4,7 +4,7 @@
 #include "loaders/arm/arm_loader_image.h"
 #include "loaders/cortexm/lpc11_loader_image.h"
 #include "loaders/cortexm/lpc17_loader_image.h"
-#include "loaders/thumb/thumb_loader_image.h"
+#include "loaders/lpc43xx/lpc43_loader_image.h"
 
 extern "C" {
 #include "loaders/arm/lpc2xxx_clock_plan.h"
@@ -15,6 +15,12 @@ extern "C" {
 }
 
 namespace {
+
+bool armServesPart(uint32_t partId) { return lpc2xxx_find_part(partId) != nullptr; }
+bool lpc17ServesPart(uint32_t partId) { return lpc17xx_find_part(partId) != nullptr; }
+bool lpc11ServesPart(uint32_t partId) { return lpc11xx_find_part(partId) != nullptr; }
+// Any LPC43xx/18xx part with flash: the family traits send no other part here.
+bool anyPart(uint32_t) { return true; }
 
 bool armServesCrystal(uint32_t partId, uint32_t crystalKhz)
 {
@@ -50,42 +56,44 @@ uint32_t wordAt(const std::vector<unsigned char> &bytes, int offset)
 }  // namespace
 
 const LoaderImage armLoader = {
+    RAM_LOADER_ARM7,
     arm_loader_image,        ARM_LOADER_IMAGE_SIZE, ARM_LOADER_WRITE_ADDRESS,
     ARM_LOADER_GO_ADDRESS,   ARM_LOADER_THUMB != 0, ARM_LOADER_PARAMS_OFFSET,
-    arm_loader_provenance,   armServesCrystal,
+    arm_loader_provenance,   armServesPart,         armServesCrystal,
     ARM_LOADER_RAM_END,       ARM_LOADER_STACK_TOP,     ARM_LOADER_STACK_BYTES,
 };
 
-const LoaderImage thumbLoader = {
-    thumb_loader_image,      THUMB_LOADER_IMAGE_SIZE, THUMB_LOADER_WRITE_ADDRESS,
-    THUMB_LOADER_GO_ADDRESS, THUMB_LOADER_THUMB != 0, THUMB_LOADER_PARAMS_OFFSET,
-    thumb_loader_provenance, anyCrystal,
-    THUMB_LOADER_RAM_END,       THUMB_LOADER_STACK_TOP,     THUMB_LOADER_STACK_BYTES,
+const LoaderImage lpc43Loader = {
+    RAM_LOADER_LPC43XX,
+    lpc43_loader_image,      LPC43_LOADER_IMAGE_SIZE, LPC43_LOADER_WRITE_ADDRESS,
+    LPC43_LOADER_GO_ADDRESS, LPC43_LOADER_THUMB != 0, LPC43_LOADER_PARAMS_OFFSET,
+    lpc43_loader_provenance, anyPart,               anyCrystal,
+    LPC43_LOADER_RAM_END,       LPC43_LOADER_STACK_TOP,     LPC43_LOADER_STACK_BYTES,
 };
 
 const LoaderImage lpc17Loader = {
+    RAM_LOADER_LPC17XX,
     lpc17_loader_image,      LPC17_LOADER_IMAGE_SIZE, LPC17_LOADER_WRITE_ADDRESS,
     LPC17_LOADER_GO_ADDRESS, LPC17_LOADER_THUMB != 0, LPC17_LOADER_PARAMS_OFFSET,
-    lpc17_loader_provenance, lpc17ServesCrystal,
+    lpc17_loader_provenance, lpc17ServesPart,       lpc17ServesCrystal,
     LPC17_LOADER_RAM_END,       LPC17_LOADER_STACK_TOP,     LPC17_LOADER_STACK_BYTES,
 };
 
 const LoaderImage lpc11Loader = {
+    RAM_LOADER_LPC11XX,
     lpc11_loader_image,      LPC11_LOADER_IMAGE_SIZE, LPC11_LOADER_WRITE_ADDRESS,
     LPC11_LOADER_GO_ADDRESS, LPC11_LOADER_THUMB != 0, LPC11_LOADER_PARAMS_OFFSET,
-    lpc11_loader_provenance, lpc11ServesCrystal,
+    lpc11_loader_provenance, lpc11ServesPart,       lpc11ServesCrystal,
     LPC11_LOADER_RAM_END,       LPC11_LOADER_STACK_TOP,     LPC11_LOADER_STACK_BYTES,
 };
 
-bool loaderKnowsPart(const LoaderImage &loader, uint32_t partId)
+const LoaderImage *carriedLoader(RamLoaderId id)
 {
-    if (&loader == &armLoader)
-        return lpc2xxx_find_part(partId) != nullptr;
-    if (&loader == &lpc17Loader)
-        return lpc17xx_find_part(partId) != nullptr;
-    if (&loader == &lpc11Loader)
-        return lpc11xx_find_part(partId) != nullptr;
-    return true;
+    for (const LoaderImage *loader : {&armLoader, &lpc43Loader, &lpc17Loader, &lpc11Loader}) {
+        if (loader->id == id)
+            return loader;
+    }
+    return nullptr;
 }
 
 int loaderSize(const LoaderImage &loader) { return loader.size; }

@@ -13,12 +13,12 @@ enum IspDataPhase {
 };
 
 // The RAM loaders the host carries (loaders/). RAM_LOADER_NONE: the family is programmed
-// through the ROM's own W/P/C commands. A new loader gets a value here, an entry in
-// job/loader_choice.cpp that names its image, and its family's row below.
+// through the ROM's own W/P/C commands. A new loader gets a value here, which its image in
+// loaders/loader_images.cpp carries, and its family's row below.
 enum RamLoaderId {
     RAM_LOADER_NONE = 0,
     RAM_LOADER_ARM7,    // armLoader: LPC21xx/22xx/23xx/24xx, ARM state
-    RAM_LOADER_LPC43XX, // thumbLoader: LPC43xx (Cortex-M4) and LPC18xx (Cortex-M3)
+    RAM_LOADER_LPC43XX, // lpc43Loader: LPC43xx (Cortex-M4) and LPC18xx (Cortex-M3)
     RAM_LOADER_LPC17XX, // lpc17Loader: LPC1752..1769
     RAM_LOADER_LPC11XX, // lpc11Loader: LPC111x, LPC11Cxx, LPC1313/1343
 };
@@ -27,6 +27,9 @@ struct FamilyTraits {
     int series;                  // an LpcSeries value
     uint32_t flashStart;         // address of sector 0 (bank A on two-bank parts)
     uint32_t secondBankStart;    // bank B; 0 for parts with one flash array
+    // Sector numbers count within a bank: the ROM's P and E take the bank as a further number,
+    // and our loader is told which bank the blocks go to.
+    bool bankArgument;
     int vectorChecksumSlot;      // image offset of the word that makes the eight vectors sum to 0
     IspDataPhase dataPhase;
     uint32_t ramStart;           // the RAM block that W writes to (its size: localRamKiB)

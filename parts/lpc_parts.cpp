@@ -100,9 +100,10 @@ const int32_t sectors8x8K7x64KB[16] = {
 // SRAM (+ 2 kB USB SRAM), LPC11U2x/3x and LPC11E1x/3x 6 or 8 kB main SRAM beside their USB SRAM and
 // SRAM1, LPC1114/203 4 kB, LPC1224 4 kB and LPC1225/6/7 8 kB (LPC122x data sheet), LPC17xx local
 // SRAM beside the AHB SRAM, LPC2xxx local SRAM beside the USB/Ethernet RAM; the flashless
-// LPC18xx/43xx have at least the 32 KiB written here.
+// LPC18xx/43xx have at least the 32 KiB written here; external flash: externalFlashStart
+// (lpc_parts.h), written only on the LPC2210 and LPC2220 (their static memory bank 0), 0 elsewhere.
 const LpcPartInfo lpcPartTable[LPC_PART_ROWS] = {
-    // row     partId      id2   flag  partName                        flash  ram  sect  copy  sectorSizes            family          local  series
+    // row     partId      id2   flag  partName                        flash  ram  sect  copy  sectorSizes            family          local  series          external flash
     /*   0 */ {0x00000000, 0x00, 0,    nullptr,                            0,   0,    0,    0, nullptr,               FAMILY_NONE,       0, SERIES_NONE},
     /*   1 */ {0x00008100, 0x00, 0,    "810M021FN8",                       4,   1,    4,  256, sectors16x1K,          FAMILY_LPC8XX,     1, SERIES_LPC8XX},
     /*   2 */ {0x00008110, 0x00, 0,    "811M001FDH16",                     8,   2,    8, 1024, sectors16x1K,          FAMILY_LPC8XX,     2, SERIES_LPC8XX},
@@ -250,8 +251,8 @@ const LpcPartInfo lpcPartTable[LPC_PART_ROWS] = {
     /* 144 */ {0x0402FF23, 0x00, 0,    "2146",                           256,  40,   15, 4096, sectors8x4K14x32K6x4K, FAMILY_LPC2XXX,   32, SERIES_LPC21XX},
     /* 145 */ {0x0402FF25, 0x00, 0,    "2148",                           512,  40,   27, 4096, sectors8x4K14x32K6x4K, FAMILY_LPC2XXX,   32, SERIES_LPC21XX},
     /* 146 */ {0x0301FF13, 0x00, 0,    "2194",                           256,  16,   17, 8192, sectors8x8K2x64K7x8K,  FAMILY_LPC2XXX,   16, SERIES_LPC21XX},
-    /* 147 */ {0x0301FF12, 0x00, 0,    "2210",                             0,  16,    0, 8192, sectors15x8KB,         FAMILY_LPC2XXX,   16, SERIES_LPC21XX},
-    /* 148 */ {0x0301FF32, 0x00, 0,    "2220",                             0,  64,    0, 8192, sectors15x8KB,         FAMILY_LPC2XXX,   64, SERIES_LPC21XX},
+    /* 147 */ {0x0301FF12, 0x00, 0,    "2210",                             0,  16,    0, 8192, sectors15x8KB,         FAMILY_LPC2XXX,   16, SERIES_LPC21XX, 0x80000000},
+    /* 148 */ {0x0301FF32, 0x00, 0,    "2220",                             0,  64,    0, 8192, sectors15x8KB,         FAMILY_LPC2XXX,   64, SERIES_LPC21XX, 0x80000000},
     /* 149 */ {0x0401FF12, 0x00, 0,    "2212",                           128,  16,   15, 8192, sectors15x8KB,         FAMILY_LPC2XXX,   16, SERIES_LPC21XX},
     /* 150 */ {0x0601FF13, 0x00, 0,    "2214",                           256,  16,   17, 8192, sectors8x8K2x64K7x8K,  FAMILY_LPC2XXX,   16, SERIES_LPC21XX},
     /* 151 */ {0x0401FF13, 0x00, 0,    "2292",                           256,  16,   17, 8192, sectors8x8K2x64K7x8K,  FAMILY_LPC2XXX,   16, SERIES_LPC21XX},
@@ -415,4 +416,9 @@ int GetPartLocalRamKiB(int index)
 int GetPartSeries(int index)
 {
     return lpcPartTable[index].series;
+}
+
+uint32_t GetPartExternalFlashStart(int index)
+{
+    return lpcPartTable[index].externalFlashStart;
 }

@@ -47,6 +47,9 @@ struct LpcPartInfo {
     // Less than ramKiB where the part has further blocks (USB, Ethernet, AHB SRAM).
     int32_t localRamKiB;
     int32_t series;           // an LpcSeries value
+    // Parts without on-chip flash whose board carries a NOR flash our ARM loader programs: the
+    // address of that flash (the external memory bank 0). 0 where there is none to program.
+    uint32_t externalFlashStart = 0;
 };
 
 constexpr int LPC_PART_ROWS = 191;  // row 0 (no part) and rows 1 to 190
@@ -74,3 +77,4 @@ int GetPartSectorCount(int index);
 int GetPartRamKiB(int index);
 int GetPartLocalRamKiB(int index);
 int GetPartSeries(int index);
+uint32_t GetPartExternalFlashStart(int index);

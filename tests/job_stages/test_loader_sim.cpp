@@ -60,7 +60,7 @@ void LoaderSim::download_data()
     const int armLines = paddedSize(armLoader) / 45;
     const int armLastBlock = armLines % 20 ? armLines % 20 : 20;
     QTest::newRow("ARM loader") << "lpc2148" << "" << 0 << 0 << 0 << true;
-    QTest::newRow("Thumb loader") << "lpc4357" << "" << 0 << 0 << 0 << true;
+    QTest::newRow("LPC43xx loader") << "lpc4357" << "" << 0 << 0 << 0 << true;
     QTest::newRow("RESEND once, then OK") << "lpc2148" << "resend=1:1" << 0 << 20 << 1 << true;
     QTest::newRow("first block refused three times")
         << "lpc2148" << "resend=3:1" << 0x4001 << 20 * 3 - (armLines - 20) << 3 - (armLines + 19) / 20 << false;
@@ -81,7 +81,7 @@ void LoaderSim::download()
     QFETCH(int, extraChecksums);
     QFETCH(bool, started);
 
-    const LoaderImage &loader = model == "lpc4357" ? thumbLoader : armLoader;
+    const LoaderImage &loader = model == "lpc4357" ? lpc43Loader : armLoader;
     const int lines = paddedSize(loader) / 45;
     SimRig rig;
     QVERIFY(rig.start(model, fault.isEmpty() ? QStringList() : QStringList{"--fault", fault}));

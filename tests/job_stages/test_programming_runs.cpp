@@ -121,7 +121,7 @@ void ProgrammingRuns::run_data()
     lpc1825.simArgs = QStringList{"--flash-config", "22"};
     lpc1825.mustSend = QStringList{"P 0 12 0", "E 0 12 0"};
     QTest::newRow("LPC1825, 2 x 384 KiB, bank A") << lpc1825;
-    // The Thumb loader answers on the USART whose pins the ROM set up, whichever the boot pins chose.
+    // The LPC43xx/18xx loader answers on the USART whose pins the ROM set up, whichever the boot pins chose.
     RunCase usart0 = rom("lpc4357", bankA, 9000, 0x1C, "bankA");
     usart0.simArgs = QStringList{"--isp-uart", "0"};
     QTest::newRow("LPC4357 bank A, ISP on USART0") << usart0;
@@ -332,23 +332,24 @@ void ProgrammingRuns::run()
     }
 }
 
-// A ROM write that fails ends with the download stage's codes, and since the piece with the
-// vector table goes last, the chip is left without a valid-looking program.
+// A ROM write that fails ends with the refused ROM command's code (W, its data and C 0x7001, P
+// 0x7002), and since the piece with the vector table goes last, the chip is left without a
+// valid-looking program.
 void ProgrammingRuns::romWriteFails_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<int>("code");
-    QTest::newRow("W refused") << "lpc2103" << QStringList{"--fault", "refuse=W:5"} << 0x6002;
-    QTest::newRow("checksum refused three times") << "lpc2103" << QStringList{"--fault", "resend=3:2"} << 0x6003;
+    QTest::newRow("W refused") << "lpc2103" << QStringList{"--fault", "refuse=W:5"} << 0x7001;
+    QTest::newRow("checksum refused three times") << "lpc2103" << QStringList{"--fault", "resend=3:2"} << 0x7001;
     // Commands 1 to 8 are the handshake, K, J, the protection probe M, U, and the erase's P and
     // E; then W, P, C.
-    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=10:9"} << 0x6003;
-    QTest::newRow("C refused") << "lpc2103" << QStringList{"--fault", "refuse=C:10"} << 0x6003;
+    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=10:9"} << 0x7002;
+    QTest::newRow("C refused") << "lpc2103" << QStringList{"--fault", "refuse=C:10"} << 0x7001;
     // Binary data have no checksum; the ROM's echo of them shows a byte garbled on its way in
     // (byte 600 lies in the first piece's data, after about 90 bytes of commands).
     QTest::newRow("LPC812, a data byte garbled: the echo differs")
-        << "lpc812" << QStringList{"--fault", "corrupt-in=600"} << 0x6003;
+        << "lpc812" << QStringList{"--fault", "corrupt-in=600"} << 0x7001;
 }
 
 void ProgrammingRuns::romWriteFails()

@@ -28,7 +28,7 @@ fi
 
 status=0
 for array in arm/arm_loader_image.c arm/arm_loader_image.h \
-             thumb/thumb_loader_image.c thumb/thumb_loader_image.h \
+             lpc43xx/lpc43_loader_image.c lpc43xx/lpc43_loader_image.h \
              cortexm/lpc17_loader_image.c cortexm/lpc17_loader_image.h \
              cortexm/lpc11_loader_image.c cortexm/lpc11_loader_image.h; do
     if ! cmp -s "$out/$(basename "$array")" "$loaders/$array"; then

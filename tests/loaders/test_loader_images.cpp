@@ -49,7 +49,7 @@ void LoaderImages::placementAndSize_data()
     // The ARM loader's image, .bss (with the 8 KiB block) and stacks share 0x40000300..
     // 0x40003EE0; its linker script checks the sum, this the part that is sent.
     QTest::newRow("arm") << &armLoader << 0x40000300u << 0x40000300u << false << 5040;
-    QTest::newRow("thumb") << &thumbLoader << 0x10000300u << 0x100004B0u << true << 4860;
+    QTest::newRow("thumb") << &lpc43Loader << 0x10000300u << 0x100004B0u << true << 4860;
     // Image, .bss and stack below 0x10001EE0 (LPC11xx) or 0x10003EE0 (LPC17xx): their linker
     // scripts check the sum.
     QTest::newRow("lpc17") << &lpc17Loader << 0x10000300u << 0x10000300u << true << 4500;
@@ -72,6 +72,8 @@ void LoaderImages::placementAndSize()
     const int padded = (loaderSize(*loader) + 179) / 180 * 180;
     QVERIFY2(padded <= paddedLimit, qPrintable(QString("padded size %1").arg(padded)));
     QVERIFY(loader->provenance && *loader->provenance);
+    // The family traits reach each image by the id it carries.
+    QCOMPARE(carriedLoader(loader->id), loader);
 }
 
 void LoaderImages::armStartsWithVectorTable()
@@ -91,13 +93,13 @@ void LoaderImages::thumbVectorTableIsValid()
 {
     uint32_t sum = 0;
     for (int i = 0; i < 8; i++)
-        sum += word(thumbLoader, i);
+        sum += word(lpc43Loader, i);
     QCOMPARE(sum, 0u);
-    QCOMPARE(word(thumbLoader, 0), 0x20001380u);
-    QCOMPARE(word(thumbLoader, 1), thumbLoader.goAddress | 1u);
+    QCOMPARE(word(lpc43Loader, 0), 0x20001380u);
+    QCOMPARE(word(lpc43Loader, 1), lpc43Loader.goAddress | 1u);
     for (int i = 2; i < 7; i++) {
-        QVERIFY(inside(thumbLoader, word(thumbLoader, i) & ~1u));
-        QCOMPARE(word(thumbLoader, i) & 1u, 1u);
+        QVERIFY(inside(lpc43Loader, word(lpc43Loader, i) & ~1u));
+        QCOMPARE(word(lpc43Loader, i) & 1u, 1u);
     }
 }
 
@@ -122,7 +124,7 @@ void LoaderImages::crystalIsPatchedIntoParameterBlock_data()
 {
     QTest::addColumn<const LoaderImage *>("loader");
     QTest::newRow("arm") << &armLoader;
-    QTest::newRow("thumb") << &thumbLoader;
+    QTest::newRow("thumb") << &lpc43Loader;
     QTest::newRow("lpc17") << &lpc17Loader;
     QTest::newRow("lpc11") << &lpc11Loader;
 }

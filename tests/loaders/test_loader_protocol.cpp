@@ -16,7 +16,7 @@ extern "C" {
 #include "loaders/common/iap.h"
 #include "loaders/common/uart_divisor.h"
 #include "loaders/cortexm/cortexm_parts.h"
-#include "loaders/thumb/lpc43xx_banks.h"
+#include "loaders/lpc43xx/lpc43xx_banks.h"
 }
 
 namespace {

@@ -115,7 +115,7 @@ private slots:
                                      << QList<int>{int(svd::Family::LPC17XX)};
         QTest::newRow("lpc11Loader") << (cortexm + QStringList{"cortexm/lpc11xx_port.c"})
                                      << QList<int>{int(svd::Family::LPC11XX), int(svd::Family::LPC13XX)};
-        QTest::newRow("thumbLoader") << QStringList{"thumb/thumb_loader.c", "thumb/lpc43xx.h"}
+        QTest::newRow("lpc43Loader") << QStringList{"lpc43xx/lpc43_loader.c", "lpc43xx/lpc43xx.h"}
                                      << QList<int>{int(svd::Family::LPC43XX), int(svd::Family::LPC18XX)};
     }
     void inTable()

@@ -245,7 +245,7 @@ void UartDivisor::lpc17xxPlans()
 // The faster line speeds each loader may be asked for, from the UART clock it runs at: the
 // ARM loader's cclk from its clock plan (integer divisor only on the LPC21xx without FDR), the
 // LPC17xx loader's cclk from its plan, and the IRC made faster by a PLL for the UART alone:
-// 96 MHz in the Thumb loader, 48 MHz in the LPC11xx/13xx loader (the 12 MHz IRC itself when
+// 96 MHz in the LPC43xx/18xx loader, 48 MHz in the LPC11xx/13xx loader (the 12 MHz IRC itself when
 // the PLL does not lock). What a loader accepts must come within 2 % in the registers it would set; what
 // it refuses is listed so that a change in the search shows up here.
 void UartDivisor::fastSpeeds_data()
@@ -268,14 +268,14 @@ void UartDivisor::fastSpeeds_data()
             << 0u << int(LPC23_PCLKSEL) << crystal << true << all << all;
         QTest::newRow(qPrintable("lpc17Loader" + xtal)) << 0u << 99 << crystal << true << all << all;
     }
-    QTest::newRow("thumbLoader, 96 MHz") << 96000u << -1 << 0u << true << all << all;
+    QTest::newRow("lpc43Loader, 96 MHz") << 96000u << -1 << 0u << true << all << all;
     QTest::newRow("lpc11Loader, 48 MHz") << 48000u << -1 << 0u << true << all << all;
     QTest::newRow("either, 12 MHz IRC without the PLL") << 12000u << -1 << 0u << true << all
                                                         << QList<uint>{230400};
     // The host's ladder above 921600 (job/fast_speed.cpp), from a 12 MHz crystal.
     const QList<uint> ladder = {1000000, 1250000, 1500000, 1875000, 2000000, 3000000};
     QTest::newRow("ladder: lpc17Loader at 96 MHz") << 0u << 99 << 12000u << true << ladder << ladder;
-    QTest::newRow("ladder: thumbLoader, 96 MHz") << 96000u << -1 << 0u << true << ladder << ladder;
+    QTest::newRow("ladder: lpc43Loader, 96 MHz") << 96000u << -1 << 0u << true << ladder << ladder;
     QTest::newRow("ladder: lpc11Loader, 48 MHz") << 48000u << -1 << 0u << true << ladder
                                                  << QList<uint>{1000000, 1500000, 3000000};
     QTest::newRow("ladder: armLoader LPC214x, 60 MHz") << 0u << int(LPC21_VPB_FDR) << 12000u << true << ladder

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: GPL-2.0-or-later */
-/* Thumb loader: linked to run where ISP "W" puts it; no relocation. */
+/* LPC43xx/18xx loader: linked to run where ISP "W" puts it; no relocation. */
 ENTRY(reset_entry)
 __image_start = 0x10000300;
 
@@ -47,5 +47,5 @@ SECTIONS
     /DISCARD/ : { *(.ARM.exidx* .ARM.extab* .comment .note* .ARM.attributes) }
 }
 
-ASSERT(reset_entry == ORIGIN(ram) + RESET_OFFSET, "Thumb loader reset entry must be at 0x100004B0")
-ASSERT(__image_end - ORIGIN(ram) <= 4860, "Thumb loader larger than the 4860 bytes sent")
+ASSERT(reset_entry == ORIGIN(ram) + RESET_OFFSET, "LPC43xx/18xx loader reset entry must be at 0x100004B0")
+ASSERT(__image_end - ORIGIN(ram) <= 4860, "LPC43xx/18xx loader larger than the 4860 bytes sent")

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-/* Start-up of the Thumb loader. The vector table itself is built in thumb_loader.ld, which
+/* Start-up of the LPC43xx/18xx loader. The vector table itself is built in lpc43_loader.ld, which
  * knows the final addresses and so can fill in the checksum word. */
     .syntax unified
     .cpu cortex-m3

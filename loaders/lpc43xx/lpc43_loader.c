@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-/* Thumb RAM loader for the LPC43xx (Cortex-M4) and the LPC18xx (Cortex-M3). Built for the
+/* RAM loader for the LPC43xx (Cortex-M4) and the LPC18xx (Cortex-M3). Built for the
  * Cortex-M3, so that it holds no instruction the M3 lacks; the M4 runs it as it is. The two
  * families share the memory map, the clock and reset units, the USARTs and the boot ROM.
  *
  * Started by the boot ROM: written with ISP "W 268436224 <padded size>" to 0x10000300 and
  * started with "G 268436656 T", i.e. at the reset entry 0x100004B0, 0x1B0 bytes into the
- * image. The image begins with a Cortex-M vector table (thumb_start.S, thumb_loader.ld):
+ * image. The image begins with a Cortex-M vector table (lpc43_start.S, lpc43_loader.ld):
  * word 0 the stack top 0x20001380, word 1 the reset entry 0x100004B1, words 2..6 a halt loop,
  * word 7 the checksum that makes the eight words add up to 0.
  *

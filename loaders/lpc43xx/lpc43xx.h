@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-/* LPC43xx/LPC18xx registers the Thumb loader touches (UM10503, UM10430). The LPC18xx has the
+/* LPC43xx/LPC18xx registers the LPC43xx/18xx loader touches (UM10503, UM10430). The LPC18xx has the
  * same map with M3 in place of M4 in the names (BASE_M3_CLK, CLK_M3_USARTn). */
 #ifndef LOADER_LPC43XX_H
 #define LOADER_LPC43XX_H
