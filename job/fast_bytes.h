@@ -18,6 +18,14 @@ constexpr char FAST_FRAME = 0x46;
 constexpr char FAST_SYNC = 0x7E;
 constexpr int FAST_SYNC_RUN = 8;  // sync bytes in a row that end the loader's hunt
 constexpr char FAST_CRC = 0x56;
+constexpr char FAST_FRAME_LZ4 = 0x5A;  // a FAST_FRAME whose data are an LZ4 block
+
+// FAST_INFO's flags byte.
+constexpr int FAST_INFO_LZ4 = 0x01;  // the loader decodes FAST_FRAME_LZ4
+
+// The loader reads an LZ4 block into the top of its block buffer, which is its largest frame,
+// 4 bytes and a margin of 1/128 of the frame long, and decodes it in place towards the start.
+constexpr int lz4BufferBytes(int frameBytes) { return frameBytes + 4 + frameBytes / 128; }
 
 // Answers.
 constexpr char FAST_ACK = 0x41;
