@@ -200,10 +200,13 @@ int ISP_thread::fastSendImage()
     const bool wholeBlocks = GetPartFlashKiB(partIndex) != 0;
     // Our loaders take framed blocks, as large as their RAM allows, and pad the last IAP copy
     // themselves; the new boot keeps its two exchanges per block.
-    const int frameBytes = newBoot ? 0 : askFrameBytes(*this);
+    const FrameInfo frames = newBoot ? FrameInfo() : askFrameInfo(*this);
+    const int frameBytes = frames.bytes;
     const int step = frameBytes > 0 ? frameBytes : BLOCK_BYTES;
     if (frameBytes > 0)
-        qDebug() << "fast download: framed blocks of" << frameBytes << "bytes";
+        qDebug() << "fast download: framed blocks of" << frameBytes << "bytes"
+                 << (frames.lz4 ? "(LZ4 where it makes them smaller)" : "(raw: the loader decodes no LZ4)");
+    FrameTally tally;
     const int baud = !useNet && fastBaudInUse > 0 ? fastBaudInUse : int(FAST_START_BAUD);
     const int length = image.size();
     int blankBlocks = 0;
@@ -216,12 +219,15 @@ int ISP_thread::fastSendImage()
         }
         const int rc = frameBytes > 0
                            ? sendFrame(*this, flashOffset + uint32_t(offset), image.constData() + offset,
-                                       qMin(step, length - offset), frameBytes, baud)
+                                       qMin(step, length - offset), frames, baud, &tally)
                            : sendImageBlock(*this, offset, flashOffset, wholeBlocks);
         if (rc)
             return rc;
     }
     if (blankBlocks > 0)
         qDebug() << "fast download: blank blocks not sent:" << blankBlocks;
+    if (tally.compressed > 0)
+        qDebug() << "fast download:" << tally.compressed << "of" << tally.compressed + tally.raw
+                 << "blocks compressed;" << tally.sentBytes << "bytes sent for" << tally.dataBytes;
     return JOB_OK;
 }

@@ -5,6 +5,7 @@
 #include <QDebug>
 
 #include "job/error_codes.h"
+#include "job/fast_compress.h"
 #include "job/isp_thread.h"
 
 #include "loaders/common/fast_protocol.h"
@@ -46,7 +47,7 @@ char awaitAnswer(ISP_thread &job, int timeoutMs)
 // Sends at most one whole block and a run more. false: the loader never answered.
 bool resynchronise(ISP_thread &job, int frameBytes, int baud)
 {
-    const int limit = frameBytes + 11 + 2 * FAST_SYNC_RUN;
+    const int limit = frameBytes + 13 + 2 * FAST_SYNC_RUN;  // 13: the LZ4 frame's header and CRC
     int sent = 0;
     for (int run = 2 * FAST_SYNC_RUN; sent < limit && !job.cancelRequested(); run = qMin(run * 4, 1024)) {
         const QByteArray syncs(run, FAST_SYNC);
@@ -68,7 +69,7 @@ bool resynchronise(ISP_thread &job, int frameBytes, int baud)
 
 }  // namespace
 
-int askFrameBytes(ISP_thread &job)
+FrameInfo askFrameInfo(ISP_thread &job)
 {
     char reply[128] = {};
     int received = 0;
@@ -84,26 +85,52 @@ int askFrameBytes(ISP_thread &job)
     }
     const int kib = uint8_t(reply[0]);
     if (received >= 3 && reply[2] == FAST_ACK && kib >= 4 && kib <= 63 && kib % 4 == 0)
-        return kib * 1024;
+        return {kib * 1024, (uint8_t(reply[1]) & FAST_INFO_LZ4) != 0};
     job.sleepMs(SETTLE_MS);
     job.drainInput();
-    return 0;
+    return {};
 }
 
-int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, int frameBytes, int baud)
+namespace {
+
+// The header (command, offset, stored length, [decoded length,] its CRC-16), the block's bytes
+// and the CRC-16 of the decoded data.
+QByteArray buildFrame(uint32_t at, const char *data, int length, const QByteArray &lz4)
 {
+    const bool compressed = !lz4.isEmpty();
+    const int stored = compressed ? lz4.size() : length;
     QByteArray frame;
-    frame.reserve(length + 11);
-    const uint16_t field = uint16_t(length + 2);
-    frame.append(FAST_FRAME);
+    frame.reserve(stored + 13);
+    auto append16 = [&frame](uint16_t value) { frame.append(char(value & 0xFF)).append(char(value >> 8)); };
+    frame.append(compressed ? FAST_FRAME_LZ4 : FAST_FRAME);
     for (int i = 0; i < 4; ++i)
         frame.append(char((at >> (8 * i)) & 0xFF));
-    frame.append(char(field & 0xFF)).append(char(field >> 8));
-    const uint16_t headerCrc = ISP_thread::crc16(reinterpret_cast<const uint8_t *>(frame.constData()), 7);
-    frame.append(char(headerCrc & 0xFF)).append(char(headerCrc >> 8));
-    frame.append(data, length);
-    const uint16_t crc = ISP_thread::crc16(reinterpret_cast<const uint8_t *>(data), uint16_t(length));
-    frame.append(char(crc & 0xFF)).append(char(crc >> 8));
+    append16(uint16_t(stored + 2));
+    if (compressed)
+        append16(uint16_t(length));
+    append16(ISP_thread::crc16(reinterpret_cast<const uint8_t *>(frame.constData()), uint16_t(frame.size())));
+    frame.append(compressed ? lz4.constData() : data, stored);
+    append16(ISP_thread::crc16(reinterpret_cast<const uint8_t *>(data), uint16_t(length)));
+    return frame;
+}
+
+}  // namespace
+
+int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, const FrameInfo &info, int baud,
+              FrameTally *tally)
+{
+    const int frameBytes = info.bytes;
+    const QByteArray lz4 = info.lz4 ? compressForLoader(data, length, frameBytes) : QByteArray();
+    bool compressed = !lz4.isEmpty();
+    QByteArray frame = buildFrame(at, data, length, lz4);
+    auto taken = [&] {
+        if (tally) {
+            ++(compressed ? tally->compressed : tally->raw);
+            tally->dataBytes += length;
+            tally->sentBytes += frame.size();
+        }
+        return JOB_OK;
+    };
 
     int failure = ERR_FAST_DATA;
     for (int attempt = 0; attempt < ATTEMPTS && !job.cancelRequested(); ++attempt) {
@@ -112,7 +139,7 @@ int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, int fr
         job.sendBlock(frame.constData(), frame.size());
         const char answer = awaitAnswer(job, lineMs(job, frame.size(), baud) + WRITE_MS);
         if (answer == FAST_ACK)
-            return JOB_OK;
+            return taken();
         if (uint8_t(answer) >= 0x60 && uint8_t(answer) < 0x80)
             return ERR_FAST_DATA;  // the flash itself failed: sending again cannot help
         // Out of range and CRC errors leave the loader at the next command; a refused header
@@ -125,6 +152,13 @@ int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, int fr
         if (!atBoundary && !resynchronise(job, frameBytes, baud)) {
             qDebug() << "fast download: the loader does not answer the sync run";
             return failure;
+        }
+        // A compressed block that failed its CRC may have been garbled on the line, or the
+        // loader's decoder may have failed it: raw it goes through either way.
+        if (compressed && answer == FAST_CRC_ERROR) {
+            qDebug() << "fast download: block at" << Qt::hex << at << Qt::dec << "goes raw from now on";
+            compressed = false;
+            frame = buildFrame(at, data, length, QByteArray());
         }
     }
     return failure;

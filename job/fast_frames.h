@@ -4,16 +4,34 @@
 // round trip through the adapter instead of two. A refused block is read and dropped by the
 // loader; a lost byte or a lost answer ends in a time-out, after which a run of sync bytes
 // finds the block boundary again and the block goes once more.
+// A loader that decodes LZ4 gets each block compressed where that makes it smaller
+// (fast_compress.h); the block's CRC-16 is that of the decoded bytes, so a block that decodes
+// wrong is answered as a CRC error, and it then goes once more raw.
 #pragma once
 #include <cstdint>
 
 class ISP_thread;
 
-// Asks the loader for its largest framed block. 0 when it takes only the one-block-at-a-time
-// protocol (a chip no loader serves answers FAST_REFUSED).
-int askFrameBytes(ISP_thread &job);
+struct FrameInfo {
+    int bytes = 0;     // the largest framed block; 0: only the one-block-at-a-time protocol
+    bool lz4 = false;  // the loader takes LZ4 blocks
+};
+
+// What the job's blocks came to, for the debug output and the benchmark.
+struct FrameTally {
+    int compressed = 0;
+    int raw = 0;
+    int64_t dataBytes = 0;  // image bytes in the blocks taken
+    int64_t sentBytes = 0;  // block bytes sent for them (compressed or raw), the last attempts
+};
+
+// Asks the loader for its largest framed block and whether it decodes LZ4 (a chip no loader
+// serves answers FAST_REFUSED: no frames).
+FrameInfo askFrameInfo(ISP_thread &job);
 
 // Sends one framed block (data without its CRC) until the loader takes it. JOB_OK, or
-// ERR_FAST_HEADER / ERR_FAST_DATA once the attempts are spent; frameBytes is the loader's
-// largest block (for the resynchronisation), baud the line's speed (for the time-outs).
-int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, int frameBytes, int baud);
+// ERR_FAST_HEADER / ERR_FAST_DATA once the attempts are spent; info says what the loader
+// takes (the block size for the resynchronisation), baud is the line's speed (for the
+// time-outs). tally, when given, counts the block.
+int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, const FrameInfo &info, int baud,
+              FrameTally *tally = nullptr);

@@ -16,8 +16,9 @@
  *                                     works. Any other byte there (one garbled on the way)
  *                                     sends the loader back to 115200, where it answers
  *                                     FAST_REFUSED.
- *   'I' FAST_INFO                     the largest FAST_FRAME data in KiB, a flags byte (0),
- *                                     FAST_ACK; the loader is in framed mode from then on
+ *   'I' FAST_INFO                     the largest FAST_FRAME data in KiB, a flags byte
+ *                                     (FAST_INFO_LZ4: FAST_FRAME_LZ4 is served), FAST_ACK;
+ *                                     the loader is in framed mode from then on
  *   'F' FAST_FRAME + offset (4, LE)   one answer once all its bytes are read: FAST_ACK,
  *       + length (2, LE) = data + 2   FAST_OUT_OF_RANGE (the length bytes are read and dropped,
  *       + CRC-16 of the 7 bytes so    so a refused block never reaches the command loop),
@@ -26,6 +27,12 @@
  *         CRC-16, low byte first)     answered FAST_ACK without a second write. A header whose
  *                                     CRC fails: FAST_REFUSED, then the loader drops every
  *                                     byte until FAST_SYNC_RUN FAST_SYNC bytes in a row.
+ *   'Z' FAST_FRAME_LZ4 + offset (4)   as FAST_FRAME, the data an LZ4 block (common/lz4_block.h)
+ *       + length (2, LE) = block + 2  whose decoded bytes are written; the CRC-16 after the
+ *       + decoded length (2, LE)      block is that of the decoded bytes, so a block that does
+ *       + CRC-16 of the 9 bytes so    not decode to them is answered FAST_CRC_ERROR. The block
+ *         far (2, low byte first)     is read into the top of the buffer and decoded in place
+ *       + length bytes (block + CRC)  towards its start (FAST_LZ4_BUFFER_BYTES below).
  *   '~' FAST_SYNC                     no answer; the FAST_SYNC_RUN-th in a row is answered
  *                                     FAST_SYNCED. The host sends them after a time-out or a
  *                                     refused header: a loader still reading a block takes
@@ -53,6 +60,9 @@
 #define FAST_SYNC 0x7Eu
 #define FAST_SYNC_RUN 8u
 #define FAST_CRC 0x56u
+#define FAST_FRAME_LZ4 0x5Au
+
+#define FAST_INFO_LZ4 0x01u /* FAST_INFO flags */
 
 #define FAST_ACK 0x41u
 #define FAST_REFUSED 0x4Eu
@@ -73,7 +83,21 @@
 #ifndef FAST_FRAMES
 #define FAST_FRAMES 1
 #endif
+/* FAST_LZ4 1: the loader decodes FAST_FRAME_LZ4 (set per loader in loaders/Makefile; a
+ * loader without room for the decoder and the margin below refuses it). */
+#ifndef FAST_LZ4
+#define FAST_LZ4 FAST_FRAMES
+#endif
 /* data + CRC, rounded up to whole words for IAP */
 #define FAST_BUFFER_BYTES (FAST_FRAME_MAX_DATA + 4u)
+/* An LZ4 block decoded in place needs room above its decoded bytes: a match never writes at
+ * or beyond the next byte still to be read, and the block is stored at the top of a buffer
+ * this much larger than FAST_BUFFER_BYTES. Below the block's start there are then at least
+ * (decoded - block) + margin bytes, and while decoding the output runs ahead of the input by
+ * at most (decoded - block) + 1 + one byte for every 255 literal bytes, so any block shorter
+ * than its decoded bytes fits. The host sends one compressed only when it decodes in this
+ * buffer. */
+#define FAST_LZ4_MARGIN (FAST_FRAME_MAX_DATA / 128u)
+#define FAST_LZ4_BUFFER_BYTES (FAST_BUFFER_BYTES + FAST_LZ4_MARGIN)
 
 #endif

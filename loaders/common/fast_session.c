@@ -5,10 +5,17 @@
 #include "fast_protocol.h"
 #include "flash_crc.h"
 #include "loader_port.h"
+#include "lz4_block.h"
 #include "uart_divisor.h"
 
+#if FAST_FRAMES && FAST_LZ4
+#define BLOCK_BUFFER_BYTES FAST_LZ4_BUFFER_BYTES
+#else
+#define BLOCK_BUFFER_BYTES FAST_BUFFER_BYTES
+#endif
+
 /* Word-aligned because IAP copy and compare take their RAM address as a word address. */
-static uint32_t block_words[FAST_BUFFER_BYTES / 4];
+static uint32_t block_words[BLOCK_BUFFER_BYTES / 4];
 
 #if FAST_FRAMES
 static int framed;             /* FAST_INFO seen: unknown bytes start a hunt for the sync run */
@@ -101,31 +108,64 @@ static void hunt_sync(void)
     port_write_byte(FAST_SYNCED);
 }
 
-static void serve_frame(void)
+/* An LZ4 block and its CRC in block[at .. at + length), at the top of the buffer: decoded to
+ * the buffer's start, the CRC behind the decoded bytes, as write_block takes them. The new
+ * length (decoded + 2), or 0 when the block does not decode to decoded bytes. */
+static uint32_t decode_frame(uint8_t *block, uint32_t at, uint32_t length, uint32_t decoded)
+{
+#if FAST_LZ4
+    const uint8_t crc_low = block[at + length - 2], crc_high = block[at + length - 1];
+    if (lz4_block_decode(block, at, length - 2, decoded) != (int32_t)decoded)
+        return 0;
+    block[decoded] = crc_low;
+    block[decoded + 1] = crc_high;
+    return decoded + 2;
+#else
+    (void)block, (void)at, (void)length, (void)decoded;
+    return 0;
+#endif
+}
+
+/* FAST_FRAME, or FAST_FRAME_LZ4 with the decoded length in two more header bytes. */
+static void serve_frame(uint8_t command)
 {
     uint8_t *block = (uint8_t *)block_words;
-    uint8_t header[9];
-    uint32_t offset, length, i;
+    uint8_t header[11];
+    const uint32_t header_bytes = command == FAST_FRAME_LZ4 ? 9u : 7u;
+    uint32_t offset, length, decoded, at = 0, i;
     uint8_t answer;
 
-    header[0] = FAST_FRAME;
-    for (i = 1; i < sizeof header; i++)
+    header[0] = command;
+    for (i = 1; i < header_bytes + 2; i++)
         header[i] = port_read_byte();
-    if (crc16(header, 7) != (uint16_t)(header[7] | (header[8] << 8))) {
+    if (crc16(header, (uint16_t)header_bytes)
+        != (uint16_t)(header[header_bytes] | (header[header_bytes + 1] << 8))) {
         port_write_byte(FAST_REFUSED);
         hunt_sync();
         return;
     }
     offset = header[1] | (header[2] << 8) | (header[3] << 16) | ((uint32_t)header[4] << 24);
     length = header[5] | (header[6] << 8);
-    if (!fast_frame_in_range(offset, length, port_limit())) {
+    decoded = command == FAST_FRAME_LZ4 ? (uint32_t)(header[7] | (header[8] << 8)) : length - 2;
+    if (command == FAST_FRAME_LZ4)
+        at = BLOCK_BUFFER_BYTES - length; /* the block at the top of the buffer */
+    if (!fast_frame_in_range(offset, decoded + 2, port_limit()) || length < 2 + (command == FAST_FRAME_LZ4)
+        || length > BLOCK_BUFFER_BYTES) {
         for (i = 0; i < length; i++)
             port_read_byte();
         port_write_byte(FAST_OUT_OF_RANGE);
         return;
     }
     for (i = 0; i < length; i++)
-        block[i] = port_read_byte();
+        block[at + i] = port_read_byte();
+    if (command == FAST_FRAME_LZ4) {
+        length = decode_frame(block, at, length, decoded);
+        if (!length) {
+            last_length = 0;
+            port_write_byte(FAST_CRC_ERROR);
+            return;
+        }
+    }
     if (last_length == length && last_offset == offset
         && last_crc == (uint16_t)(block[length - 2] | (block[length - 1] << 8))
         && crc16(block, (uint16_t)(length - 2)) == last_crc) {
@@ -145,7 +185,7 @@ static void serve_frame(void)
 static void serve_info(void)
 {
     port_write_byte((uint8_t)(FAST_FRAME_MAX_DATA / 1024u));
-    port_write_byte(0);
+    port_write_byte(FAST_LZ4 ? FAST_INFO_LZ4 : 0u);
     port_write_byte(FAST_ACK);
     framed = 1;
 }
@@ -230,7 +270,10 @@ void fast_serve_command(uint8_t command)
         break;
 #if FAST_FRAMES
     case FAST_FRAME:
-        serve_frame();
+#if FAST_LZ4
+    case FAST_FRAME_LZ4:
+#endif
+        serve_frame(command);
         break;
     case FAST_INFO:
         serve_info();

@@ -7,11 +7,11 @@
  * 2496 bytes, sent as 2520 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAMES=0
- * sources sha256: 8239e72afd8b654d7a64a45b9b2c2c85a58f036d2874dcb0a192c4d92fa326fb
+ * sources sha256: 1a1484f64f41c16a8a833781cbdecf2ec4e897aea3a37b482cfbdd1f7e2a3d3d
  */
 #include "lpc11_loader_image.h"
 
-const char lpc11_loader_provenance[] = "lpc11_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 8239e72afd8b654d";
+const char lpc11_loader_provenance[] = "lpc11_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 1a1484f64f41c16a";
 
 const unsigned char lpc11_loader_image[LPC11_LOADER_IMAGE_SIZE] = {
     0x72, 0xB6, 0x0A, 0x48, 0x80, 0xF3, 0x08, 0x88, 0x00, 0x21, 0x81, 0xF3,

@@ -7,7 +7,7 @@
  * 2496 bytes, sent as 2520 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAMES=0
- * sources sha256: 8239e72afd8b654d7a64a45b9b2c2c85a58f036d2874dcb0a192c4d92fa326fb
+ * sources sha256: 1a1484f64f41c16a8a833781cbdecf2ec4e897aea3a37b482cfbdd1f7e2a3d3d
  */
 #ifndef LPC11_LOADER_IMAGE_H
 #define LPC11_LOADER_IMAGE_H

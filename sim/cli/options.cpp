@@ -44,6 +44,39 @@ bool parseVersion(const std::string &text, uint8_t *major, uint8_t *minor)
     return true;
 }
 
+// One entry per chip model, as the model table describes it, wrapped under its name.
+std::string modelList()
+{
+    constexpr size_t kWidth = 94;
+    const std::string indent(12, ' ');
+    std::string text;
+    for (const ChipModel &m : chipModels()) {
+        std::string line = "  " + m.name + std::string(m.name.size() < 10 ? 10 - m.name.size() : 1, ' ');
+        size_t at = 0;
+        const std::string description = chipModelDescription(m);
+        while (at < description.size()) {
+            size_t end = description.find(' ', at);
+            if (end != std::string::npos && end - at <= 2)  // "ID 0x..." and "at 0x..." stay together
+                end = description.find(' ', end + 1);
+            if (end == std::string::npos)
+                end = description.size();
+            const std::string word = description.substr(at, end - at);
+            if (line.size() > indent.size() && line.size() + word.size() > kWidth) {
+                while (!line.empty() && line.back() == ' ')
+                    line.pop_back();
+                text += line + "\n";
+                line = indent;
+            }
+            line += word + " ";
+            at = end + 1;
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        text += line + "\n";
+    }
+    return text;
+}
+
 }  // namespace
 
 bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::string *error)
@@ -312,24 +345,9 @@ std::string helpText()
         "Prints 'ready' once every front listens; runs until SIGTERM/SIGINT; SIGUSR1 writes the\n"
         "report now. The report (and raw flash dumps beside it) is written on exit.\n"
         "\n"
-        "models (--chip):\n"
-        "  lpc2148   ARM7TDMI, 500 KiB user flash in 27 sectors, 32 KiB RAM, ID 0x0402FF25, boot 2.12\n"
-        "  lpc2378   ARM7TDMI (LPC23xx clocks/pins), 504 KiB in 28 sectors, ID 0x1700FD25, boot 8.2\n"
-        "  lpc2103   ARM7TDMI, 32 KiB flash in 8 sectors, only 8 KiB RAM, ID 0x0004FF11, boot 2.11\n"
-        "  lpc2220   ARM7TDMI, no on-chip flash, 64 KiB RAM, SST39VF040 on EMC bank 0 at 0x80000000,\n"
-        "            ID 0x0301FF32, boot 1.70\n"
-        "  lpc4357   Cortex-M4, banks A 0x1A000000 and B 0x1B000000 (15 sectors: 8x8K + 7x64K each),\n"
-        "            ID 0xA001C830 + flash configuration word 0, boot 11.2; P/E/I take a bank number\n"
-        "  lpc1768   Cortex-M3, 512 KiB in 30 sectors, ID 0x26013F37, boot 4.3\n"
-        "  lpc1343   Cortex-M3 (LPC13xx), 32 KiB in 8 sectors, 8 KiB RAM, ID 0x3D00002B, boot 5.2\n"
-        "  lpc1114   Cortex-M0 (LPC1114/302), 32 KiB in 8 sectors, 8 KiB RAM, ID 0x2540102B, boot 7.1\n"
-        "  lpc1110   Cortex-M0, 4 KiB in 1 sector, only 1 KiB RAM, ID 0x0A07102B, boot 7.1\n"
-        "  lpc812    Cortex-M0+, 16 KiB in 16 sectors of 1 KiB (64-byte pages), 4 KiB RAM,\n"
-        "            ID 0x00008122, boot 13.4\n"
-        "  lpc1857   Cortex-M3 (LPC18xx), banks A/B as lpc4357, ID 0xF001D830 + flash\n"
-        "            configuration word 0, boot 12.3; P/E/I take a bank number\n"
-        "  unknown   LPC2148 hardware with part ID 0x1F0FF725, which no catalogue holds\n"
-        "  newboot   a chip with the new boot; banks A/B of 512 KiB (2 KiB pages)\n"
+        "models (--chip):\n";
+    text += modelList();
+    text +=
         "\n"
         "fronts:\n"
         "  --pty LINKPATH        pseudo-terminal; LINKPATH becomes a symlink to its slave\n"

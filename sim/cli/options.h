@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/chip/chip.h"
 #include "sim/fault/fault_plan.h"
 #include "sim/front/board_wiring.h"
-#include "sim/model/chip.h"
 #include "sim/model/chip_model.h"
 
 namespace lpcsim {

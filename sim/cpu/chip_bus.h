@@ -4,32 +4,44 @@
 // (CpuSession) calls it for everything outside the CPU and its peripheral registers.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace lpcsim {
 
-enum class CoreKind {
-    Arm7Lpc21xx,      // LPC21xx/22xx: PLLCFG MSEL[4:0]/PSEL[6:5], PLOCK bit 10, VPBDIV, UART0 on P0.0/P0.1
-    Arm7Lpc23xx,      // LPC23xx/24xx: PLLCFG MSEL[14:0]/NSEL[23:16], PLOCK bit 26, PCLKSEL, UART0 on P0.2/P0.3
-    CortexM4Lpc43xx,  // LPC43xx: USART0 or USART3 as the boot pins say, IAP through the pointer at 0x10400100
-    CortexM3Lpc17xx,  // LPC17xx: PLL0, FLASHCFG, UART0 on P0.2/P0.3, IAP at 0x1FFF1FF1
-    CortexM3Lpc13xx,  // LPC13xx: SYSCON, IOCON, UART at 0x40008000, IAP at 0x1FFF1FF1
-    CortexM0Lpc11xx,  // LPC11xx: as LPC13xx on a Cortex-M0
-    CortexM0Lpc8xx,   // LPC8xx: SYSCON, switch matrix, USART0 with BRG and FRG (Cortex-M0+ run as M0)
-    CortexM3Lpc18xx,  // LPC18xx: as LPC43xx on a Cortex-M3
+// The processor the emulated core runs; the family's machine adds everything around it.
+enum class CpuKind {
+    Arm7tdmi,
+    CortexM0,
+    CortexM0Plus,  // run as an M0: the same ARMv6-M instruction set
+    CortexM3,
+    CortexM4,
 };
 
-inline bool isCortexM(CoreKind kind)
+inline bool isCortexM(CpuKind cpu)
 {
-    return kind != CoreKind::Arm7Lpc21xx && kind != CoreKind::Arm7Lpc23xx;
+    return cpu != CpuKind::Arm7tdmi;
 }
 
-// LPC18xx/43xx: flash banks, IAP through the ROM's pointer, IAP 49 before any flash command.
-inline bool hasBankedIap(CoreKind kind)
-{
-    return kind == CoreKind::CortexM4Lpc43xx || kind == CoreKind::CortexM3Lpc18xx;
-}
+class ChipBus;
+class Engine;
+class Machine;
+
+// Builds a family's machine (memory map, peripherals, boot ROM, the UART wired to the host)
+// around an engine opened for the family's CPU.
+using MachineFactory = std::unique_ptr<Machine> (*)(ChipBus &bus, std::unique_ptr<Engine> engine);
+
+// What the emulated core needs to know of a chip's family: its CPU, its machine and how its
+// boot ROM's IAP differs from the common set. A chip model fills it from its row.
+struct CoreFamily {
+    CpuKind cpu = CpuKind::Arm7tdmi;
+    MachineFactory machine = nullptr;  // nullptr: the chip cannot run programs
+    bool bankArgument = false;         // IAP 50/52/53 take a flash bank number
+    bool iapInitFirst = false;         // IAP 49 exists and must come before any flash command
+    bool flashConfigWord = false;      // IAP 54 answers the flash configuration as a third word
+    bool uniqueIdCall = false;         // IAP 58 reads the unique ID
+};
 
 // What the board and the boot ROM decide about the core's start, beyond the memory map.
 struct CoreSetup {
@@ -55,7 +67,7 @@ class ChipBus {
 public:
     virtual ~ChipBus() = default;
 
-    virtual CoreKind core() const = 0;
+    virtual CoreFamily family() const = 0;
     virtual uint32_t partId() const = 0;        // IAP 54 result word 1
     virtual uint32_t flashConfig() const = 0;   // IAP 54 result word 2 on LPC43xx (0 elsewhere)
     virtual uint32_t crystalHz() const = 0;     // the board's crystal (12 MHz unless the board says otherwise)
@@ -77,7 +89,7 @@ public:
     virtual std::vector<MemoryRegion> flash() = 0;  // on-chip flash banks, read-only to the core
 
     // IAP flash commands; results are NXP status codes (0 = CMD_SUCCESS). Addresses are
-    // absolute; bank is 0 or 1 on LPC43xx and ignored elsewhere.
+    // absolute; bank is 0 or 1 where the family takes a bank number, 0 elsewhere.
     virtual uint32_t iapInit() = 0;  // command 49 (LPC43xx)
     virtual uint32_t iapPrepare(uint32_t firstSector, uint32_t lastSector, uint32_t bank) = 0;
     virtual uint32_t iapCopyRamToFlash(uint32_t flashAddress, uint32_t ramAddress, uint32_t bytes,

@@ -6,22 +6,9 @@
 
 namespace lpcsim {
 
-namespace {
-svd::Family registerFamily(CoreKind kind)
-{
-    switch (kind) {
-    case CoreKind::CortexM3Lpc17xx: return svd::Family::LPC17XX;
-    case CoreKind::CortexM3Lpc13xx: return svd::Family::LPC13XX;
-    case CoreKind::CortexM0Lpc8xx: return svd::Family::LPC8XX;
-    case CoreKind::CortexM3Lpc18xx: return svd::Family::LPC18XX;
-    case CoreKind::CortexM4Lpc43xx: return svd::Family::LPC43XX;
-    default: return svd::Family::LPC11XX;
-    }
-}
-}  // namespace
-
-CortexMMachine::CortexMMachine(ChipBus &bus, std::unique_ptr<Engine> engine, const CortexMRom &rom, uint32_t cpuid)
-    : Machine(bus, std::move(engine)), rom(rom), cpuid(cpuid)
+CortexMMachine::CortexMMachine(ChipBus &bus, std::unique_ptr<Engine> engine, const CortexMRom &rom, uint32_t cpuid,
+                               svd::Family registers)
+    : Machine(bus, std::move(engine)), rom(rom), registers(registers), cpuid(cpuid)
 {
 }
 
@@ -29,7 +16,7 @@ bool CortexMMachine::build(std::string *error)
 {
     if (!buildPeripherals(error))
         return false;
-    peripherals.checkAccessAgainst(registerFamily(chipBus.core()));
+    peripherals.checkAccessAgainst(registers);
     scs = std::make_unique<CortexMScs>(*this, cpuid, [this](const std::string &how) { restart(how); });
     peripherals.add(CortexMScs::kBase, CortexMScs::kSize, *scs);
 

@@ -22,9 +22,24 @@ struct CortexMRom {
     bool iapUsesTopOfRam = true;  // IAP 51/52 overwrite the top 32 bytes of that block
 };
 
+// The LPC11xx/13xx/17xx/8xx boot ROM: at 0x1FFF0000, IAP called at 0x1FFF1FF1, working in the
+// RAM block at 0x10000000.
+inline CortexMRom lpc1xxxRom(uint32_t size)
+{
+    CortexMRom rom;
+    rom.base = 0x1FFF0000;
+    rom.size = size;
+    rom.iapEntry = 0x1FFF1FF0;
+    rom.ispRam = 0x10000000;
+    return rom;
+}
+
 class CortexMMachine : public Machine {
 protected:
-    CortexMMachine(ChipBus &bus, std::unique_ptr<Engine> engine, const CortexMRom &rom, uint32_t cpuid);
+    // cpuid: the SCB's CPUID (core and revision); registers: the register table accesses are
+    // checked against.
+    CortexMMachine(ChipBus &bus, std::unique_ptr<Engine> engine, const CortexMRom &rom, uint32_t cpuid,
+                   svd::Family registers);
 
     bool build(std::string *error) override;
     // The family's peripherals, added to the peripheral space.
@@ -51,6 +66,7 @@ protected:
     void lowMemoryChanged();
 
     const CortexMRom rom;
+    const svd::Family registers;
     uint32_t iapStack = 128;
 
 private:

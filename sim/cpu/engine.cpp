@@ -3,9 +3,9 @@
 
 namespace lpcsim {
 
-std::unique_ptr<Engine> Engine::open(CoreKind kind, std::string *error)
+std::unique_ptr<Engine> Engine::open(CpuKind cpu, std::string *error)
 {
-    const bool mprofile = isCortexM(kind);
+    const bool mprofile = isCortexM(cpu);
     uc_engine *uc = nullptr;
     uc_err err = uc_open(UC_ARCH_ARM, mprofile ? UC_MODE_THUMB : UC_MODE_ARM, &uc);
     if (err != UC_ERR_OK) {
@@ -14,15 +14,12 @@ std::unique_ptr<Engine> Engine::open(CoreKind kind, std::string *error)
     }
     // unicorn has no Cortex-M0+; the M0 runs the same ARMv6-M instruction set.
     int model = UC_CPU_ARM_926;
-    switch (kind) {
-    case CoreKind::Arm7Lpc21xx:
-    case CoreKind::Arm7Lpc23xx: model = UC_CPU_ARM_926; break;
-    case CoreKind::CortexM4Lpc43xx: model = UC_CPU_ARM_CORTEX_M4; break;
-    case CoreKind::CortexM3Lpc17xx:
-    case CoreKind::CortexM3Lpc13xx:
-    case CoreKind::CortexM3Lpc18xx: model = UC_CPU_ARM_CORTEX_M3; break;
-    case CoreKind::CortexM0Lpc11xx:
-    case CoreKind::CortexM0Lpc8xx: model = UC_CPU_ARM_CORTEX_M0; break;
+    switch (cpu) {
+    case CpuKind::Arm7tdmi: model = UC_CPU_ARM_926; break;
+    case CpuKind::CortexM0:
+    case CpuKind::CortexM0Plus: model = UC_CPU_ARM_CORTEX_M0; break;
+    case CpuKind::CortexM3: model = UC_CPU_ARM_CORTEX_M3; break;
+    case CpuKind::CortexM4: model = UC_CPU_ARM_CORTEX_M4; break;
     }
     err = uc_ctl_set_cpu_model(uc, model);
     if (err != UC_ERR_OK) {

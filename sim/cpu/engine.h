@@ -16,7 +16,7 @@ class Engine {
 public:
     // ARM926 stands in for the ARM7TDMI (the closest model unicorn has); the Cortex-M cores
     // are chosen by model only, without the MCLASS mode flag, which would force a Cortex-M33.
-    static std::unique_ptr<Engine> open(CoreKind kind, std::string *error);
+    static std::unique_ptr<Engine> open(CpuKind cpu, std::string *error);
     ~Engine();
     Engine(const Engine &) = delete;
     Engine &operator=(const Engine &) = delete;

@@ -37,18 +37,19 @@ bool iapChangesFlash(uint32_t command)
     return command == IAP_COPY || command == IAP_ERASE;
 }
 
-std::string runIapCommand(ChipBus &bus, CoreKind kind, IapTables &t, const CoreView &view)
+std::string runIapCommand(ChipBus &bus, IapTables &t, const CoreView &view)
 {
     const uint32_t *cmd = t.command;
     uint32_t *res = t.result;
-    const bool banked = hasBankedIap(kind);
+    const CoreFamily rom = bus.family();
+    const bool banked = rom.bankArgument;
     t.resultWords = 1;
     std::string args;
     for (int i = 1; i <= 4; ++i)
         args += " " + std::to_string(cmd[i]);
     switch (cmd[0]) {
     case IAP_INIT:
-        res[0] = banked ? bus.iapInit() : INVALID_COMMAND;
+        res[0] = rom.iapInitFirst ? bus.iapInit() : INVALID_COMMAND;
         break;
     case IAP_PREPARE:
         res[0] = bus.iapPrepare(cmd[1], cmd[2], banked ? cmd[3] : 0);
@@ -73,7 +74,7 @@ std::string runIapCommand(ChipBus &bus, CoreKind kind, IapTables &t, const CoreV
         res[0] = CMD_SUCCESS;
         res[1] = bus.partId();
         t.resultWords = 2;
-        if (banked) {
+        if (rom.flashConfigWord) {
             res[2] = bus.flashConfig();
             t.resultWords = 3;
         }
@@ -94,8 +95,7 @@ std::string runIapCommand(ChipBus &bus, CoreKind kind, IapTables &t, const CoreV
         break;
     }
     case IAP_UID:
-        // Serial number reading is not part of the LPC21xx/22xx/23xx/24xx IAP set.
-        if (kind == CoreKind::Arm7Lpc21xx || kind == CoreKind::Arm7Lpc23xx) {
+        if (!rom.uniqueIdCall) {
             res[0] = INVALID_COMMAND;
         } else {
             res[0] = CMD_SUCCESS;

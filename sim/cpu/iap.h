@@ -32,7 +32,7 @@ using CoreView = std::function<bool(uint32_t address, uint8_t *out, uint32_t siz
 
 // Runs the command in tables.command and fills tables.result. Returns a line for the report.
 // IAP_REINVOKE_ISP is left to the caller (it does not return to the program).
-std::string runIapCommand(ChipBus &bus, CoreKind kind, IapTables &tables, const CoreView &view);
+std::string runIapCommand(ChipBus &bus, IapTables &tables, const CoreView &view);
 
 bool iapChangesFlash(uint32_t command);
 

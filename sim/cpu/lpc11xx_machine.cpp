@@ -16,59 +16,37 @@ constexpr uint32_t kIocon = 0x40044000;
 constexpr uint32_t kUart = 0x40008000;
 constexpr uint32_t kPio1_6 = 0x0A4, kPio1_7 = 0x0A8;
 
-CortexMRom lpc11xxRom()
-{
-    CortexMRom rom;
-    rom.base = 0x1FFF0000;
-    rom.size = 0x4000;
-    rom.iapEntry = 0x1FFF1FF0;
-    rom.ispRam = 0x10000000;
-    return rom;
-}
-
-// Pin function registers; writes need the block's AHB clock.
-class Lpc11xxIocon : public Peripheral {
+// Pin function registers; any access needs the block's AHB clock.
+class Lpc11xxIocon : public GatedRegisters {
 public:
-    Lpc11xxIocon(CoreServices &core, std::function<bool()> clocked) : core(core), clocked(std::move(clocked)) {}
-    bool uartTxRouted() const { return (regs.get(kPio1_7, 0xD0) & 7) == 1; }
-    bool uartRxRouted() const { return (regs.get(kPio1_6, 0xD0) & 7) == 1; }
+    Lpc11xxIocon(CoreServices &core, std::function<bool()> clocked)
+        : GatedRegisters(core, std::move(clocked), "IOCON register access while its clock is off (SYSAHBCLKCTRL bit 16)")
+    {
+    }
+    bool uartTxRouted() const { return (get(kPio1_7) & 7) == 1; }
+    bool uartRxRouted() const { return (get(kPio1_6) & 7) == 1; }
     void routeUart()
     {
-        regs.set(kPio1_6, 0xD1);
-        regs.set(kPio1_7, 0xD1);
-    }
-    bool read(uint32_t offset, uint32_t *value) override
-    {
-        *value = 0;
-        if (checkClocked())
-            *value = regs.get(offset, 0xD0);
-        return true;
-    }
-    bool write(uint32_t offset, uint32_t value) override
-    {
-        if (checkClocked())
-            regs.set(offset, value);
-        return true;
+        set(kPio1_6, 0xD1);
+        set(kPio1_7, 0xD1);
     }
 
 private:
-    bool checkClocked()
-    {
-        if (clocked())
-            return true;
-        core.stop(RunState::Faulted, "IOCON register access while its clock is off (SYSAHBCLKCTRL bit 16)");
-        return false;
-    }
-    CoreServices &core;
-    std::function<bool()> clocked;
-    RegisterFile regs;
+    uint32_t resetValue(uint32_t) const override { return 0xD0; }
+};
+
+// What sets the LPC11xx and LPC13xx apart inside this machine.
+struct Lpc11xxVariant {
+    uint32_t cpuid;
+    svd::Family registers;
+    Lpc11xxSyscon::Layout syscon;
 };
 
 class Lpc11xxMachine : public CortexMMachine {
 public:
-    Lpc11xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
-        : CortexMMachine(bus, std::move(engine), lpc11xxRom(),
-                         bus.core() == CoreKind::CortexM0Lpc11xx ? 0x410CC200 : 0x412FC230)  // M0 r0p0, M3 r2p0
+    Lpc11xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine, const Lpc11xxVariant &variant)
+        : CortexMMachine(bus, std::move(engine), lpc1xxxRom(0x4000), variant.cpuid, variant.registers),
+          sysconLayout(variant.syscon)
     {
     }
 
@@ -76,12 +54,7 @@ protected:
     bool buildPeripherals(std::string *) override
     {
         auto changed = [this] { clocksChanged(); };
-        Lpc11xxSyscon::Layout layout;
-        if (chipBus.core() == CoreKind::CortexM3Lpc13xx) {
-            layout.ahbClocksReset = 0x485F;
-            layout.pdRunCfgReset = 0xFDF0;
-        }
-        syscon = std::make_unique<Lpc11xxSyscon>(*this, layout, chipBus.crystalHz(), chipBus.partId(), changed);
+        syscon = std::make_unique<Lpc11xxSyscon>(*this, sysconLayout, chipBus.crystalHz(), chipBus.partId(), changed);
         syscon->onMemoryMapChanged([this] { lowMemoryChanged(); });
         flashControl = std::make_unique<Lpc11xxFlashControl>(*this, 2, changed);
         iocon = std::make_unique<Lpc11xxIocon>(*this, [this] { return syscon->pinBlockClocked(); });
@@ -126,6 +99,7 @@ protected:
     }
 
 private:
+    const Lpc11xxSyscon::Layout sysconLayout;
     std::unique_ptr<Lpc11xxSyscon> syscon;
     std::unique_ptr<Lpc11xxFlashControl> flashControl;
     std::unique_ptr<Lpc11xxIocon> iocon;
@@ -136,7 +110,16 @@ private:
 
 std::unique_ptr<Machine> makeLpc11xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
 {
-    return std::make_unique<Lpc11xxMachine>(bus, std::move(engine));
+    Lpc11xxVariant variant{0x410CC200, svd::Family::LPC11XX, {}};  // Cortex-M0 r0p0
+    return std::make_unique<Lpc11xxMachine>(bus, std::move(engine), variant);
+}
+
+std::unique_ptr<Machine> makeLpc13xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
+{
+    Lpc11xxVariant variant{0x412FC230, svd::Family::LPC13XX, {}};  // Cortex-M3 r2p0
+    variant.syscon.ahbClocksReset = 0x485F;
+    variant.syscon.pdRunCfgReset = 0xFDF0;
+    return std::make_unique<Lpc11xxMachine>(bus, std::move(engine), variant);
 }
 
 }  // namespace lpcsim

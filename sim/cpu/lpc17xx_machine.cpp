@@ -15,20 +15,10 @@ constexpr uint32_t kScb = 0x400FC000;
 constexpr uint32_t kPins = 0x4002C000;
 constexpr uint32_t kUart0 = 0x4000C000;
 
-CortexMRom lpc17xxRom()
-{
-    CortexMRom rom;
-    rom.base = 0x1FFF0000;
-    rom.size = 0x2000;
-    rom.iapEntry = 0x1FFF1FF0;
-    rom.ispRam = 0x10000000;
-    return rom;
-}
-
 class Lpc17xxMachine : public CortexMMachine {
 public:
     Lpc17xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
-        : CortexMMachine(bus, std::move(engine), lpc17xxRom(), 0x412FC230)  // Cortex-M3 r2p0
+        : CortexMMachine(bus, std::move(engine), lpc1xxxRom(0x2000), 0x412FC230, svd::Family::LPC17XX)  // Cortex-M3 r2p0
     {
     }
 

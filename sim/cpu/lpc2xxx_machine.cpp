@@ -8,6 +8,7 @@
 #include "sim/cpu/lpc2xxx_emc.h"
 #include "sim/cpu/lpc2xxx_pins.h"
 #include "sim/cpu/lpc2xxx_scb.h"
+#include "sim/cpu/machine.h"
 #include "sim/cpu/machines.h"
 
 namespace lpcsim {
@@ -24,7 +25,11 @@ constexpr uint32_t kRemappedBytes = 64;  // the exception vectors MEMMAP moves
 
 class Lpc2xxxMachine : public Machine {
 public:
-    Lpc2xxxMachine(ChipBus &bus, std::unique_ptr<Engine> engine) : Machine(bus, std::move(engine)) {}
+    // lpc23: the LPC23xx/24xx system control block and pin functions, else the LPC21xx/22xx ones.
+    Lpc2xxxMachine(ChipBus &bus, std::unique_ptr<Engine> engine, bool lpc23)
+        : Machine(bus, std::move(engine)), lpc23(lpc23)
+    {
+    }
 
 protected:
     bool build(std::string *error) override;
@@ -45,6 +50,7 @@ private:
     void composeLowPage();
     void jumpToZero();
 
+    const bool lpc23;
     std::unique_ptr<Lpc2xxxScb> scb;
     std::unique_ptr<Lpc2xxxPins> pins;
     std::unique_ptr<Uart> uart0;
@@ -75,7 +81,6 @@ std::vector<uint8_t> Lpc2xxxMachine::bootBlockContents() const
 
 bool Lpc2xxxMachine::build(std::string *error)
 {
-    const bool lpc23 = chipBus.core() == CoreKind::Arm7Lpc23xx;
     Lpc2xxxScb::Listener listener;
     listener.clocksChanged = [this] { clocksChanged(); };
     listener.memoryMapChanged = [this](uint32_t) { composeLowPage(); };
@@ -275,9 +280,14 @@ void Lpc2xxxMachine::blockStarting(uint32_t address, uint32_t size)
 
 }  // namespace
 
-std::unique_ptr<Machine> makeLpc2xxxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
+std::unique_ptr<Machine> makeLpc21xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
 {
-    return std::make_unique<Lpc2xxxMachine>(bus, std::move(engine));
+    return std::make_unique<Lpc2xxxMachine>(bus, std::move(engine), false);
+}
+
+std::unique_ptr<Machine> makeLpc23xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
+{
+    return std::make_unique<Lpc2xxxMachine>(bus, std::move(engine), true);
 }
 
 }  // namespace lpcsim

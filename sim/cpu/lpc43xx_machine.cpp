@@ -33,9 +33,9 @@ CortexMRom lpc43xxRom()
 
 class Lpc43xxMachine : public CortexMMachine {
 public:
-    Lpc43xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
-        : CortexMMachine(bus, std::move(engine), lpc43xxRom(),
-                         bus.core() == CoreKind::CortexM4Lpc43xx ? 0x410FC241 : 0x412FC231)  // M4 r0p1, M3 r2p1
+    // LPC43xx and LPC18xx differ here in their core (CPUID) and register table only.
+    Lpc43xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine, uint32_t cpuid, svd::Family registers)
+        : CortexMMachine(bus, std::move(engine), lpc43xxRom(), cpuid, registers)
     {
         iapStack = 208;
     }
@@ -91,9 +91,7 @@ bool Lpc43xxMachine::buildPeripherals(std::string *)
 {
     ispUart = chipBus.coreSetup().ispUart == 3 ? 3 : 0;
     auto changed = [this] { clocksChanged(); };
-    const svd::Family family =
-        chipBus.core() == CoreKind::CortexM4Lpc43xx ? svd::Family::LPC43XX : svd::Family::LPC18XX;
-    cgu = std::make_unique<Lpc43xxCgu>(*this, family, chipBus.crystalHz(), changed);
+    cgu = std::make_unique<Lpc43xxCgu>(*this, registers, chipBus.crystalHz(), changed);
     ccu1 = std::make_unique<Lpc43xxCcu>(changed);
     ccu2 = std::make_unique<Lpc43xxCcu>(changed);
     scu = std::make_unique<Lpc43xxScu>();
@@ -126,7 +124,12 @@ void Lpc43xxMachine::romStateAtGo(const CoreSetup &setup)
 
 std::unique_ptr<Machine> makeLpc43xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
 {
-    return std::make_unique<Lpc43xxMachine>(bus, std::move(engine));
+    return std::make_unique<Lpc43xxMachine>(bus, std::move(engine), 0x410FC241, svd::Family::LPC43XX);  // M4 r0p1
+}
+
+std::unique_ptr<Machine> makeLpc18xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
+{
+    return std::make_unique<Lpc43xxMachine>(bus, std::move(engine), 0x412FC231, svd::Family::LPC18XX);  // M3 r2p1
 }
 
 }  // namespace lpcsim

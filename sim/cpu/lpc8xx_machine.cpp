@@ -20,55 +20,27 @@ constexpr uint32_t kSwitchMatrix = 0x4000C000;
 constexpr uint32_t kUsart0 = 0x40064000;
 constexpr uint32_t kHostTxPin = 4, kHostRxPin = 0;  // PIO0_4, PIO0_0
 
-CortexMRom lpc8xxRom()
-{
-    CortexMRom rom;
-    rom.base = 0x1FFF0000;
-    rom.size = 0x2000;
-    rom.iapEntry = 0x1FFF1FF0;
-    rom.ispRam = 0x10000000;
-    return rom;
-}
-
-// PINASSIGN0: U0_TXD in bits 7:0, U0_RXD in 15:8 (pin number, 0xFF = not assigned); writes
-// need the switch matrix's AHB clock.
-class Lpc8xxSwitchMatrix : public Peripheral {
+// PINASSIGN0: U0_TXD in bits 7:0, U0_RXD in 15:8 (pin number, 0xFF = not assigned); any
+// access needs the switch matrix's AHB clock.
+class Lpc8xxSwitchMatrix : public GatedRegisters {
 public:
-    Lpc8xxSwitchMatrix(CoreServices &core, std::function<bool()> clocked) : core(core), clocked(std::move(clocked)) {}
-    bool txRouted() const { return (regs.get(0, 0xFFFFFFFF) & 0xFF) == kHostTxPin; }
-    bool rxRouted() const { return ((regs.get(0, 0xFFFFFFFF) >> 8) & 0xFF) == kHostRxPin; }
-    void routeUart() { regs.set(0, (regs.get(0, 0xFFFFFFFF) & 0xFFFF0000) | kHostRxPin << 8 | kHostTxPin); }
-    bool read(uint32_t offset, uint32_t *value) override
+    Lpc8xxSwitchMatrix(CoreServices &core, std::function<bool()> clocked)
+        : GatedRegisters(core, std::move(clocked),
+                         "switch matrix register access while its clock is off (SYSAHBCLKCTRL bit 7)")
     {
-        *value = 0;
-        if (checkClocked())
-            *value = regs.get(offset, offset == 0x1C0 ? 0x1B3 : 0xFFFFFFFF);
-        return true;
     }
-    bool write(uint32_t offset, uint32_t value) override
-    {
-        if (checkClocked())
-            regs.set(offset, value);
-        return true;
-    }
+    bool txRouted() const { return (get(0) & 0xFF) == kHostTxPin; }
+    bool rxRouted() const { return ((get(0) >> 8) & 0xFF) == kHostRxPin; }
+    void routeUart() { set(0, (get(0) & 0xFFFF0000) | kHostRxPin << 8 | kHostTxPin); }
 
 private:
-    bool checkClocked()
-    {
-        if (clocked())
-            return true;
-        core.stop(RunState::Faulted, "switch matrix register access while its clock is off (SYSAHBCLKCTRL bit 7)");
-        return false;
-    }
-    CoreServices &core;
-    std::function<bool()> clocked;
-    RegisterFile regs;
+    uint32_t resetValue(uint32_t offset) const override { return offset == 0x1C0 ? 0x1B3 : 0xFFFFFFFF; }
 };
 
 class Lpc8xxMachine : public CortexMMachine {
 public:
     Lpc8xxMachine(ChipBus &bus, std::unique_ptr<Engine> engine)
-        : CortexMMachine(bus, std::move(engine), lpc8xxRom(), 0x410CC601)  // Cortex-M0+ r0p1
+        : CortexMMachine(bus, std::move(engine), lpc1xxxRom(0x2000), 0x410CC601, svd::Family::LPC8XX)  // Cortex-M0+ r0p1
     {
         iapStack = 148;
     }

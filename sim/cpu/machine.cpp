@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "sim/cpu/machines.h"
 
 namespace lpcsim {
 
@@ -35,26 +34,15 @@ const char *exceptionName(uint32_t number)
 
 std::unique_ptr<Machine> Machine::create(ChipBus &bus, std::string *error)
 {
-    std::unique_ptr<Engine> engine = Engine::open(bus.core(), error);
+    const CoreFamily family = bus.family();
+    if (!family.machine) {
+        *error = "the chip has no emulated machine";
+        return nullptr;
+    }
+    std::unique_ptr<Engine> engine = Engine::open(family.cpu, error);
     if (!engine)
         return nullptr;
-    switch (bus.core()) {
-    case CoreKind::Arm7Lpc21xx:
-    case CoreKind::Arm7Lpc23xx:
-        return makeLpc2xxxMachine(bus, std::move(engine));
-    case CoreKind::CortexM4Lpc43xx:
-    case CoreKind::CortexM3Lpc18xx:
-        return makeLpc43xxMachine(bus, std::move(engine));
-    case CoreKind::CortexM3Lpc17xx:
-        return makeLpc17xxMachine(bus, std::move(engine));
-    case CoreKind::CortexM3Lpc13xx:
-    case CoreKind::CortexM0Lpc11xx:
-        return makeLpc11xxMachine(bus, std::move(engine));
-    case CoreKind::CortexM0Lpc8xx:
-        return makeLpc8xxMachine(bus, std::move(engine));
-    }
-    *error = "unknown core kind";
-    return nullptr;
+    return family.machine(bus, std::move(engine));
 }
 
 Machine::Machine(ChipBus &bus, std::unique_ptr<Engine> engine)
@@ -222,7 +210,7 @@ bool Machine::iapAllowed(uint32_t command)
     if (command == IAP_INIT)
         iapInitialised = true;
     const bool flashCommand = command >= IAP_PREPARE && command <= IAP_BLANK_CHECK;
-    if (hasBankedIap(chipBus.core()) && flashCommand && !iapInitialised) {
+    if (chipBus.family().iapInitFirst && flashCommand && !iapInitialised) {
         stop(RunState::Faulted, "IAP " + std::to_string(command) + " called before IAP 49 (init)" + where());
         return false;
     }
@@ -267,7 +255,7 @@ void Machine::callIap()
     beforeIap(tables.command[0]);
     memory.storageFromEngine();
     const std::string line = runIapCommand(
-        chipBus, chipBus.core(), tables,
+        chipBus, tables,
         [this](uint32_t address, uint8_t *out, uint32_t size) { return coreView(address, out, size); });
     note(line);
     if (iapChangesFlash(tables.command[0]))

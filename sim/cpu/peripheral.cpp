@@ -100,4 +100,25 @@ uint32_t RegisterFile::get(uint32_t offset, uint32_t resetValue) const
     return it == values.end() ? resetValue : it->second;
 }
 
+bool GatedRegisters::read(uint32_t offset, uint32_t *value)
+{
+    *value = checkClocked() ? get(offset) : 0;
+    return true;
+}
+
+bool GatedRegisters::write(uint32_t offset, uint32_t value)
+{
+    if (checkClocked())
+        set(offset, value);
+    return true;
+}
+
+bool GatedRegisters::checkClocked()
+{
+    if (clocked())
+        return true;
+    core.stop(RunState::Faulted, clockOffText);
+    return false;
+}
+
 }  // namespace lpcsim

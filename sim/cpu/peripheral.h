@@ -3,7 +3,9 @@
 // peripheral address space to the block that owns it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "sim/cpu/core_services.h"
@@ -64,6 +66,31 @@ public:
 
 private:
     std::map<uint32_t, uint32_t> values;
+};
+
+// A block of such registers behind a clock gate (pin configuration, switch matrix): with the
+// block's clock off, any access stops the core with clockOffText.
+class GatedRegisters : public Peripheral {
+public:
+    GatedRegisters(CoreServices &core, std::function<bool()> clocked, std::string clockOffText)
+        : core(core), clocked(std::move(clocked)), clockOffText(std::move(clockOffText))
+    {
+    }
+    bool read(uint32_t offset, uint32_t *value) override;
+    bool write(uint32_t offset, uint32_t value) override;
+
+protected:
+    virtual uint32_t resetValue(uint32_t offset) const = 0;
+    uint32_t get(uint32_t offset) const { return regs.get(offset, resetValue(offset)); }
+    void set(uint32_t offset, uint32_t value) { regs.set(offset, value); }
+
+private:
+    bool checkClocked();
+
+    CoreServices &core;
+    std::function<bool()> clocked;
+    std::string clockOffText;
+    RegisterFile regs;
 };
 
 }  // namespace lpcsim

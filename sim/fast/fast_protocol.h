@@ -14,6 +14,7 @@ constexpr uint8_t FAST_END = 0x42;           // 'B'
 constexpr uint8_t FAST_SPEED = 0x53;         // 'S' + baud (4, LE); confirmed by 'S' alone
 constexpr uint8_t FAST_INFO = 0x49;          // 'I': frame size in KiB, flags, 'A'
 constexpr uint8_t FAST_FRAME = 0x46;         // 'F' + offset, length, header CRC, data: one answer
+constexpr uint8_t FAST_FRAME_LZ4 = 0x5A;     // 'Z': as 'F', plus the decoded length; data LZ4
 constexpr uint8_t FAST_SYNC = 0x7E;          // '~': a run of 8 is answered FAST_SYNCED
 constexpr uint8_t FAST_SYNCED = 0x59;        // 'Y'
 constexpr uint8_t FAST_CRC = 0x56;           // 'V' + offset (4, LE) + length (4, LE)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/fast/fast_tap.h"
 
+#include <lz4.h>
+
 #include <cstdio>
 
 #include "sim/fast/checksums.h"
@@ -40,7 +42,11 @@ void FastTap::startBlock()
 uint8_t FastTap::dataByte(uint8_t byte, bool *lost)
 {
     uint8_t passed = byte;
-    if (dataSeen_ == 0 && block_ == faults_.fastCrcBlock)
+    // The first data byte; in an LZ4 block its last byte before the CRC, a literal (a block
+    // ends with literals), so it decodes to as many bytes as before and only the CRC-16 of
+    // the decoded bytes can catch it.
+    const bool lz4 = state_ == State::FrameData && passedHeader_[0] == FAST_FRAME_LZ4;
+    if ((lz4 ? dataRemaining_ == 3 : dataSeen_ == 0) && block_ == faults_.fastCrcBlock)
         passed ^= 0x01;  // the loader's CRC-16 check must catch it
     ++dataSeen_;
     --dataRemaining_;
@@ -60,9 +66,10 @@ int FastTap::hostByte(uint8_t byte)
         if (byte == FAST_BLOCK) {
             startBlock();
             state_ = State::Header;
-        } else if (byte == FAST_FRAME) {
+        } else if (byte == FAST_FRAME || byte == FAST_FRAME_LZ4) {
             startBlock();
             passedHeader_[0] = byte;
+            frameHeaderBytes_ = byte == FAST_FRAME_LZ4 ? 10 : 8;
             state_ = State::FrameHeader;
         } else if (byte == FAST_SYNC) {
             // finding the block boundary again: not logged
@@ -124,17 +131,22 @@ int FastTap::hostByte(uint8_t byte)
         if (forceRange_ && headerCount_ <= 4)
             passed = 0xFF;
         passedHeader_[headerCount_] = passed;
-        if (forceRange_ && headerCount_ >= 7) {
-            const uint16_t crc = crc16Modbus(passedHeader_, 7);
-            passed = headerCount_ == 7 ? uint8_t(crc) : uint8_t(crc >> 8);
+        const int crcAt = frameHeaderBytes_ - 1;  // the header's CRC-16 follows its fields
+        if (forceRange_ && headerCount_ >= crcAt) {
+            const uint16_t crc = crc16Modbus(passedHeader_, size_t(crcAt));
+            passed = headerCount_ == crcAt ? uint8_t(crc) : uint8_t(crc >> 8);
         }
-        if (headerCount_ == 8) {
+        if (headerCount_ == frameHeaderBytes_) {
             const uint32_t offset = header_[0] | (header_[1] << 8) | (header_[2] << 16)
                                     | (static_cast<uint32_t>(header_[3]) << 24);
             dataRemaining_ = header_[4] | (header_[5] << 8);
             dataSeen_ = 0;
             iapUsed_ = false;
+            const bool lz4 = passedHeader_[0] == FAST_FRAME_LZ4;
+            lz4Decoded_ = lz4 ? header_[6] | (header_[7] << 8) : 0;
+            lz4Sent_.clear();
             report_.command(fastBlockText(offset, dataRemaining_) + " framed"
+                            + (lz4 ? " lz4 decoded=" + std::to_string(lz4Decoded_) : std::string())
                             + (forceRange_ ? " (forced out of range)" : ""));
             frameAnswerDue_ = dataRemaining_ == 0;
             state_ = dataRemaining_ > 0 ? State::FrameData : State::Command;
@@ -144,7 +156,11 @@ int FastTap::hostByte(uint8_t byte)
     case State::FrameData: {
         bool lost = false;
         const uint8_t passed = dataByte(byte, &lost);
+        if (passedHeader_[0] == FAST_FRAME_LZ4)
+            lz4Sent_.push_back(byte);
         if (dataRemaining_ == 0) {
+            if (passedHeader_[0] == FAST_FRAME_LZ4)
+                checkLz4Block();
             frameAnswerDue_ = true;
             state_ = State::Command;
         }
@@ -234,6 +250,27 @@ bool FastTap::chipByte(uint8_t byte)
         state_ = State::Command;
     }
     return true;
+}
+
+// The host's block as it left the host (before any fault): it must decode to the length its
+// header states, and the CRC-16 after it must be that of the decoded bytes.
+void FastTap::checkLz4Block()
+{
+    const std::string name = "fast block " + std::to_string(block_);
+    if (lz4Sent_.size() < 3) {
+        report_.error(name + ": an LZ4 block without data");
+        return;
+    }
+    std::vector<char> decoded(lz4Decoded_ + 1);
+    const int blockBytes = int(lz4Sent_.size()) - 2;
+    const int size = LZ4_decompress_safe(reinterpret_cast<const char *>(lz4Sent_.data()), decoded.data(),
+                                         blockBytes, int(decoded.size()));
+    const uint16_t crc = uint16_t(lz4Sent_[size_t(blockBytes)] | (lz4Sent_[size_t(blockBytes) + 1] << 8));
+    if (size != int(lz4Decoded_))
+        report_.error(name + ": the LZ4 block decodes to " + std::to_string(size) + " bytes, its header says "
+                      + std::to_string(lz4Decoded_));
+    else if (crc16Modbus(reinterpret_cast<const uint8_t *>(decoded.data()), size_t(size)) != crc)
+        report_.error(name + ": the CRC-16 after the LZ4 block is not that of its decoded bytes");
 }
 
 uint32_t FastTap::iapFault()

@@ -4,9 +4,11 @@
 // faults into the byte stream (a header made to point outside the flash, a data byte flipped so
 // the loader's CRC fails, a byte lost, an answer lost) or into the IAP copy of a given block.
 // A framed block (FAST_FRAME) comes in one piece and is answered once; the sync bytes the host
-// sends to find the block boundary again are not logged.
+// sends to find the block boundary again are not logged. A FAST_FRAME_LZ4 block is decoded
+// here too (with liblz4): one that does not decode to its length and CRC is a host error.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "sim/fault/fault_plan.h"
 #include "sim/report/report.h"
@@ -32,12 +34,16 @@ private:
 
     void startBlock();
     uint8_t dataByte(uint8_t byte, bool *lost);
+    void checkLz4Block();
 
     FaultPlan &faults_;
     Report &report_;
     State state_ = State::Command;
-    uint8_t header_[8] = {};  // a block header's bytes, the speed's four or a CRC range's eight
-    uint8_t passedHeader_[9] = {};  // a frame header as the loader gets it, command byte first
+    uint8_t header_[10] = {};  // a block or frame header's bytes, the speed's four or a CRC range's eight
+    uint8_t passedHeader_[11] = {};  // a frame header as the loader gets it, command byte first
+    int frameHeaderBytes_ = 8;       // after the command byte: 8 (FAST_FRAME), 10 (FAST_FRAME_LZ4)
+    uint32_t lz4Decoded_ = 0;        // FAST_FRAME_LZ4: the decoded length the header states
+    std::vector<uint8_t> lz4Sent_;   // FAST_FRAME_LZ4: the block and CRC as the host sent them
     int headerCount_ = 0;
     uint32_t dataRemaining_ = 0;
     uint32_t dataSeen_ = 0;

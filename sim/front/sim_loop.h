@@ -7,10 +7,10 @@
 #include <deque>
 #include <string>
 
+#include "sim/chip/chip.h"
 #include "sim/front/board_wiring.h"
 #include "sim/front/pty_front.h"
 #include "sim/front/udp_front.h"
-#include "sim/model/chip.h"
 #include "sim/report/report.h"
 
 namespace lpcsim {

@@ -76,18 +76,15 @@ struct ReservedRam {
 };
 
 // RAM the ROM bootloader itself uses while ISP runs: its variables, and on the families whose
-// manuals say so (LPC21xx/22xx/23xx UM10139/UM10211, LPC17xx UM10360) its stack at the top of
-// the on-chip RAM less 32 bytes, at most 256 bytes deep, and the top 32 bytes for the flash
-// commands.
+// manuals say so (the model's ispStackAtTop) its stack at the top of the on-chip RAM less 32
+// bytes, at most 256 bytes deep, and the top 32 bytes for the flash commands.
 std::vector<ReservedRam> reservedRam(const ChipModel &model, ChipMemory &memory)
 {
     std::vector<ReservedRam> out;
     if (model.ispWorkspaceHigh > model.ispWorkspaceLow)
         out.push_back({model.ispWorkspaceLow, model.ispWorkspaceHigh, "variables"});
-    const bool stackAtTop = model.core == CoreKind::Arm7Lpc21xx || model.core == CoreKind::Arm7Lpc23xx
-                            || model.core == CoreKind::CortexM3Lpc17xx;
     const auto ram = memory.ramRegions();
-    if (stackAtTop && !ram.empty()) {
+    if (model.ispStackAtTop && !ram.empty()) {
         const uint32_t top = ram[0].base + ram[0].size;
         out.push_back({top - 32 - 256, top - 32, "stack"});
         out.push_back({top - 32, top, "flash commands"});
@@ -309,7 +306,7 @@ void RomBootloader::command(const std::string &line)
     if (letter == 'G') {
         const bool twoArgs = parts.size() == 3 && numeric;
         const char mode = twoArgs && parts[2].size() == 1 ? parts[2][0] : 0;
-        code = !twoArgs || (mode != 'A' && mode != 'T') || (mode == 'A' && model_.cortexM)
+        code = !twoArgs || (mode != 'A' && mode != 'T') || (mode == 'A' && isCortexM(model_.cpu))
                    ? static_cast<uint32_t>(PARAM_ERROR)
                    : execute('G', {args[0], mode == 'T' ? 1u : 0u}, line, &results);
     } else if (!numeric) {

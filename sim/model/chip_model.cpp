@@ -1,6 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/model/chip_model.h"
 
+#include <cstdio>
+
+#ifdef LPCSIM_HAVE_CPU
+#include "sim/cpu/machines.h"
+// A build without the emulated core has no machines: "G" is answered and the chip reports
+// that it cannot run the program.
+#define LPCSIM_MACHINE(factory) factory
+#else
+#define LPCSIM_MACHINE(factory) nullptr
+#endif
+
 namespace lpcsim {
 namespace {
 
@@ -15,14 +26,16 @@ std::vector<uint32_t> sectors(std::initializer_list<std::pair<uint32_t, uint32_t
 constexpr uint32_t K = 1024;
 
 // LPC214x / LPC23xx / LPC2103 / LPC2220: boot ROM workspace 0x40000120-0x400001FF (UM10139 ch. 21).
-ChipModel arm7Base(const char *name, CoreKind core, uint32_t partId)
+ChipModel arm7Base(const char *name, MachineFactory machine, uint32_t partId)
 {
     ChipModel s;
     s.name = name;
-    s.core = core;
+    s.cpu = CpuKind::Arm7tdmi;
+    s.machine = machine;
     s.partId = partId;
     s.ispWorkspaceLow = 0x40000120;
     s.ispWorkspaceHigh = 0x40000200;
+    s.ispStackAtTop = true;
     s.copySizes = {256, 512, 1024, 4096};
     s.copyAlign = 256;
     s.vectorsRemapped = true;
@@ -36,7 +49,8 @@ ChipModel arm7Base(const char *name, CoreKind core, uint32_t partId)
 
 ChipModel lpc2148()
 {
-    ChipModel s = arm7Base("lpc2148", CoreKind::Arm7Lpc21xx, 0x0402FF25);
+    ChipModel s = arm7Base("lpc2148", LPCSIM_MACHINE(makeLpc21xxMachine), 0x0402FF25);
+    s.summary = "ARM7TDMI, 500 KiB user flash in 27 sectors, 32 KiB RAM";
     // 500 KiB for the user: 8 x 4K, 14 x 32K, 5 x 4K; the boot block sits in the top 12 KiB.
     s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}, {14, 32 * K}, {5, 4 * K}})}};
     s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}};
@@ -48,7 +62,8 @@ ChipModel lpc2148()
 
 ChipModel lpc2378()
 {
-    ChipModel s = arm7Base("lpc2378", CoreKind::Arm7Lpc23xx, 0x1700FD25);
+    ChipModel s = arm7Base("lpc2378", LPCSIM_MACHINE(makeLpc23xxMachine), 0x1700FD25);
+    s.summary = "ARM7TDMI (LPC23xx clocks/pins), 504 KiB in 28 sectors";
     s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}, {14, 32 * K}, {6, 4 * K}})}};
     s.ram = {{0x40000000, 32 * K}, {0x7FD00000, 8 * K}, {0x7FE00000, 16 * K}};
     s.bootMajor = 8;
@@ -59,7 +74,8 @@ ChipModel lpc2378()
 
 ChipModel lpc2103()
 {
-    ChipModel s = arm7Base("lpc2103", CoreKind::Arm7Lpc21xx, 0x0004FF11);
+    ChipModel s = arm7Base("lpc2103", LPCSIM_MACHINE(makeLpc21xxMachine), 0x0004FF11);
+    s.summary = "ARM7TDMI, 32 KiB flash in 8 sectors, only 8 KiB RAM";
     s.banks = {{"flash", 0x00000000, sectors({{8, 4 * K}})}};
     s.ram = {{0x40000000, 8 * K}};
     s.bootMajor = 2;
@@ -71,7 +87,8 @@ ChipModel lpc2103()
 
 ChipModel lpc2220()
 {
-    ChipModel s = arm7Base("lpc2220", CoreKind::Arm7Lpc21xx, 0x0301FF32);
+    ChipModel s = arm7Base("lpc2220", LPCSIM_MACHINE(makeLpc21xxMachine), 0x0301FF32);
+    s.summary = "ARM7TDMI, no on-chip flash, 64 KiB RAM, SST39VF040 on EMC bank 0 at 0x80000000";
     s.ram = {{0x40000000, 64 * K}};
     s.externalFlash = true;
     s.sstDeviceId = 0xD7;  // SST39VF040, 512 KiB
@@ -88,14 +105,17 @@ ChipModel lpc4357()
 {
     ChipModel s;
     s.name = "lpc4357";
-    s.core = CoreKind::CortexM4Lpc43xx;
-    s.cortexM = true;
+    s.summary = "Cortex-M4, banks A 0x1A000000 and B 0x1B000000 (15 sectors: 8x8K + 7x64K each)";
+    s.cpu = CpuKind::CortexM4;
+    s.machine = LPCSIM_MACHINE(makeLpc43xxMachine);
     s.partId = 0xA001C830;
     s.sendsFlashConfig = true;
     s.flashConfig = 0x00;  // 2 x 512 KiB
     const auto layout = sectors({{8, 8 * K}, {7, 64 * K}});
     s.banks = {{"bankA", 0x1A000000, layout}, {"bankB", 0x1B000000, layout}};
     s.bankArgument = true;
+    s.iapInitFirst = true;
+    s.iapUniqueId = true;
     // Local SRAM 32K + 40K, AHB SRAM 48K followed by the 16K ETB SRAM.
     s.ram = {{0x10000000, 32 * K}, {0x10080000, 40 * K}, {0x20000000, 64 * K}};
     s.ispWorkspaceLow = 0x10080000;
@@ -119,13 +139,16 @@ ChipModel lpc1768()
 {
     ChipModel s;
     s.name = "lpc1768";
-    s.core = CoreKind::CortexM3Lpc17xx;
-    s.cortexM = true;
+    s.summary = "Cortex-M3, 512 KiB in 30 sectors";
+    s.cpu = CpuKind::CortexM3;
+    s.machine = LPCSIM_MACHINE(makeLpc17xxMachine);
     s.partId = 0x26013F37;
+    s.iapUniqueId = true;
     s.banks = {{"flash", 0x00000000, sectors({{16, 4 * K}, {14, 32 * K}})}};
     s.ram = {{0x10000000, 32 * K}, {0x2007C000, 32 * K}};
     s.ispWorkspaceLow = 0x10000118;
     s.ispWorkspaceHigh = 0x10000200;
+    s.ispStackAtTop = true;
     // MEMMAP 0 (its reset value, kept by the ISP): "a portion of the boot ROM" at 0 (UM10360);
     // 512 bytes as on the LPC11xx/13xx, the size is not given.
     s.bootRomBase = 0x1FFF0000;
@@ -147,13 +170,15 @@ ChipModel lpc1768()
 
 // LPC11xx/LPC13xx: flash at 0 in 4 KiB sectors, RAM at 0x10000000, ISP variables at
 // 0x1000017C-0x1000025B (UM10398, UM10375).
-ChipModel lpc11xxBase(const char *name, CoreKind core, uint32_t partId, uint32_t flashKiB, uint32_t ramKiB)
+ChipModel lpc11xxBase(const char *name, CpuKind cpu, MachineFactory machine, uint32_t partId, uint32_t flashKiB,
+                      uint32_t ramKiB)
 {
     ChipModel s;
     s.name = name;
-    s.core = core;
-    s.cortexM = true;
+    s.cpu = cpu;
+    s.machine = machine;
     s.partId = partId;
+    s.iapUniqueId = true;
     s.banks = {{"flash", 0x00000000, sectors({{flashKiB / 4, 4 * K}})}};
     s.ram = {{0x10000000, ramKiB * K}};
     s.ispWorkspaceLow = 0x1000017C;
@@ -175,7 +200,8 @@ ChipModel lpc11xxBase(const char *name, CoreKind core, uint32_t partId, uint32_t
 
 ChipModel lpc1343()
 {
-    ChipModel s = lpc11xxBase("lpc1343", CoreKind::CortexM3Lpc13xx, 0x3D00002B, 32, 8);
+    ChipModel s = lpc11xxBase("lpc1343", CpuKind::CortexM3, LPCSIM_MACHINE(makeLpc13xxMachine), 0x3D00002B, 32, 8);
+    s.summary = "Cortex-M3 (LPC13xx), 32 KiB in 8 sectors, 8 KiB RAM";
     s.bootMajor = 5;
     s.bootMinor = 2;
     s.maxCoreClockHz = 72000000;
@@ -185,7 +211,8 @@ ChipModel lpc1343()
 ChipModel lpc1114()
 {
     // LPC1114FBD48/302 (an LPC1100XL part).
-    ChipModel s = lpc11xxBase("lpc1114", CoreKind::CortexM0Lpc11xx, 0x2540102B, 32, 8);
+    ChipModel s = lpc11xxBase("lpc1114", CpuKind::CortexM0, LPCSIM_MACHINE(makeLpc11xxMachine), 0x2540102B, 32, 8);
+    s.summary = "Cortex-M0 (LPC1114/302), 32 KiB in 8 sectors, 8 KiB RAM";
     s.bootMajor = 7;
     s.bootMinor = 1;
     s.hasSerialCommand = true;
@@ -196,7 +223,8 @@ ChipModel lpc1114()
 ChipModel lpc1110()
 {
     // LPC1110FD20: 4 KiB of flash in one sector and 1 KiB of RAM, most of it the ROM's.
-    ChipModel s = lpc11xxBase("lpc1110", CoreKind::CortexM0Lpc11xx, 0x0A07102B, 4, 1);
+    ChipModel s = lpc11xxBase("lpc1110", CpuKind::CortexM0, LPCSIM_MACHINE(makeLpc11xxMachine), 0x0A07102B, 4, 1);
+    s.summary = "Cortex-M0, 4 KiB in 1 sector, only 1 KiB RAM";
     s.copySizes = {256, 512, 1024};
     s.bootMajor = 7;
     s.bootMinor = 1;
@@ -210,9 +238,11 @@ ChipModel lpc812()
     // grows down from 0x10000270 (at most 540 bytes).
     ChipModel s;
     s.name = "lpc812";
-    s.core = CoreKind::CortexM0Lpc8xx;
-    s.cortexM = true;
+    s.summary = "Cortex-M0+, 16 KiB in 16 sectors of 1 KiB (64-byte pages), 4 KiB RAM";
+    s.cpu = CpuKind::CortexM0Plus;
+    s.machine = LPCSIM_MACHINE(makeLpc8xxMachine);
     s.partId = 0x00008122;
+    s.iapUniqueId = true;
     s.banks = {{"flash", 0x00000000, sectors({{16, 1 * K}})}};
     s.ram = {{0x10000000, 4 * K}};
     s.ispWorkspaceLow = 0x10000054;
@@ -241,7 +271,9 @@ ChipModel lpc1857()
     // Flash banks, RAM and ROM as the LPC4357, on a Cortex-M3 at up to 180 MHz.
     ChipModel s = lpc4357();
     s.name = "lpc1857";
-    s.core = CoreKind::CortexM3Lpc18xx;
+    s.summary = "Cortex-M3 (LPC18xx), banks A/B as lpc4357";
+    s.cpu = CpuKind::CortexM3;
+    s.machine = LPCSIM_MACHINE(makeLpc18xxMachine);
     s.partId = 0xF001D830;
     s.flashConfig = 0x00;  // 2 x 512 KiB
     s.bootMajor = 12;
@@ -255,6 +287,7 @@ ChipModel unknownPart()
 {
     ChipModel s = lpc2148();
     s.name = "unknown";
+    s.summary = "LPC2148 hardware with a part ID that no catalogue holds";
     s.partId = 0x1F0FF725;
     return s;
 }
@@ -264,8 +297,8 @@ ChipModel newBootChip()
 {
     ChipModel s;
     s.name = "newboot";
-    s.core = CoreKind::CortexM4Lpc43xx;
-    s.cortexM = true;
+    s.summary = "a chip with the new boot; banks A/B of 512 KiB (2 KiB pages)";
+    s.cpu = CpuKind::CortexM4;  // the new boot never starts a RAM program: no machine
     const auto layout = sectors({{256, 2 * K}});
     s.banks = {{"bankA", 0x1A000000, layout}, {"bankB", 0x1B000000, layout}};
     s.ram = {{0x20000000, 64 * K}};
@@ -279,29 +312,62 @@ ChipModel newBootChip()
 
 }  // namespace
 
+const std::vector<ChipModel> &chipModels()
+{
+    static const std::vector<ChipModel> models = {
+        lpc2148(), lpc2378(), lpc2103(), lpc2220(), lpc4357(), lpc1768(),     lpc1343(),
+        lpc1114(), lpc1110(), lpc812(),  lpc1857(), unknownPart(), newBootChip(),
+    };
+    return models;
+}
+
 std::vector<std::string> chipModelNames()
 {
-    return {"lpc2148", "lpc2378", "lpc2103", "lpc2220", "lpc4357", "lpc1768", "lpc1343",
-            "lpc1114", "lpc1110", "lpc812",  "lpc1857", "unknown", "newboot"};
+    std::vector<std::string> names;
+    for (const ChipModel &m : chipModels())
+        names.push_back(m.name);
+    return names;
 }
 
 bool findChipModel(const std::string &name, ChipModel *model)
 {
-    using Maker = ChipModel (*)();
-    static const std::pair<const char *, Maker> makers[] = {
-        {"lpc2148", lpc2148}, {"lpc2378", lpc2378}, {"lpc2103", lpc2103},
-        {"lpc2220", lpc2220}, {"lpc4357", lpc4357}, {"lpc1768", lpc1768},
-        {"lpc1343", lpc1343}, {"lpc1114", lpc1114}, {"lpc1110", lpc1110},
-        {"lpc812", lpc812},   {"lpc1857", lpc1857},
-        {"unknown", unknownPart}, {"newboot", newBootChip},
-    };
-    for (const auto &m : makers) {
-        if (name == m.first) {
-            *model = m.second();
+    for (const ChipModel &m : chipModels()) {
+        if (m.name == name) {
+            *model = m;
             return true;
         }
     }
     return false;
+}
+
+std::string chipModelDescription(const ChipModel &model)
+{
+    std::string text = model.summary;
+    if (!model.newBoot) {
+        char id[64];
+        std::snprintf(id, sizeof id, ", ID 0x%08X", model.partId);
+        text += id;
+        if (model.sendsFlashConfig) {
+            std::snprintf(id, sizeof id, " + flash configuration word %X", model.flashConfig);
+            text += id;
+        }
+        text += ", boot " + std::to_string(model.bootMajor) + "." + std::to_string(model.bootMinor);
+    }
+    if (model.bankArgument)
+        text += "; P/E/I take a bank number";
+    return text;
+}
+
+CoreFamily coreFamily(const ChipModel &model)
+{
+    CoreFamily family;
+    family.cpu = model.cpu;
+    family.machine = model.machine;
+    family.bankArgument = model.bankArgument;
+    family.iapInitFirst = model.iapInitFirst;
+    family.flashConfigWord = model.sendsFlashConfig;
+    family.uniqueIdCall = model.iapUniqueId;
+    return family;
 }
 
 uint32_t sstSizeForDevice(uint8_t deviceId)

@@ -22,18 +22,27 @@ struct RamLayout {
     uint32_t size = 0;
 };
 
+// One row per model: everything that sets a family or part apart, for the ROM bootloader, the
+// memories and the emulated core alike. A new family adds its machine (sim/cpu), a row here
+// and its tests; nothing else switches on the family.
 struct ChipModel {
     std::string name;            // command-line name, e.g. "lpc2148"
-    CoreKind core = CoreKind::Arm7Lpc21xx;
-    bool cortexM = false;        // G takes T only; vector checksum in word 7
+    std::string summary;         // --help's description; the part ID and boot version are added
+    CpuKind cpu = CpuKind::Arm7tdmi;  // Cortex-M: G takes T only
+    MachineFactory machine = nullptr;  // what "G" runs on; nullptr: the chip cannot run programs
     uint32_t partId = 0;
-    bool sendsFlashConfig = false;  // J answers a second line (LPC18xx/43xx)
+    bool sendsFlashConfig = false;  // J answers a second line, IAP 54 a third word (LPC18xx/43xx)
     uint32_t flashConfig = 0;
     std::vector<BankLayout> banks;    // empty: no on-chip flash
-    bool bankArgument = false;      // P/E/I take a bank number (LPC18xx/43xx)
+    bool bankArgument = false;      // P/E/I and IAP 50/52/53 take a bank number (LPC18xx/43xx)
+    bool iapInitFirst = false;      // IAP 49 exists and must precede the flash commands (LPC18xx/43xx)
+    bool iapUniqueId = false;       // IAP 58 reads the unique ID (not on LPC21xx/22xx/23xx/24xx)
     std::vector<RamLayout> ram;
     uint32_t ispWorkspaceLow = 0;   // RAM the ROM bootloader itself uses
     uint32_t ispWorkspaceHigh = 0;  // exclusive
+    // The ROM's ISP stack lies 256 bytes deep below the top 32 bytes of the first RAM block,
+    // which the flash commands use (LPC21xx/22xx/23xx UM10139/UM10211, LPC17xx UM10360).
+    bool ispStackAtTop = false;
     std::vector<uint32_t> copySizes;  // allowed byte counts of C / IAP 51
     uint32_t copyAlign = 256;         // flash destination boundary of C / IAP 51
     uint8_t bootMajor = 0;
@@ -65,10 +74,16 @@ struct ChipModel {
     uint32_t crp1WriteFloor = 0;
 };
 
-// The names accepted by --chip, in the order --help lists them.
+// Every model, in the order --help lists them; --chip takes their names.
+const std::vector<ChipModel> &chipModels();
 std::vector<std::string> chipModelNames();
 // Returns false for an unknown model name.
 bool findChipModel(const std::string &name, ChipModel *model);
+// The model's --help entry: its summary with the part ID and boot version it answers.
+std::string chipModelDescription(const ChipModel &model);
+
+// The core's view of the model's family.
+CoreFamily coreFamily(const ChipModel &model);
 
 uint32_t sstSizeForDevice(uint8_t deviceId);  // 0 for an unknown SST device code
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "sim/chip/chip.h"
 #include "sim/cli/options.h"
 #include "sim/isp/uu_codec.h"
-#include "sim/model/chip.h"
 #include "sim/model/return_codes.h"
 
 namespace simtest {

@@ -10,10 +10,14 @@
 //   bench_program --net                       (through the simulated network programmer)
 //   bench_program --reply-latency 16          (the chip's answers held 16 ms, as by a USB adapter)
 //   bench_program --erase used 65536          (only the sectors the image covers, as ERASE=used)
+//   bench_program --fast-baud 921600 --image build/compressible.bin
+//                                             (a binary image from a file, at address 0: a
+//                                             compressible one from tests/bench/compressible-image.sh)
 // The LPC2148 has 512 KiB of flash, but its top 12 KiB hold the boot block, which neither ISP
 // nor IAP can write (UM10139), so 500 KiB is the largest image it takes.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +71,7 @@ int main(int argc, char **argv)
     QString model = QStringLiteral("lpc2148");
     bool net = false;
     bool eraseUsedOnly = false;
+    QString imagePath;
     int positional = 0;
     QStringList simArgs = {QStringLiteral("--pace")};
     for (int i = 1; i < argc; ++i) {
@@ -76,6 +81,8 @@ int main(int argc, char **argv)
             simArgs << QStringLiteral("--reply-latency") << QString::fromLatin1(argv[++i]);
         else if (std::strcmp(argv[i], "--net") == 0)
             net = true;
+        else if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc)
+            imagePath = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--erase") == 0 && i + 1 < argc)
             eraseUsedOnly = std::strcmp(argv[++i], "used") == 0;
         else if (positional++ == 0)
@@ -84,8 +91,18 @@ int main(int argc, char **argv)
             model = QString::fromLatin1(argv[i]);
     }
     if (size <= 0 || fastBaud <= 0) {
-        fprintf(stderr, "usage: bench_program [--fast-baud N] [--reply-latency MS] [--erase all|used] [--net] [image bytes] [simulated chip]\n");
+        fprintf(stderr, "usage: bench_program [--fast-baud N] [--reply-latency MS] [--erase all|used] [--net] [--image FILE] [image bytes] [simulated chip]\n");
         return 2;
+    }
+    QByteArray image = benchImage(size);
+    if (!imagePath.isEmpty()) {
+        QFile file(imagePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fprintf(stderr, "%s: %s\n", qPrintable(imagePath), qPrintable(file.errorString()));
+            return 2;
+        }
+        image = file.readAll();
+        size = image.size();
     }
 
     SimChip sim;
@@ -101,7 +118,7 @@ int main(int argc, char **argv)
     } else {
         job.setupSerialJob(sim.portPath(), 38400, QString());
     }
-    job.image = benchImage(size);
+    job.image = image;
     job.imageBase = 0;
     job.fastBaud = fastBaud;
     job.eraseUsedOnly = eraseUsedOnly;
@@ -159,7 +176,7 @@ int main(int argc, char **argv)
     const double totalSeconds = total.nsecsElapsed() / 1e9;
     const QJsonObject report = sim.stop();
 
-    printf("image %d bytes into simulated %s over %s, paced line and flash (lpcsim %s)", size,
+    printf("image %d bytes%s%s into simulated %s over %s, paced line and flash (lpcsim %s)", size, imagePath.isEmpty() ? "" : " from ", qPrintable(imagePath),
            qPrintable(model), net ? "the network programmer (UDP)" : "a serial pty",
            qPrintable(simArgs.join(' ')));
     if (!romWrite)
@@ -184,6 +201,11 @@ int main(int argc, char **argv)
                fast.limit, flashSeconds, fast.limit + flashSeconds,
                1.15 * (fast.limit + flashSeconds) + 3, fast.seconds,
                fast.seconds / (fast.limit + flashSeconds));
+        // A compressible image: the goal is to beat the time its own bytes need on the line.
+        const double imageLine = size * 10.0 / (job.fastBaudInUse > 0 ? job.fastBaudInUse : 115200);
+        printf("image's own bytes on the line: %.2f s; fast download %.2f s (%.2f x): %s\n", imageLine,
+               fast.seconds, fast.seconds / imageLine,
+               fast.seconds < imageLine ? "faster than the line" : "not faster than the line");
         printf("host CPU during the fast download: %.2f s in %.2f s, %.1f %% of a core\n", fast.cpu,
                fast.seconds, fast.seconds > 0 ? 100.0 * fast.cpu / fast.seconds : 0.0);
     }

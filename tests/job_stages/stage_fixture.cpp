@@ -35,6 +35,24 @@ QByteArray testImage(int size, uint32_t seed)
     return newboot::fillerBytes(size, seed);
 }
 
+QByteArray compressibleImage(int size, uint32_t seed)
+{
+    QByteArray image = testImage(size, seed);
+    const QByteArray random = testImage(size, seed + 1);
+    const int compressibleEnd = qMax(0, size - 8192);
+    for (int at = 0, piece = 0; at + 256 <= compressibleEnd; at += 256, ++piece) {
+        const uint8_t pick = uint8_t(random[at]);
+        if (pick < 64)
+            image.replace(at, 256, QByteArray(256, pick < 32 ? char(0) : char(0xFF)));
+        else if (pick < 192 && at >= 1024) {
+            const int from = (at - 1024) + 4 * (pick % 64);  // an earlier piece
+            image.replace(at, 256, image.mid(from, 256));
+            putWord(image, at + 4 * (pick % 16), uint32_t(piece));
+        }
+    }
+    return image;
+}
+
 QByteArray withVectorChecksum(QByteArray image, int slot)
 {
     putWord(image, slot, 0);

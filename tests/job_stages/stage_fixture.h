@@ -23,8 +23,12 @@ uint32_t word(const QByteArray &bytes, int offset);
 void putWord(QByteArray &bytes, int offset, uint32_t value);
 using newboot::referenceCrc32;
 
-// size bytes of reproducible filler, different for each seed.
+// size bytes of reproducible filler, different for each seed (random: no block compresses).
 QByteArray testImage(int size, uint32_t seed);
+// size bytes much as firmware has them: runs of zeros and erased flash, pieces that repeat
+// earlier ones with a changed word, and random bytes; the last 8 KiB are all random, so that
+// a job of more than one framed block sends some compressed and some raw.
+QByteArray compressibleImage(int size, uint32_t seed);
 // The image as the boot ROM must find it: the eight vectors sum to 0 with the checksum in slot.
 QByteArray withVectorChecksum(QByteArray image, int slot);
 using newboot::newBootImage;

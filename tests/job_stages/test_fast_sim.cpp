@@ -12,12 +12,14 @@ using namespace stagetest;
 
 namespace {
 
+// An LZ4 block's stored length depends on the compressor's version: it is left out.
 QStringList fastEvents(const QJsonObject &report)
 {
+    static const QRegularExpression storedLength(" length=\\d+ framed lz4");
     QStringList events;
     for (const QString &command : SimChip::commands(report))
         if (command.startsWith("fast "))
-            events << command;
+            events << QString(command).replace(storedLength, " framed lz4");
     return events;
 }
 
@@ -36,6 +38,11 @@ QString block(int offset, int length)
 
 QString frame(int offset, int length) { return block(offset, length) + " framed"; }
 
+QString lz4Frame(int offset, int decoded)
+{
+    return QStringLiteral("fast block offset=%1 framed lz4 decoded=%2").arg(offset).arg(decoded);
+}
+
 struct FastCase {
     QString model;
     QStringList simArgs;
@@ -48,6 +55,7 @@ struct FastCase {
     QString area;         // flash dump that must hold the image where it was written
     int writtenFrom;      // image offset from which the flash holds the image (the rest is blank)
     QByteArray firstHeader = {};  // the first block header on the wire, when given
+    bool compressible = false;    // compressibleImage instead of random bytes
 };
 
 }  // namespace
@@ -128,6 +136,25 @@ void FastSim::download_data()
         << FastCase{"lpc2148", {"--fault", "fast-answer-lost=1"}, 0, 10000, false, 0,
                     {"fast info", frame(8192, 1810), frame(8192, 1810), frame(0, 8194), "fast end"}, {18, 100, 100},
                     "flash", 0};
+    // Compressible blocks go as LZ4 to the loaders that decode it; the random last 8 KiB raw.
+    QTest::newRow("LZ4 blocks, the last one raw")
+        << FastCase{"lpc2148", {}, 0, 20000, false, 0,
+                    {"fast info", frame(16384, 3618), lz4Frame(8192, 8192), lz4Frame(0, 8192), "fast end"},
+                    {18, 59, 100, 100}, "flash", 0, {}, true};
+    QTest::newRow("LPC4357: LZ4 blocks of 16 KiB")
+        << FastCase{"lpc4357", {}, 0x1A000000, 40000, false, 0,
+                    {"fast bank A", "fast info", frame(32768, 7234), lz4Frame(16384, 16384), lz4Frame(0, 16384),
+                     "fast end"},
+                    {18, 59, 100, 100}, "bankA", 0, {}, true};
+    QTest::newRow("LPC1114's loader decodes no LZ4: raw blocks")
+        << FastCase{"lpc1114", {}, 0, 5000, false, 0,
+                    {"fast info", block(4096, 4098), block(0, 4098), "fast end"}, {18, 100, 100}, "flash", 0, {}, true};
+    // A literal of the LZ4 block flipped: it decodes to a block of the right length whose CRC
+    // fails; the block goes again raw.
+    QTest::newRow("LZ4 block fails the CRC: sent again raw")
+        << FastCase{"lpc1768", {"--fault", "fast-crc=2"}, 0, 12000, false, 0,
+                    {"fast info", frame(8192, 3810), lz4Frame(0, 8192), frame(0, 8194), "fast end"}, {31, 100, 100},
+                    "flash", 0, {}, true};
     QTest::newRow("IAP error on the second block")
         << FastCase{"lpc2148", {"--fault", "fast-iap=2:9"}, 0, 10000, false, 0x6003,
                     {"fast info", frame(8192, 1810), frame(0, 8194)}, {18, 100}, "flash", 8192};
@@ -138,7 +165,7 @@ void FastSim::download()
     QFETCH(FastCase, c);
     SimRig rig;
     QVERIFY(rig.start(c.model, c.simArgs));
-    const QByteArray image = testImage(c.imageSize, 7);
+    const QByteArray image = c.compressible ? compressibleImage(c.imageSize, 7) : testImage(c.imageSize, 7);
     rig.job.image = image;
     rig.job.imageBase = c.base;
     rig.job.checkMark = c.checkMark;
@@ -257,15 +284,15 @@ void FastSim::blankBlocks_data()
         << QStringList{"fast info", frame(16384, 1618), frame(0, 8194), "fast end"};
     QTest::newRow("a blank vector block is still sent")
         << Offsets{0, 4096} << Offsets{} << qint64(-1)
-        << QStringList{"fast info", frame(16384, 1618), frame(8192, 8194), frame(0, 8194), "fast end"};
+        << QStringList{"fast info", frame(16384, 1618), frame(8192, 8194), lz4Frame(0, 8192), "fast end"};
     // An erase that covered only the first 8 KiB (as for an image above a boot loader): the
     // blank block above it lands on flash this job did not erase.
     QTest::newRow("blank block outside the erased flash is sent")
         << Offsets{8192, 12288} << Offsets{} << qint64(8192)
-        << QStringList{"fast info", frame(16384, 1618), frame(8192, 8194), frame(0, 8194), "fast end"};
+        << QStringList{"fast info", frame(16384, 1618), lz4Frame(8192, 8192), frame(0, 8194), "fast end"};
     QTest::newRow("a block that starts blank and holds data after it is sent")
         << Offsets{12288} << Offsets{8192} << qint64(-1)
-        << QStringList{"fast info", frame(16384, 1618), frame(8192, 8194), frame(0, 8194), "fast end"};
+        << QStringList{"fast info", frame(16384, 1618), lz4Frame(8192, 8192), frame(0, 8194), "fast end"};
 }
 
 // The chip starts with old firmware, so a block that was skipped without an erase would show

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <tuple>
 
 #include "tests/job_stages/stage_fixture.h"
 #include "tests/support/namespace_skip.h"
@@ -39,6 +40,8 @@ struct RunCase {
     int resends;              // checksums the chip answered RESEND
     QString bankHead = "1A";  // the device's "bank_head"; empty: none
     bool eraseUsedOnly = false;  // ERASE=used
+    int lz4Blocks = -1;          // -1: a random image; else a compressible one, and whether
+                                 // (1) or not (0) some of its blocks must go as LZ4
 };
 
 bool sentAny(const QStringList &commands, const QString &prefix)
@@ -177,6 +180,16 @@ void ProgrammingRuns::run_data()
     romPastEnd.code = 0x5005;
     romPastEnd.mustNotSend = QStringList{"U ", "P ", "E "};
     QTest::newRow("LPC2103 image past the end refused") << romPastEnd;
+    // A compressible image through each loader: LZ4 blocks decoded on the chip, the last 8 KiB
+    // (random) raw; the LPC11xx loader has no room for the decoder and gets raw blocks.
+    for (const auto &[name, model, base, slot, area] :
+         {std::tuple{"LPC2148", "lpc2148", 0u, 0x14, "flash"}, std::tuple{"LPC1768", "lpc1768", 0u, 0x1C, "flash"},
+          std::tuple{"LPC4357 bank A", "lpc4357", bankA, 0x1C, "bankA"},
+          std::tuple{"LPC1114", "lpc1114", 0u, 0x1C, "flash"}}) {
+        RunCase lz4 = rom(model, base, 30000, slot, area);
+        lz4.lz4Blocks = QString(model) == "lpc1114" ? 0 : 1;
+        QTest::newRow(qPrintable(QString("%1, compressible image").arg(name))) << lz4;
+    }
     // ERASE=used at the flash start: the sectors the image covers, the vector checksum all the
     // same, through a RAM loader, a bank of a two-bank part and the ROM's own write.
     auto usedOnly = [&rom](const QString &model, uint32_t base, int size, int slot, const QString &area,
@@ -233,7 +246,7 @@ void ProgrammingRuns::run()
 
     QByteArray image, expected;
     if (romBoot) {
-        image = testImage(c.imageSize, uint32_t(c.imageSize));
+        image = c.lz4Blocks >= 0 ? compressibleImage(c.imageSize, 5) : testImage(c.imageSize, uint32_t(c.imageSize));
         expected = c.slot ? withVectorChecksum(image, c.slot) : image;
     } else {
         image = newBootImage(c.imageSize, NEW_BOOT_TYPE, 3);
@@ -291,6 +304,11 @@ void ProgrammingRuns::run()
     }
     QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.at(0).at(0).toString()));
     QCOMPARE(finished.count(), 1);
+    bool lz4Sent = false;
+    for (const QString &command : commands)
+        lz4Sent = lz4Sent || command.contains(" framed lz4 ");
+    if (c.lz4Blocks >= 0)
+        QCOMPARE(lz4Sent, c.lz4Blocks == 1);
     // Every ROM-boot job read its flash back: through the loader's CRC, the ROM's S or R.
     if (romBoot)
         QVERIFY2(sentAny(commands, "fast crc") || sentAny(commands, "S ") || sentAny(commands, "R "),

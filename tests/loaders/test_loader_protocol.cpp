@@ -4,6 +4,8 @@
 // ARM loader's part table against the host's catalogue, and the LPC43xx bank sizes.
 #include <QtTest>
 
+#include <lz4.h>
+
 #include <vector>
 
 #include "parts/lpc_parts.h"
@@ -143,6 +145,44 @@ Bytes frame(uint32_t offset, const Bytes &data, bool breakHeader = false)
     head.push_back(uint8_t(crc ^ (breakHeader ? 1 : 0)));
     head.push_back(uint8_t(crc >> 8));
     return head + withCrc(data);
+}
+
+// An LZ4 frame: the header states the stored length (block + 2) and the decoded length; the
+// CRC after the block is that of decoded (by default the data the block was made of).
+Bytes lz4Block(const Bytes &data)
+{
+    Bytes block(size_t(LZ4_compressBound(int(data.size()))));
+    const int size = LZ4_compress_default(reinterpret_cast<const char *>(data.data()),
+                                          reinterpret_cast<char *>(block.data()), int(data.size()), int(block.size()));
+    block.resize(size_t(size));
+    return block;
+}
+
+Bytes lz4Frame(uint32_t offset, const Bytes &block, const Bytes &decoded, uint32_t decodedLength)
+{
+    const uint32_t field = uint32_t(block.size() + 2);
+    Bytes head = {FAST_FRAME_LZ4,        uint8_t(offset),   uint8_t(offset >> 8), uint8_t(offset >> 16),
+                  uint8_t(offset >> 24), uint8_t(field),    uint8_t(field >> 8),  uint8_t(decodedLength),
+                  uint8_t(decodedLength >> 8)};
+    const uint16_t crc = crc16(head.data(), 9);
+    head.push_back(uint8_t(crc));
+    head.push_back(uint8_t(crc >> 8));
+    const Bytes checked = withCrc(decoded);
+    return head + block + Bytes(checked.end() - 2, checked.end());
+}
+
+Bytes lz4Frame(uint32_t offset, const Bytes &data)
+{
+    return lz4Frame(offset, lz4Block(data), data, uint32_t(data.size()));
+}
+
+// Firmware-like bytes: zeros, a repeated stretch, command bytes, a counting run.
+Bytes compressible(size_t length)
+{
+    Bytes data(length, 0);
+    for (size_t i = 0; i < length; i++)
+        data[i] = i % 1024 < 300 ? uint8_t(i * 13 % 61) : i % 1024 < 600 ? 0 : uint8_t(i % 7 ? FAST_END : FAST_SPEED);
+    return data;
 }
 
 Bytes syncs(size_t count) { return Bytes(count, FAST_SYNC); }
@@ -294,7 +334,7 @@ void LoaderProtocol::frameIsWrittenInCopies()
 {
     const Bytes data = pattern(FAST_FRAME_MAX_DATA);
     QCOMPARE(serve(Bytes{FAST_INFO} + frame(0x2000, data)),
-             Bytes({uint8_t(FAST_FRAME_MAX_DATA / 1024), 0, FAST_ACK, FAST_ACK}));
+             Bytes({uint8_t(FAST_FRAME_MAX_DATA / 1024), FAST_INFO_LZ4, FAST_ACK, FAST_ACK}));
     QCOMPARE(chip.writes, int(FAST_FRAME_MAX_DATA / FAST_MAX_DATA));
     QCOMPARE(Bytes(chip.flash.begin() + 0x2000, chip.flash.begin() + 0x2000 + data.size()), data);
     QCOMPARE(chip.flash[0x1FFF], uint8_t(0xFF));
@@ -313,7 +353,7 @@ void LoaderProtocol::frameAnswers_data()
     QTest::addColumn<int>("writes");
 
     const Bytes mark = {0x11, 0x00, 0x22, 0x33, FAST_ACK};
-    const Bytes info = {uint8_t(FAST_FRAME_MAX_DATA / 1024), 0, FAST_ACK};
+    const Bytes info = {uint8_t(FAST_FRAME_MAX_DATA / 1024), FAST_INFO_LZ4, FAST_ACK};
     const Bytes data = commandLikeData(4096);
     Bytes shortOfOne = frame(0x1000, data);
     shortOfOne.pop_back();
@@ -347,6 +387,40 @@ void LoaderProtocol::frameAnswers_data()
         << Bytes{FAST_INFO} + frame(0x1000, data) + crcRequest(0x100, 0) + Bytes{FAST_MARK}
         << info + Bytes{FAST_ACK} + le32(0) + Bytes{FAST_ACK} + mark << 1;
     QTest::newRow("seven syncs are nothing") << syncs(FAST_SYNC_RUN - 1) + Bytes{FAST_MARK} << mark << 0;
+
+    // LZ4 frames. What goes wrong in the block itself is answered as a CRC error: the host
+    // then sends the block raw.
+    const Bytes packed = lz4Block(compressible(FAST_FRAME_MAX_DATA));
+    const Bytes full = compressible(FAST_FRAME_MAX_DATA);
+    Bytes flipped = packed;
+    flipped[flipped.size() - 1] ^= 0x01;  // a literal: same length, other bytes
+    QTest::newRow("LZ4: decoded and written in copies")
+        << lz4Frame(0x2000, full) + Bytes{FAST_MARK} << Bytes{FAST_ACK} + mark
+        << int(FAST_FRAME_MAX_DATA / FAST_MAX_DATA);
+    QTest::newRow("LZ4: a literal garbled, the CRC fails")
+        << lz4Frame(0x2000, flipped, full, FAST_FRAME_MAX_DATA) + Bytes{FAST_MARK} << Bytes{FAST_CRC_ERROR} + mark << 0;
+    QTest::newRow("LZ4: the block cut short")
+        << lz4Frame(0x2000, Bytes(packed.begin(), packed.end() - 40), full, FAST_FRAME_MAX_DATA) + Bytes{FAST_MARK}
+        << Bytes{FAST_CRC_ERROR} + mark << 0;
+    QTest::newRow("LZ4: decodes to fewer bytes than the header says")
+        << lz4Frame(0x2000, packed, full, FAST_FRAME_MAX_DATA - 1) + Bytes{FAST_MARK} << Bytes{FAST_CRC_ERROR} + mark
+        << 0;
+    QTest::newRow("LZ4: decoded length beyond the frame: its bytes dropped")
+        << lz4Frame(0x2000, packed, full, FAST_FRAME_MAX_DATA + 1) + Bytes{FAST_MARK}
+        << Bytes{FAST_OUT_OF_RANGE} + mark << 0;
+    QTest::newRow("LZ4: decoded bytes past the flash end: its bytes dropped")
+        << lz4Frame(0xE001, packed, full, FAST_FRAME_MAX_DATA) + Bytes{FAST_MARK} << Bytes{FAST_OUT_OF_RANGE} + mark
+        << 0;
+    QTest::newRow("LZ4: a block larger than the buffer: its bytes dropped")
+        << lz4Frame(0, commandLikeData(FAST_LZ4_BUFFER_BYTES - 1), full, FAST_FRAME_MAX_DATA) + Bytes{FAST_MARK}
+        << Bytes{FAST_OUT_OF_RANGE} + mark << 0;
+    Bytes brokenHeader = lz4Frame(0x2000, full);
+    brokenHeader[9] ^= 0x01;
+    QTest::newRow("LZ4: header CRC broken, dropped until the sync run")
+        << brokenHeader + syncs(FAST_SYNC_RUN) + Bytes{FAST_MARK} << Bytes{FAST_REFUSED, FAST_SYNCED} + mark << 0;
+    QTest::newRow("LZ4: answer lost, the same block again is not written twice")
+        << lz4Frame(0x2000, full) + lz4Frame(0x2000, full) << Bytes{FAST_ACK, FAST_ACK}
+        << int(FAST_FRAME_MAX_DATA / FAST_MAX_DATA);
 }
 
 void LoaderProtocol::frameAnswers()
@@ -356,6 +430,9 @@ void LoaderProtocol::frameAnswers()
     QFETCH(int, writes);
     QCOMPARE(serve(script), answers);
     QCOMPARE(chip.writes, writes);
+    if (QByteArray(QTest::currentDataTag()).startsWith("LZ4: decoded and written"))
+        QCOMPARE(Bytes(chip.flash.begin() + 0x2000, chip.flash.begin() + 0x2000 + FAST_FRAME_MAX_DATA),
+                 compressible(FAST_FRAME_MAX_DATA));
     QCOMPARE(chip.restarts, 0);
     QCOMPARE(chip.speeds, std::vector<uint32_t>{});
 }
@@ -399,7 +476,7 @@ void LoaderProtocol::otherCommands_data()
     QTest::newRow("mark") << false << Bytes{FAST_MARK}
                           << Bytes{0x11, 0x00, 0x22, 0x33, FAST_ACK} << 0 << 0;
     QTest::newRow("end") << false << Bytes{FAST_END} << Bytes{FAST_ACK, FAST_ACK} << 0 << 1;
-    QTest::newRow("unknown bytes") << false << Bytes{0x00, 'Z', 0x60}
+    QTest::newRow("unknown bytes") << false << Bytes{0x00, 'X', 0x60}
                                    << Bytes{FAST_REFUSED, FAST_REFUSED, FAST_REFUSED} << 0 << 0;
     QTest::newRow("banks unknown to the ARM loader")
         << false << Bytes{FAST_BANK_A, FAST_BANK_B} << Bytes{FAST_REFUSED, FAST_REFUSED} << 0 << 0;

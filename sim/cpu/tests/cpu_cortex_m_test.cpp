@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "check.h"
+#include "sim/cpu/machines.h"
 #include "test_bus.h"
 
 using namespace lpcsim_test;
@@ -36,11 +37,11 @@ struct Family {
 
 Family familyOf(const TestChip &chip)
 {
-    switch (chip.core) {
-    case lpcsim::CoreKind::CortexM3Lpc18xx: return {0x10000300, 0x10002000, 0x1A000000};
-    case lpcsim::CoreKind::CortexM0Lpc8xx: return {0x10000300, 0x10000C00, 0x00000000};
-    default: return {0x10000300, 0x10001000, 0x00000000};
-    }
+    if (chip.family.machine == lpcsim::makeLpc18xxMachine)
+        return {0x10000300, 0x10002000, 0x1A000000};
+    if (chip.family.machine == lpcsim::makeLpc8xxMachine)
+        return {0x10000300, 0x10000C00, 0x00000000};
+    return {0x10000300, 0x10001000, 0x00000000};
 }
 
 bool speedRight(double baud) { return std::fabs(baud - kBaud) <= kBaud * 0.03; }

@@ -6,14 +6,37 @@
 #include <fstream>
 #include <iterator>
 
+#include "sim/cpu/machines.h"
+
 namespace lpcsim_test {
 
-using lpcsim::CoreKind;
+using lpcsim::CoreFamily;
+using lpcsim::CpuKind;
 using lpcsim::MemoryRegion;
 using lpcsim::RunState;
 
 namespace {
 constexpr uint32_t K = 1024;
+
+// The boot ROM's IAP set: LPC2xxx without the unique ID call, the Cortex-M parts with it,
+// LPC18xx/43xx with IAP 49 first and a bank number.
+CoreFamily lpc2xxx(lpcsim::MachineFactory machine)
+{
+    CoreFamily f;
+    f.cpu = CpuKind::Arm7tdmi;
+    f.machine = machine;
+    return f;
+}
+
+CoreFamily cortexM(CpuKind cpu, lpcsim::MachineFactory machine, bool banked = false)
+{
+    CoreFamily f;
+    f.cpu = cpu;
+    f.machine = machine;
+    f.uniqueIdCall = true;
+    f.bankArgument = f.iapInitFirst = f.flashConfigWord = banked;
+    return f;
+}
 constexpr uint32_t CMD_SUCCESS = 0, SRC_ADDR_ERROR = 2, DST_ADDR_ERROR = 3, SRC_ADDR_NOT_MAPPED = 4,
                    DST_ADDR_NOT_MAPPED = 5, COUNT_ERROR = 6, INVALID_SECTOR = 7, SECTOR_NOT_BLANK = 8,
                    SECTOR_NOT_PREPARED = 9, COMPARE_ERROR = 10;
@@ -22,6 +45,7 @@ constexpr uint32_t CMD_SUCCESS = 0, SRC_ADDR_ERROR = 2, DST_ADDR_ERROR = 3, SRC_
 TestChip TestChip::lpc2148()
 {
     TestChip c;
+    c.family = lpc2xxx(lpcsim::makeLpc21xxMachine);
     c.ram = {{0x40000000, 32 * K}};
     c.flash = {{0x00000000, 512 * K}};
     return c;
@@ -30,7 +54,7 @@ TestChip TestChip::lpc2148()
 TestChip TestChip::lpc2378()
 {
     TestChip c;
-    c.core = CoreKind::Arm7Lpc23xx;
+    c.family = lpc2xxx(lpcsim::makeLpc23xxMachine);
     c.partId = 0x1700FD25;
     c.ram = {{0x40000000, 32 * K}};
     c.flash = {{0x00000000, 512 * K}};
@@ -40,6 +64,7 @@ TestChip TestChip::lpc2378()
 TestChip TestChip::lpc2210()
 {
     TestChip c;
+    c.family = lpc2xxx(lpcsim::makeLpc21xxMachine);
     c.partId = 0x0301FF12;
     c.ram = {{0x40000000, 16 * K}};
     c.externalFlashSize = 128 * K;
@@ -50,7 +75,7 @@ TestChip TestChip::lpc2210()
 TestChip TestChip::lpc4357()
 {
     TestChip c;
-    c.core = CoreKind::CortexM4Lpc43xx;
+    c.family = cortexM(CpuKind::CortexM4, lpcsim::makeLpc43xxMachine, true);
     c.partId = 0xA001C830;
     c.flashConfig = 0x00;
     c.ram = {{0x10000000, 32 * K}, {0x10080000, 40 * K}, {0x20000000, 64 * K}};
@@ -63,7 +88,7 @@ TestChip TestChip::lpc4357()
 TestChip TestChip::lpc1768()
 {
     TestChip c;
-    c.core = CoreKind::CortexM3Lpc17xx;
+    c.family = cortexM(CpuKind::CortexM3, lpcsim::makeLpc17xxMachine);
     c.partId = 0x26013F37;
     c.ram = {{0x10000000, 32 * K}, {0x2007C000, 32 * K}};
     c.flash = {{0x00000000, 512 * K}};
@@ -75,7 +100,7 @@ TestChip TestChip::lpc1768()
 TestChip TestChip::lpc1343()
 {
     TestChip c;
-    c.core = CoreKind::CortexM3Lpc13xx;
+    c.family = cortexM(CpuKind::CortexM3, lpcsim::makeLpc13xxMachine);
     c.partId = 0x3D00002B;
     c.ram = {{0x10000000, 8 * K}};
     c.flash = {{0x00000000, 32 * K}};
@@ -87,7 +112,7 @@ TestChip TestChip::lpc1343()
 TestChip TestChip::lpc1114()
 {
     TestChip c;
-    c.core = CoreKind::CortexM0Lpc11xx;
+    c.family = cortexM(CpuKind::CortexM0, lpcsim::makeLpc11xxMachine);
     c.partId = 0x2540102B;
     c.ram = {{0x10000000, 8 * K}};
     c.flash = {{0x00000000, 32 * K}};
@@ -99,7 +124,7 @@ TestChip TestChip::lpc1114()
 TestChip TestChip::lpc812()
 {
     TestChip c;
-    c.core = CoreKind::CortexM0Lpc8xx;
+    c.family = cortexM(CpuKind::CortexM0Plus, lpcsim::makeLpc8xxMachine);
     c.partId = 0x00008122;
     c.ram = {{0x10000000, 4 * K}};
     c.flash = {{0x00000000, 16 * K}};
@@ -111,7 +136,7 @@ TestChip TestChip::lpc812()
 TestChip TestChip::lpc1857()
 {
     TestChip c = lpc4357();
-    c.core = CoreKind::CortexM3Lpc18xx;
+    c.family = cortexM(CpuKind::CortexM3, lpcsim::makeLpc18xxMachine, true);
     c.partId = 0xF001D830;
     c.setup.ispUart = 0;
     c.setup.maxCoreClockHz = 180000000;

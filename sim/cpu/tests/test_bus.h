@@ -14,7 +14,7 @@
 namespace lpcsim_test {
 
 struct TestChip {
-    lpcsim::CoreKind core = lpcsim::CoreKind::Arm7Lpc21xx;
+    lpcsim::CoreFamily family;  // LPC21xx unless a family sets its own
     uint32_t partId = 0x0402FF25;  // LPC2148
     uint32_t flashConfig = 0;
     std::vector<std::pair<uint32_t, uint32_t>> ram;    // base, size
@@ -54,7 +54,7 @@ public:
     std::string allNotes() const;
 
     // ChipBus
-    lpcsim::CoreKind core() const override { return chip.core; }
+    lpcsim::CoreFamily family() const override { return chip.family; }
     uint32_t partId() const override { return chip.partId; }
     uint32_t flashConfig() const override { return chip.flashConfig; }
     uint32_t crystalHz() const override { return chip.crystalHz; }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "sim/model/chip.h"
+#include "sim/chip/chip.h"
 
 #include <cmath>
 #include <cstdio>

@@ -65,7 +65,7 @@ public:
     int restarts() const { return report_.restarts; }
 
     // ChipBus
-    CoreKind core() const override { return model_.core; }
+    CoreFamily family() const override { return coreFamily(model_); }
     uint32_t partId() const override { return options_.rom.partId; }
     uint32_t flashConfig() const override { return model_.flashConfig; }
     uint32_t crystalHz() const override { return options_.crystalHz; }
