@@ -11,6 +11,7 @@
  * (LPC2103, LPC213x/214x, LPC23xx/24xx) divisor and fraction instead when the integer one is
  * 1 % off or more (60 MHz: 33 is -1.4 %).
  */
+#include "../common/uart_16550.h"
 #include "arm_loader.h"
 #include "lpc2xxx.h"
 #include "lpc2xxx_clock_plan.h"
@@ -24,7 +25,6 @@
 #define PINSEL0_UART0_23 0x000000F0u    /* P0.2 TXD0, P0.3 RXD0 */
 #define PINSEL0_UART0_23_ON 0x00000050u
 
-#define UART_IDLE_POLLS 200000u         /* the ROM's last reply is a few bytes at 38400 baud */
 /* A crystal starts within a few ms; some 10 cycles a poll at the ROM's clock make this
  * bound several hundred ms, reached only when no crystal oscillates. */
 #define OSCILLATOR_POLLS 1000000u
@@ -94,19 +94,9 @@ static int lpc23_clocks(const struct lpc2xxx_clock_plan *plan)
     return 1;
 }
 
-static void uart_divisor(uint32_t divisor)
-{
-    U0LCR = 0x83; /* 8N1, divisor latch open */
-    U0DLL = divisor & 0xFFu;
-    U0DLM = divisor >> 8;
-    U0LCR = 0x03;
-}
-
 void uart_wait_sent(void)
 {
-    uint32_t polls = UART_IDLE_POLLS;
-    while (!(U0LSR & LSR_TEMT) && --polls)
-        ;
+    uart16550_wait_sent(UART0_BASE);
 }
 
 int clock_and_uart_setup(unsigned kind, const struct lpc2xxx_clock_plan *plan)
@@ -125,10 +115,7 @@ int clock_and_uart_setup(unsigned kind, const struct lpc2xxx_clock_plan *plan)
     MAMTIM = plan->mamtim;
     MAMCR = plan->mamcr;
     U0IER = 0;
-    uart_divisor(plan->uart.divisor);
-    if (has_fdr(kind))
-        U0FDR = plan->uart.fdr;
-    U0FCR = 0x07;     /* FIFOs on and emptied */
+    uart16550_set(UART0_BASE, &plan->uart, has_fdr(kind));
     return 1;
 }
 
@@ -136,10 +123,7 @@ int clock_and_uart_setup(unsigned kind, const struct lpc2xxx_clock_plan *plan)
 void uart_set_speed(unsigned kind, const struct uart_divisor *divisor)
 {
     uart_wait_sent();
-    uart_divisor(divisor->divisor);
-    if (has_fdr(kind))
-        U0FDR = divisor->fdr;
-    U0FCR = 0x07;
+    uart16550_set(UART0_BASE, divisor, has_fdr(kind));
 }
 
 int uart_has_fraction(unsigned kind)
@@ -152,7 +136,7 @@ void clock_and_uart_restore(unsigned kind)
 {
     uart_wait_sent();
     U0IER = 0;
-    uart_divisor(1);
+    uart16550_latch(UART0_BASE, 1);
     U0LCR = 0;
     U0FCR = 0;
     if (has_fdr(kind))

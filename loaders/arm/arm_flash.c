@@ -1,29 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 /* Writing flash on the LPC2xxx: on-chip flash through the boot ROM's IAP, and the SST39VF
  * parallel NOR flash that the flashless LPC2210/2220 carry on external memory bank 0. */
-#include "../common/iap.h"
 #include "arm_loader.h"
+#define IAP_ENTER(command, result) iap_call(command, result)
+#include "../common/iap.h"
 #include "lpc2xxx.h"
-
-/* IAP reads its command table and writes its result table in RAM, word aligned. */
-static uint32_t command[5];
-static uint32_t result[5];
-
-static uint32_t iap(uint32_t code, uint32_t p1, uint32_t p2, uint32_t p3, uint32_t p4)
-{
-    command[0] = code;
-    command[1] = p1;
-    command[2] = p2;
-    command[3] = p3;
-    command[4] = p4;
-    iap_call(command, result);
-    return result[0];
-}
 
 uint32_t iap_read_part_id(uint32_t *part_id)
 {
     uint32_t status = iap(IAP_READ_PART_ID, 0, 0, 0, 0);
-    *part_id = result[1];
+    *part_id = iap_results[1];
     return status;
 }
 

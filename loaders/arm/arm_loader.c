@@ -45,6 +45,7 @@
 #include "../common/fast_session.h"
 #include "../common/loader_params.h"
 #include "../common/loader_port.h"
+#include "../common/uart_16550.h"
 #include "arm_loader.h"
 #include "lpc2xxx.h"
 #include "lpc2xxx_clock_plan.h"
@@ -59,16 +60,12 @@ static uint32_t flash_limit;
 
 uint8_t port_read_byte(void)
 {
-    while (!(U0LSR & LSR_RDR))
-        ;
-    return (uint8_t)U0RBR;
+    return uart16550_read(UART0_BASE);
 }
 
 void port_write_byte(uint8_t byte)
 {
-    while (!(U0LSR & LSR_THRE))
-        ;
-    U0THR = byte;
+    uart16550_write(UART0_BASE, byte);
 }
 
 uint32_t port_uart_clock_hz(void)

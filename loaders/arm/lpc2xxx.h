@@ -33,19 +33,12 @@
 #define PINSEL2_22 REG32(0xE002C014u)  /* LPC22xx bus pins */
 
 /* UART0 */
-#define U0RBR REG32(0xE000C000u)
-#define U0THR REG32(0xE000C000u)
-#define U0DLL REG32(0xE000C000u)
-#define U0DLM REG32(0xE000C004u)
+#define UART0_BASE 0xE000C000u      /* 16550-style, common/uart_16550.h */
 #define U0IER REG32(0xE000C004u)
 #define U0FCR REG32(0xE000C008u)
 #define U0LCR REG32(0xE000C00Cu)
-#define U0LSR REG32(0xE000C014u)
 #define U0FDR REG32(0xE000C028u)       /* LPC2103, LPC213x/214x, LPC23xx/24xx only */
 
-#define LSR_RDR (1u << 0)
-#define LSR_THRE (1u << 5)
-#define LSR_TEMT (1u << 6)
 
 /* External memory controller, LPC22xx */
 #define BCFG0 REG32(0xFFE00000u)

@@ -2,6 +2,7 @@
 #include "lpc2xxx_clock_plan.h"
 
 #include "lpc2xxx_parts.h"
+#include "../common/pll_mn.h"
 
 /* LPC21xx/22xx (UM10114, UM10139, UM10161): cclk = M * Fosc, M 1..32, at most 60 MHz;
  * Fcco = cclk * 2 * P (P = 1, 2, 4, 8) between 156 and 320 MHz; the PLL takes 10..25 MHz. */
@@ -21,6 +22,7 @@
 #define LPC23_HIGH_RANGE_KHZ 20000u
 #define LPC23_FCCO_MIN_KHZ 275000u
 #define LPC23_FCCO_MAX_KHZ 550000u
+#define LPC23_FREF_MIN_KHZ 32u
 
 /* MAM fetch cycles as the user manuals recommend: 1 below 20 MHz, 2 below 40, else 3. */
 static uint32_t mam_cycles(uint32_t cclk_khz)
@@ -47,32 +49,23 @@ static int plan_lpc21(uint32_t fosc_khz, struct lpc2xxx_clock_plan *plan)
     return 0;
 }
 
-/* Highest cclk within the limits; among equals the smallest divider and N. */
 static int plan_lpc23(uint32_t fin_khz, struct lpc2xxx_clock_plan *plan)
 {
-    uint32_t divider, n, best = 0;
+    static const struct pll_mn_limits limits = {
+        LPC23_FCCO_MIN_KHZ, LPC23_FCCO_MAX_KHZ, LPC23_CCLK_MAX_KHZ,
+        LPC23_FREF_MIN_KHZ, LPC23_FIN_MAX_KHZ, /* no bound on Fin / N but Fin's own */
+        2u, 16u, 2u,                           /* CCLKCFG odd: even dividers */
+    };
+    struct pll_mn pll;
     if (fin_khz < LPC23_FIN_MIN_KHZ || fin_khz > LPC23_FIN_MAX_KHZ)
         return 0;
-    for (divider = 2u; divider <= 16u; divider += 2u) {
-        for (n = 1u; n <= 32u && fin_khz >= 32u * n; n++) {
-            uint32_t m = LPC23_CCLK_MAX_KHZ * divider * n / (2u * fin_khz);
-            uint32_t fcco, cclk;
-            if (m > 512u)
-                m = 512u;
-            if (m < 6u)
-                continue;
-            fcco = 2u * m * fin_khz / n;
-            cclk = fcco / divider;
-            if (fcco < LPC23_FCCO_MIN_KHZ || fcco > LPC23_FCCO_MAX_KHZ || cclk <= best)
-                continue;
-            best = cclk;
-            plan->cclk_khz = cclk;
-            plan->pllcfg = (m - 1u) | (n - 1u) << 16;
-            plan->cclkcfg = divider - 1u;
-        }
-    }
     plan->oscrange = fin_khz > LPC23_HIGH_RANGE_KHZ;
-    return best != 0;
+    if (!pll_mn_search(fin_khz, &limits, &pll))
+        return 0;
+    plan->cclk_khz = pll.cclk_khz;
+    plan->pllcfg = (pll.m - 1u) | (pll.n - 1u) << 16;
+    plan->cclkcfg = pll.divider - 1u;
+    return 1;
 }
 
 int lpc2xxx_clock_plan(unsigned kind, uint32_t crystal_khz, struct lpc2xxx_clock_plan *plan)

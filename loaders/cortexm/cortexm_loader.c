@@ -33,71 +33,32 @@
  */
 #include "../common/fast_protocol.h"
 #include "../common/fast_session.h"
-#include "../common/iap.h"
 #include "../common/loader_params.h"
 #include "../common/loader_port.h"
+#include "../common/uart_16550.h"
 #include "../common/uart_divisor.h"
 #include "cortexm_port.h"
 
 #define REG32(address) (*(volatile uint32_t *)(address))
 #define UART(offset) REG32(family_uart_base + (offset))
-#define UART_RBR 0x00u
-#define UART_THR 0x00u
-#define UART_DLL 0x00u
-#define UART_DLM 0x04u
-#define UART_IER 0x04u
-#define UART_FCR 0x08u
-#define UART_LCR 0x0Cu
-#define UART_LSR 0x14u
-#define UART_FDR 0x28u
-#define LSR_RDR (1u << 0)
-#define LSR_THRE (1u << 5)
-#define LSR_TEMT (1u << 6)
 
 #define IAP_ENTRY 0x1FFF1FF1u           /* Thumb code in the boot ROM */
 #define AIRCR REG32(0xE000ED0Cu)
 #define AIRCR_SYSRESETREQ 0x05FA0004u  /* with the write key */
 #define FAST_BAUD 115200u
-#define UART_IDLE_POLLS 200000u         /* the ROM's last reply is a few bytes */
 
 LOADER_PARAMS_DEFINE;
 
 typedef void (*iap_entry)(uint32_t *command, uint32_t *result);
+#define IAP_ENTER(command, result) ((iap_entry)IAP_ENTRY)(command, result)
+#include "../common/iap.h"
 
-static uint32_t command[5];
-static uint32_t result[5];
 static const struct cortexm_part *part;
 static uint32_t cclk_khz;
 static int served;
 static uint32_t uart_clock_hz;
 
-static uint32_t iap(uint32_t code, uint32_t p1, uint32_t p2, uint32_t p3, uint32_t p4)
-{
-    command[0] = code;
-    command[1] = p1;
-    command[2] = p2;
-    command[3] = p3;
-    command[4] = p4;
-    ((iap_entry)IAP_ENTRY)(command, result);
-    return result[0];
-}
 
-static void uart_wait_sent(void)
-{
-    uint32_t polls = UART_IDLE_POLLS;
-    while (!(UART(UART_LSR) & LSR_TEMT) && --polls)
-        ;
-}
-
-static void uart_divisor(const struct uart_divisor *divisor)
-{
-    UART(UART_LCR) = 0x83; /* 8N1, divisor latch open */
-    UART(UART_DLL) = divisor->divisor & 0xFFu;
-    UART(UART_DLM) = (uint32_t)divisor->divisor >> 8;
-    UART(UART_LCR) = 0x03;
-    UART(UART_FDR) = divisor->fdr;
-    UART(UART_FCR) = 0x07; /* FIFOs on and emptied */
-}
 
 static int uart_setup(uint32_t pclk_hz)
 {
@@ -105,23 +66,19 @@ static int uart_setup(uint32_t pclk_hz)
     if (!uart_divisor_for(pclk_hz, FAST_BAUD, 1, &divisor))
         return 0;
     UART(UART_IER) = 0;
-    uart_divisor(&divisor);
+    uart16550_set(family_uart_base, &divisor, 1);
     uart_clock_hz = pclk_hz;
     return 1;
 }
 
 uint8_t port_read_byte(void)
 {
-    while (!(UART(UART_LSR) & LSR_RDR))
-        ;
-    return (uint8_t)UART(UART_RBR);
+    return uart16550_read(family_uart_base);
 }
 
 void port_write_byte(uint8_t byte)
 {
-    while (!(UART(UART_LSR) & LSR_THRE))
-        ;
-    UART(UART_THR) = byte;
+    uart16550_write(family_uart_base, byte);
 }
 
 uint32_t port_uart_clock_hz(void)
@@ -136,8 +93,8 @@ int port_uart_fraction(void)
 
 void port_uart_set(const struct uart_divisor *divisor)
 {
-    uart_wait_sent();
-    uart_divisor(divisor);
+    uart16550_wait_sent(family_uart_base);
+    uart16550_set(family_uart_base, divisor, 1);
 }
 
 int port_supported(void)
@@ -194,7 +151,7 @@ void port_flash_view_end(void)
 
 void port_restart(void)
 {
-    uart_wait_sent();
+    uart16550_wait_sent(family_uart_base);
     AIRCR = AIRCR_SYSRESETREQ;
     for (;;)
         ;
@@ -203,11 +160,11 @@ void port_restart(void)
 void loader_main(void)
 {
     if (iap(IAP_READ_PART_ID, 0, 0, 0, 0) == IAP_CMD_SUCCESS)
-        part = family_find_part(result[1]);
+        part = family_find_part(iap_results[1]);
     if (part) {
         uint32_t pclk_hz;
         family_map_flash_at_zero();
-        uart_wait_sent();
+        uart16550_wait_sent(family_uart_base);
         pclk_hz = family_clock_setup(loader_params.crystal_khz, &cclk_khz);
         served = pclk_hz != 0 && uart_setup(pclk_hz);
     }

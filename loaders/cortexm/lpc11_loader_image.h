@@ -4,15 +4,15 @@
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
  * RAM used in its block up to 0x10001EE0, stack 480 bytes below 0x10001EE0,
- * 2496 bytes, sent as 2520 (whole 180-byte groups of UU lines)
+ * 2488 bytes, sent as 2520 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAMES=0
- * sources sha256: 1a1484f64f41c16a8a833781cbdecf2ec4e897aea3a37b482cfbdd1f7e2a3d3d
+ * sources sha256: 184e2e762d07f60505460bccda02795bda6af7f549be540466238a9f41d8d7b8
  */
 #ifndef LPC11_LOADER_IMAGE_H
 #define LPC11_LOADER_IMAGE_H
 
-#define LPC11_LOADER_IMAGE_SIZE 2496
+#define LPC11_LOADER_IMAGE_SIZE 2488
 #define LPC11_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC11_LOADER_GO_ADDRESS 0x10000300u
 #define LPC11_LOADER_THUMB 1

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "lpc17xx_clock_plan.h"
 
+#include "../common/pll_mn.h"
+
 /* UM10360: the main oscillator takes 1..25 MHz (above 20 MHz in its high range); PLL0 gives
  * Fcco = 2 * M * Fin / N between 275 and 550 MHz, M 6..512, N 1..32; its lock indicator may
  * not become stable unless FREF = Fin / N lies within 100 kHz..20 MHz (4.5.13); cclk = Fcco /
@@ -23,10 +25,14 @@ static uint32_t flash_clocks(uint32_t cclk_khz)
     return (cclk_khz + 19999u) / 20000u;
 }
 
-/* Highest cclk within the limits; among equals the smallest divider and N. */
 int lpc17xx_clock_plan(uint32_t crystal_khz, struct lpc17xx_clock_plan *plan)
 {
-    uint32_t divider, n, best = 0;
+    static const struct pll_mn_limits limits = {
+        FCCO_MIN_KHZ, FCCO_MAX_KHZ, CCLK_MAX_KHZ, FREF_MIN_KHZ, FREF_MAX_KHZ,
+        3u, 16u, 1u, /* CCLKCFG at least 2 while PLL0 is connected */
+    };
+    struct pll_mn pll;
+    uint32_t best;
 
     plan->cclk_khz = 0;
     plan->pll0cfg = 0;
@@ -35,28 +41,12 @@ int lpc17xx_clock_plan(uint32_t crystal_khz, struct lpc17xx_clock_plan *plan)
     plan->oscrange = crystal_khz > HIGH_RANGE_KHZ;
     if (crystal_khz < FIN_MIN_KHZ || crystal_khz > FIN_MAX_KHZ)
         return 0;
-    for (divider = 3u; divider <= 16u; divider++) {
-        for (n = 1u; n <= 32u && crystal_khz >= FREF_MIN_KHZ * n; n++) {
-            uint32_t m = CCLK_MAX_KHZ * divider * n / (2u * crystal_khz);
-            uint32_t fcco, cclk;
-            if (crystal_khz > FREF_MAX_KHZ * n)
-                continue;
-            if (m > 512u)
-                m = 512u;
-            if (m < 6u)
-                continue;
-            fcco = 2u * m * crystal_khz / n;
-            cclk = fcco / divider;
-            if (fcco < FCCO_MIN_KHZ || fcco > FCCO_MAX_KHZ || cclk <= best)
-                continue;
-            best = cclk;
-            plan->cclk_khz = cclk;
-            plan->pll0cfg = (m - 1u) | (n - 1u) << 16;
-            plan->cclkcfg = divider - 1u;
-        }
-    }
-    if (!best)
+    if (!pll_mn_search(crystal_khz, &limits, &pll))
         return 0;
+    best = pll.cclk_khz;
+    plan->cclk_khz = best;
+    plan->pll0cfg = (pll.m - 1u) | (pll.n - 1u) << 16;
+    plan->cclkcfg = pll.divider - 1u;
     plan->flashtim = flash_clocks(best) - 1u;
     return uart_divisor_for(best * 1000u, LPC17XX_FAST_BAUD, 1, &plan->uart);
 }

@@ -45,9 +45,9 @@
  */
 #include "../common/fast_protocol.h"
 #include "../common/fast_session.h"
-#include "../common/iap.h"
 #include "../common/loader_params.h"
 #include "../common/loader_port.h"
+#include "../common/uart_16550.h"
 #include "../common/uart_divisor.h"
 #include "lpc43xx.h"
 #include "lpc43xx_banks.h"
@@ -62,7 +62,6 @@
 #define LOCK_POLLS 200000u
 #define FAST_BAUD 115200u
 #define OSR_16 0xF0u                    /* OSINT 15: 16 samples per bit, the reset value */
-#define UART_IDLE_POLLS 200000u
 
 #define UART(offset) REG32(uart_base + (offset))
 
@@ -70,25 +69,16 @@
 LOADER_PARAMS_DEFINE;
 
 typedef void (*iap_entry)(uint32_t *command, uint32_t *result);
+#define IAP_ENTER(command, result) (*(iap_entry *)IAP_ENTRY_POINTER)(command, result)
+#include "../common/iap.h"
 
-static uint32_t command[5];
-static uint32_t result[5];
 static uint32_t uart_base;          /* USART0_BASE or USART3_BASE: the one the ROM answered on */
 static uint32_t uart_clock_hz = IRC_HZ;
 static unsigned bank;               /* 0: A, 1: B */
 static uint32_t bank_start;
 static unsigned bank_sectors[2];
 
-static uint32_t iap(uint32_t code, uint32_t p1, uint32_t p2, uint32_t p3, uint32_t p4)
-{
-    command[0] = code;
-    command[1] = p1;
-    command[2] = p2;
-    command[3] = p3;
-    command[4] = p4;
-    (*(iap_entry *)IAP_ENTRY_POINTER)(command, result);
-    return result[0];
-}
+
 
 /* The boot ROM routes the pins of the USART it listens on; the other pair keeps its reset
  * function (GPIO). A chip whose pins show neither choice is taken as using USART3. */
@@ -107,13 +97,6 @@ static int usart_clocked(void)
                                     : (CLK_M4_USART3_CFG & 1u) && (CLK_APB2_USART3_CFG & 1u);
 }
 
-static void usart_wait_sent(void)
-{
-    uint32_t polls = UART_IDLE_POLLS;
-    while (!(UART(UART_LSR) & LSR_TEMT) && --polls)
-        ;
-}
-
 static void clocks_on_irc(void)
 {
     BASE_M4_CLK = CLK_SEL_IRC | CLK_AUTOBLOCK;
@@ -126,16 +109,6 @@ static void clocks_on_irc(void)
         CLK_M4_USART3_CFG = 1;
         CLK_APB2_USART3_CFG = 1;
     }
-}
-
-static void usart_divisor(const struct uart_divisor *divisor)
-{
-    UART(UART_LCR) = 0x83; /* 8N1, divisor latch open */
-    UART(UART_DLL) = divisor->divisor & 0xFFu;
-    UART(UART_DLM) = (uint32_t)divisor->divisor >> 8;
-    UART(UART_LCR) = 0x03;
-    UART(UART_FDR) = divisor->fdr;
-    UART(UART_FCR) = 0x07; /* FIFOs on and emptied */
 }
 
 /* The USART's base clock from PLL1 at 96 MHz; the core stays on the IRC. */
@@ -168,7 +141,7 @@ static void usart_setup(void)
     }
     UART(UART_IER) = 0;
     UART(UART_OSR) = OSR_16;
-    usart_divisor(&divisor);
+    uart16550_set(uart_base, &divisor, 1);
 }
 
 static void flash_identify(void)
@@ -177,22 +150,18 @@ static void flash_identify(void)
         return;
     if (iap(IAP_READ_PART_ID, 0, 0, 0, 0) != IAP_CMD_SUCCESS)
         return;
-    bank_sectors[0] = lpc43xx_bank_sectors(result[2], 0);
-    bank_sectors[1] = lpc43xx_bank_sectors(result[2], 1);
+    bank_sectors[0] = lpc43xx_bank_sectors(iap_results[2], 0);
+    bank_sectors[1] = lpc43xx_bank_sectors(iap_results[2], 1);
 }
 
 uint8_t port_read_byte(void)
 {
-    while (!(UART(UART_LSR) & LSR_RDR))
-        ;
-    return (uint8_t)UART(UART_RBR);
+    return uart16550_read(uart_base);
 }
 
 void port_write_byte(uint8_t byte)
 {
-    while (!(UART(UART_LSR) & LSR_THRE))
-        ;
-    UART(UART_THR) = byte;
+    uart16550_write(uart_base, byte);
 }
 
 uint32_t port_uart_clock_hz(void)
@@ -207,8 +176,8 @@ int port_uart_fraction(void)
 
 void port_uart_set(const struct uart_divisor *divisor)
 {
-    usart_wait_sent();
-    usart_divisor(divisor);
+    uart16550_wait_sent(uart_base);
+    uart16550_set(uart_base, divisor, 1);
 }
 
 int port_supported(void)
@@ -262,7 +231,7 @@ void port_flash_view_end(void)
 
 void port_restart(void)
 {
-    usart_wait_sent();
+    uart16550_wait_sent(uart_base);
     RESET_CTRL0 = CORE_RST;
     for (;;)
         ;
@@ -275,7 +244,7 @@ void loader_main(void)
     /* The ROM's answer to "G" leaves the wire before the clocks change; with the USART's clock
      * off its registers cannot be read, and the ROM did not talk on it anyway. */
     if (usart_clocked())
-        usart_wait_sent();
+        uart16550_wait_sent(uart_base);
     clocks_on_irc();
     usart_on_pll1();
     usart_setup();

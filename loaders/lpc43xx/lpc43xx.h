@@ -41,20 +41,9 @@
 /* USART0 and USART3: 16550 layout at these offsets from their bases */
 #define USART0_BASE 0x40081000u
 #define USART3_BASE 0x400C2000u
-#define UART_RBR 0x00u
-#define UART_THR 0x00u
-#define UART_DLL 0x00u
-#define UART_DLM 0x04u
-#define UART_IER 0x04u
-#define UART_FCR 0x08u
-#define UART_LCR 0x0Cu
-#define UART_LSR 0x14u
-#define UART_FDR 0x28u
+/* USART registers: common/uart_16550.h, and the oversampling register the USARTs add */
 #define UART_OSR 0x2Cu
 
-#define LSR_RDR (1u << 0)
-#define LSR_THRE (1u << 5)
-#define LSR_TEMT (1u << 6)
 
 /* Reset generation unit */
 #define RESET_CTRL0 REG32(0x40053100u)

@@ -270,9 +270,16 @@ private slots:
             SKIP_WITHOUT_NAMESPACE("network namespaces are not available here: " + net.error());
         QTemporaryDir dir;
         const QString hexPath = dir.filePath("app.hex");
+        // Random bytes: a compressible image would go in LZ4 blocks and leave the flood less
+        // of the job to hit.
         QByteArray image(6000, 0);
-        for (int i = 0; i < image.size(); ++i)
-            image[i] = char(i * 13 + 1);
+        uint32_t x = 0x9E3779B9u;
+        for (int i = 0; i < image.size(); ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            image[i] = char(x >> 24);
+        }
         QVERIFY(writeHexFile(hexPath, 0, image));
 
         SimChip sim;

@@ -110,12 +110,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QList<int>>("families");
-        const QStringList cortexm{"cortexm/cortexm_loader.c"};
+        const QStringList cortexm{"cortexm/cortexm_loader.c", "common/uart_16550.h"};
         QTest::newRow("lpc17Loader") << (cortexm + QStringList{"cortexm/lpc17xx_port.c"})
                                      << QList<int>{int(svd::Family::LPC17XX)};
         QTest::newRow("lpc11Loader") << (cortexm + QStringList{"cortexm/lpc11xx_port.c"})
                                      << QList<int>{int(svd::Family::LPC11XX), int(svd::Family::LPC13XX)};
-        QTest::newRow("lpc43Loader") << QStringList{"lpc43xx/lpc43_loader.c", "lpc43xx/lpc43xx.h"}
+        QTest::newRow("lpc43Loader") << QStringList{"lpc43xx/lpc43_loader.c", "lpc43xx/lpc43xx.h", "common/uart_16550.h"}
                                      << QList<int>{int(svd::Family::LPC43XX), int(svd::Family::LPC18XX)};
     }
     void inTable()
