@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The strip chart: when points are added, the visible window, bounded memory, and no redraw
 // without something new to show.
-#include <QtTest>
+#include <QTest>
 #include <qcustomplot.h>
 
 #include "app/live_plot.h"

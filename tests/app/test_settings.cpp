@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // setting.ini as the window reads and writes it, and the file-change timer's count reset.
-#include <QtTest>
+#include <QTest>
 
 #include "app/erase_setting.h"
 #include "tests/app/window_bench.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The main window's fixed facts, how it shows what a job reports, and how it ends a job that
 // failed before a chip answered.
-#include <QtTest>
+#include <QTest>
 
 #include "tests/app/window_bench.h"
 #include "tests/support/hex_text.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Whole jobs through the window against the simulated chip: a plain success on an LPC2148,
 // and the new boot's question answered OK or Cancel while the window stays live.
-#include <QtTest>
+#include <QTest>
 
 #include "store/record_store.h"
 #include "tests/app/window_bench.h"

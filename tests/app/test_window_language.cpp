@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QTranslator>
 #include <QXmlStreamReader>
-#include <QtTest>
+#include <QTest>
 
 #include "i18n/language.h"
 #include "tests/app/window_bench.h"

@@ -2,7 +2,7 @@
 // One run of corvane-cli against a freshly started simulated chip.
 #pragma once
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 #include <functional>
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>

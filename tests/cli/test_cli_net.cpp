@@ -4,7 +4,7 @@
 // detection alone. Each simulator runs in a network namespace of its own.
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "tests/cli/cli_images.h"
 #include "tests/cli/cli_process.h"

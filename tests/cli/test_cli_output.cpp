@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The command line's own text handling: the wire trace, the plain progress lines and the
 // network programmer address.
-#include <QtTest>
+#include <QTest>
 
 #include "cli/cli_options.h"
 #include "cli/console.h"

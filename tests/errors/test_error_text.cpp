@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Every error code's operator text: present, UTF-8, and named after its group.
-#include <QtTest>
+#include <QTest>
 
 #include "job/error_codes.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // HEX text to binary image and base address, and the two image marks.
-#include <QtTest>
+#include <QTest>
 
 #include "image/chexbin.h"
 #include "job/error_codes.h"

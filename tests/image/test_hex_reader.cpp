@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The HEX reader on its own: this program supplies OnHexRecord and writes down every report.
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 #include "image/hex_reader.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The CRC-32 of an STM32 CRC unit: whole words, most significant byte first, no reflection.
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 
 #include "image/stm32_crc32.h"

@@ -4,7 +4,7 @@
 // link closed and without an error box.
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <thread>
 
 #include "job/clock.h"

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "job/clock.h"
 #include "job/isp_thread.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the device database and taking numbers out of the new boot's replies.
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <cjson/cJSON.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>

@@ -3,7 +3,7 @@
 // code's text for the error box, the controls back, and nothing of a successful ending.
 #include <QDir>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "job/isp_thread.h"
 #include "tests/support/hex_text.h"

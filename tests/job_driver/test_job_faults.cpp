@@ -8,7 +8,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "job/isp_thread.h"
 #include "tests/job_driver/job_signal_log.h"

@@ -3,7 +3,7 @@
 // thread, and a chip that no RAM loader serves refused before anything is erased.
 #include <QDir>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "job/clock.h"
 #include "job/isp_thread.h"

@@ -3,7 +3,8 @@
 // short, and nothing the first chip told the job may reach the second chip's flash.
 #include <QDir>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QtEndian>
+#include <QTest>
 
 #include "job/error_codes.h"
 #include "job/isp_thread.h"

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QUdpSocket>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 #include <fcntl.h>
 #include <chrono>
 #include <poll.h>

@@ -4,7 +4,7 @@
 // when several jobs write at once.
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 #include <vector>
 
 #include "job/isp_thread.h"

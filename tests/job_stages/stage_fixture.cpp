@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVariantMap>
-#include <QtTest>
+#include <QTest>
 
 #include "parts/lpc_parts.h"
 

@@ -3,7 +3,7 @@
 // boot's erase argument and FAST switch, and the error codes when the chip refuses.
 #include <QJsonArray>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "tests/job_stages/stage_fixture.h"
 

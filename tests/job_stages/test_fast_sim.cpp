@@ -4,7 +4,7 @@
 // framed blocks' recovery from a refused block, a lost byte and a lost answer.
 #include <QJsonArray>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "tests/job_stages/stage_fixture.h"
 

@@ -4,7 +4,7 @@
 // the block again, and the error codes when a block keeps failing or the chip refuses.
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include "loaders/loader_images.h"
 #include "tests/job_stages/stage_fixture.h"

@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <tuple>
 
 #include "tests/job_stages/stage_fixture.h"

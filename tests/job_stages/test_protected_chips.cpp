@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "job/error_codes.h"
 #include "parts/read_protection.h"

@@ -3,7 +3,7 @@
 // new-boot header, images at their addresses, the choice of programming path and ROM write
 // buffer, the fast download's CRC-16 and the UU lines of the RAM loader download.
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 #include <vector>
 
 #include "job/error_codes.h"

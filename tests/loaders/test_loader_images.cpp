@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the host relies on in the committed loader images: where they go, how they start, and
 // that they fit the write command's padded size.
-#include <QtTest>
+#include <QTest>
 
 #include "loaders/loader_images.h"
 

@@ -2,7 +2,7 @@
 // The loaders' portable C, built for the host: the fast download command loop against a
 // scripted UART and a fake flash, CRC-16/MODBUS, the block range rule, IAP copy padding, the
 // ARM loader's part table against the host's catalogue, and the LPC43xx bank sizes.
-#include <QtTest>
+#include <QTest>
 
 #include <lz4.h>
 

@@ -6,7 +6,7 @@
 // read and write; any other use: read).
 #include <QFile>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include "sim/svd/register_table.h"
 

@@ -3,7 +3,7 @@
 // runs before the erase: for every crystal a loader accepts, the line it sets up is within
 // 2 % of the fast download's 115200 baud, the PLL inside its limits, and the fraction used
 // only where it brings the error under 1 %.
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The LPC part catalogue: rows as NXP lists the parts, lookups by part ID and the texts.
-#include <QtTest>
+#include <QTest>
 #include <cstring>
 #include <map>
 #include <set>

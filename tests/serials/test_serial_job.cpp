@@ -3,8 +3,9 @@
 // temporary folder: the number in the flash in each form and on each path, the refusals that
 // leave the chip untouched, and what a failed job does with its number.
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "job/isp_thread.h"
 #include "job/job_log.h"

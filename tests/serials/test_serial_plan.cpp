@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A serial plan from its keys: the bytes and the text of a number in each form, and the plans
 // that are refused, each with the key to blame.
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "job/serial_plan.h"
 

@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "store/record_store.h"
 #include "tests/store/postgres_server.h"

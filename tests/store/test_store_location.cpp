@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // STORE's value: what each form names, what is refused, and that no password is ever shown.
-#include <QtTest>
+#include <QTest>
 
 #include "store/store_location.h"
 

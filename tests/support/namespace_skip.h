@@ -4,7 +4,7 @@
 // passing: the test program's main returns kSkipExitCode when one of them was skipped, and
 // the CMakeLists gives the test SKIP_RETURN_CODE 77.
 #pragma once
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 
 namespace netskip {
