@@ -6,7 +6,7 @@
 
 qint32 readFastBaud()
 {
-    return boundedIntSetting(*openSettingsFile(), QStringLiteral("FASTBAUD"), ISP_thread::FAST_START_BAUD,
+    return boundedIntSetting(*openSettingsFile(), QStringLiteral("FASTBAUD"), ISP_thread::DEFAULT_FAST_BAUD,
                              ISP_thread::MIN_FAST_BAUD, ISP_thread::MAX_FAST_BAUD,
                              "line speed in baud");
 }

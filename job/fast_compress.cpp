@@ -6,8 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "job/fast_bytes.h"
-
 extern "C" {
 #include "loaders/common/lz4_block.h"
 }
@@ -18,11 +16,16 @@ namespace {
 // byte saved saves 11 us on the line even at 921600 baud.
 constexpr int LEVEL = LZ4HC_CLEVEL_DEFAULT;
 
+// The loader reads an LZ4 block into the top of its block buffer, which is its largest frame,
+// 4 bytes and a margin of 1/128 of the frame long (FAST_LZ4_BUFFER_BYTES in
+// loaders/common/fast_protocol.h), and decodes it in place towards the start.
+constexpr int lz4BufferBytes(int frameBytes) { return frameBytes + 4 + frameBytes / 128; }
+
 // Decodes the block as the loader will: stored at the top of its buffer (its CRC-16 last),
 // decoded towards the start.
 bool decodesInLoader(const QByteArray &block, const char *data, int length, int frameBytes)
 {
-    std::vector<uint8_t> buffer(size_t(fast_bytes::lz4BufferBytes(frameBytes)), 0);
+    std::vector<uint8_t> buffer(size_t(lz4BufferBytes(frameBytes)), 0);
     const size_t stored = size_t(block.size()) + 2;
     if (length > frameBytes || stored > buffer.size())
         return false;

@@ -12,15 +12,13 @@
 #include "job/error_codes.h"
 #include "job/fast_frames.h"
 #include "job/image_place.h"
-#include "job/fast_bytes.h"
 #include "job/isp_thread.h"
 
+#include "loaders/common/fast_protocol.h"
 #include "parts/family_traits.h"
 #include "parts/lpc_parts.h"
 
 namespace {
-
-using namespace fast_bytes;
 
 constexpr int BLOCK_BYTES = 4096;
 constexpr int HEADER_BYTES = 7;
@@ -66,7 +64,8 @@ bool testMarkBlank(ISP_thread &job)
 {
     char reply[128];
     int received = 0;
-    exchange(job, &FAST_MARK, 1, 5, REPLY_TIMEOUT_MS, reply, &received);
+    const char mark = FAST_MARK;
+    exchange(job, &mark, 1, 5, REPLY_TIMEOUT_MS, reply, &received);
     return received >= 4 && reply[0] == 0 && reply[1] == 0 && reply[2] == 0 && reply[3] == 0;
 }
 
@@ -165,14 +164,15 @@ int ISP_thread::fastDownload()
 
 void ISP_thread::fastEnd()
 {
-    sendBlock(&FAST_END, 1);
+    const char end = FAST_END;
+    sendBlock(&end, 1);
     emit ChangePercent(100);
 }
 
 int ISP_thread::fastSendImage()
 {
     if (!useNet)
-        setLinkSpeed(FAST_START_BAUD);
+        setLinkSpeed(qint32(FAST_START_BAUD));
     (linkClock ? *linkClock : JobClock::system()).sleep(SETTLE_MS);
     drainInput();
     fastBaudInUse = negotiateFastSpeed();
@@ -207,7 +207,7 @@ int ISP_thread::fastSendImage()
         qDebug() << "fast download: framed blocks of" << frameBytes << "bytes"
                  << (frames.lz4 ? "(LZ4 where it makes them smaller)" : "(raw: the loader decodes no LZ4)");
     FrameTally tally;
-    const int baud = !useNet && fastBaudInUse > 0 ? fastBaudInUse : FAST_START_BAUD;
+    const int baud = !useNet && fastBaudInUse > 0 ? fastBaudInUse : int(FAST_START_BAUD);
     const int length = image.size();
     int blankBlocks = 0;
     // The first block holds the last image byte: no block without image bytes is sent.

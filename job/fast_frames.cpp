@@ -5,13 +5,12 @@
 #include <QDebug>
 
 #include "job/error_codes.h"
-#include "job/fast_bytes.h"
 #include "job/fast_compress.h"
 #include "job/isp_thread.h"
 
-namespace {
+#include "loaders/common/fast_protocol.h"
 
-using namespace fast_bytes;
+namespace {
 
 constexpr int INFO_TIMEOUT_MS = 500;
 constexpr int ATTEMPTS = 10;
@@ -75,7 +74,8 @@ FrameInfo askFrameInfo(ISP_thread &job)
     char reply[128] = {};
     int received = 0;
     job.drainInput();
-    job.sendBlock(&FAST_INFO, 1);
+    const char info = FAST_INFO;
+    job.sendBlock(&info, 1);
     job.receiveBytes(reply, sizeof reply - 1, &received, 1, INFO_TIMEOUT_MS);
     // A refusal is one byte; the answer three (over UDP one datagram, over serial maybe not).
     if (received >= 1 && received < 3 && reply[0] != FAST_REFUSED) {

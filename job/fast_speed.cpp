@@ -9,12 +9,14 @@
 #include <QDebug>
 #include <QList>
 
-#include "job/fast_bytes.h"
 #include "job/isp_thread.h"
+
+#include "loaders/common/fast_protocol.h"
 
 namespace {
 
-using namespace fast_bytes;
+constexpr qint32 START_BAUD = FAST_START_BAUD;
+static_assert(ISP_thread::DEFAULT_FAST_BAUD == START_BAUD, "the default speed asks the loader for no other");
 
 constexpr char LINE_CHECK = 0x3F;       // a byte no loader knows: answered FAST_REFUSED
 constexpr int REQUEST_TIMEOUT_MS = 2000;  // the first exchange with a loader that just started
@@ -45,7 +47,7 @@ void settle(ISP_thread &job)
 // it does not answer there either.
 bool fallBack(ISP_thread &job)
 {
-    job.setLinkSpeed(ISP_thread::FAST_START_BAUD);
+    job.setLinkSpeed(START_BAUD);
     job.sleepMs(SETTLE_MS);
     for (int attempt = 0; attempt < LINE_CHECKS; ++attempt) {
         if (exchangeByte(job, &LINE_CHECK, 1, CONFIRM_TIMEOUT_MS) == FAST_REFUSED) {
@@ -76,7 +78,8 @@ SpeedAttempt trySpeed(ISP_thread &job, qint32 speed)
     // A port that cannot take the speed shows in the confirmation, like a line that cannot.
     job.setLinkSpeed(speed);
     job.sleepMs(SETTLE_MS);
-    if (exchangeByte(job, &FAST_SPEED, 1, CONFIRM_TIMEOUT_MS) == FAST_ACK)
+    const char confirm = FAST_SPEED;
+    if (exchangeByte(job, &confirm, 1, CONFIRM_TIMEOUT_MS) == FAST_ACK)
         return SpeedAttempt::Taken;
     return SpeedAttempt::LinkFailed;
 }
@@ -89,7 +92,7 @@ QList<qint32> speedLadder(qint32 asked)
                                     921600,  460800,  230400};
     QList<qint32> speeds{asked};
     for (qint32 speed : ladder)
-        if (speed < asked && speed > ISP_thread::FAST_START_BAUD)
+        if (speed < asked && speed > START_BAUD)
             speeds << speed;
     return speeds;
 }
@@ -99,12 +102,12 @@ QList<qint32> speedLadder(qint32 asked)
 qint32 ISP_thread::negotiateFastSpeed()
 {
     const qint32 wanted = fastBaud;
-    if (wanted <= 0 || wanted == FAST_START_BAUD)
-        return FAST_START_BAUD;
+    if (wanted <= 0 || wanted == START_BAUD)
+        return START_BAUD;
     if (useNet || newBoot) {
         qDebug() << "fast download: the speed" << wanted << "is asked of our RAM loaders on a"
                  << "serial link only; staying at 115200 baud";
-        return FAST_START_BAUD;
+        return START_BAUD;
     }
     for (qint32 speed : speedLadder(wanted)) {
         switch (trySpeed(*this, speed)) {
@@ -121,15 +124,15 @@ qint32 ISP_thread::negotiateFastSpeed()
         case SpeedAttempt::LinkFailed:
             qDebug() << "fast download: the link failed at" << speed << "baud; back to 115200 baud";
             if (!fallBack(*this))
-                return FAST_START_BAUD;
+                return START_BAUD;
             break;
         case SpeedAttempt::Silent:
             qDebug() << "fast download: no answer to the speed request for" << speed
                      << "baud; staying at 115200 baud";
             fallBack(*this);
-            return FAST_START_BAUD;
+            return START_BAUD;
         }
     }
     qDebug() << "fast download: no speed of the ladder from" << wanted << "down works; staying at 115200 baud";
-    return FAST_START_BAUD;
+    return START_BAUD;
 }

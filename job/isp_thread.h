@@ -110,8 +110,9 @@ public:
     int romWrite();  // rom_write.cpp: the image through the ROM's W, P and C commands
     qint32 negotiateFastSpeed();  // fast_speed.cpp: the speed both ends run the blocks at
     static uint16_t crc16(const uint8_t *data, uint16_t length);
-    // The fast download's start speed; our RAM loaders also take another (fastBaud).
-    static constexpr qint32 FAST_START_BAUD = 115200;
+    // FASTBAUD's default: the speed the fast download starts at (FAST_START_BAUD in
+    // loaders/common/fast_protocol.h), so no other is asked for.
+    static constexpr qint32 DEFAULT_FAST_BAUD = 115200;
     static constexpr qint32 MIN_FAST_BAUD = 1200;     // the loaders' divisor search covers
     static constexpr qint32 MAX_FAST_BAUD = 4000000;  // these speeds
 
@@ -160,7 +161,7 @@ public:
     // The crystal on the chip's board in kHz: named in the synchronisation line, and the clock
     // the RAM loaders compute their PLL and UART divisors from (setting CRYSTAL, --crystal-khz).
     int crystalKHz = DEFAULT_CRYSTAL_KHZ;
-    qint32 fastBaud = FAST_START_BAUD;
+    qint32 fastBaud = DEFAULT_FAST_BAUD;
     qint32 fastBaudInUse = 0;  // the last fast download's speed; 0 before one has started
     // Whole-image verification after the write (setting VERIFY, --no-verify); the new boot
     // checks its image itself and is not verified here.

@@ -13,16 +13,14 @@
 #include "job/error_codes.h"
 #include "job/flash_crc.h"
 #include "job/image_place.h"
-#include "job/fast_bytes.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 
+#include "loaders/common/fast_protocol.h"
 #include "parts/flash_readback.h"
 #include "parts/lpc_parts.h"
 
 namespace {
-
-using namespace fast_bytes;
 
 constexpr int ISP_TIMEOUT_MS = 2000;
 // The loader reads its flash at some MB/s; the slowest (a 12 MHz core) needs under 1 s a MiB.
