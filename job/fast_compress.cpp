@@ -7,6 +7,7 @@
 #include <vector>
 
 extern "C" {
+#include "loaders/common/fast_protocol.h"
 #include "loaders/common/lz4_block.h"
 }
 
@@ -20,6 +21,9 @@ constexpr int LEVEL = LZ4HC_CLEVEL_DEFAULT;
 // 4 bytes and a margin of 1/128 of the frame long (FAST_LZ4_BUFFER_BYTES in
 // loaders/common/fast_protocol.h), and decodes it in place towards the start.
 constexpr int lz4BufferBytes(int frameBytes) { return frameBytes + 4 + frameBytes / 128; }
+// The header's formula at its default frame size; each loader builds it for its own.
+static_assert(lz4BufferBytes(FAST_FRAME_MAX_DATA) == FAST_LZ4_BUFFER_BYTES,
+              "the host's LZ4 buffer must be the loaders' own");
 
 // Decodes the block as the loader will: stored at the top of its buffer (its CRC-16 last),
 // decoded towards the start.
