@@ -94,10 +94,10 @@ void JobSession::installTrace()
     }));
     WireTraceFormatter *formatter = trace.get();
     const QElapsedTimer *startClock = &clock;
-    job.wireTrace = [formatter, startClock](bool sent, const char *data, int length) {
+    job.channel.wireTrace = [formatter, startClock](bool sent, const char *data, int length) {
         formatter->wire(startClock->elapsed(), sent, data, length);
     };
-    job.lineTrace = [formatter, startClock](const char *event) {
+    job.channel.lineTrace = [formatter, startClock](const char *event) {
         formatter->event(startClock->elapsed(), event);
     };
 }

@@ -71,15 +71,15 @@ QString serialNumberFrom(const char *words)
 
 // "N": the echo, "0" and four words, read a line at a time. Anything before the echo (a line a
 // slow earlier answer left behind) is skipped.
-QString askSerialNumber(ISP_thread &job)
+QString askSerialNumber(IspChannel &channel)
 {
-    job.sendText("N\r\n");
+    channel.send("N\r\n");
     QByteArray text;
     char chunk[kReplySize];
     for (int read = 0; read < 8; ++read) {
         memset(chunk, 0, sizeof chunk);
         int received = 0;
-        job.receiveLines(chunk, kReplySize - 1, &received, 1, kCommandTimeoutMs);
+        channel.receiveLines(chunk, kReplySize - 1, &received, 1, kCommandTimeoutMs);
         if (received <= 0)
             break;
         text.append(chunk, received);
@@ -211,7 +211,7 @@ int ISP_thread::detectChip()
         emit FindDevice(QString::fromLatin1(description));
         // For the records only: a chip that does not answer is still programmed.
         if (GetPartTraits(partIndex).hasReadSerialNumber) {
-            romSerialNumber = askSerialNumber(*this);
+            romSerialNumber = askSerialNumber(channel);
             if (romSerialNumber.isEmpty())
                 qDebug() << "the ROM gave no serial number (N)";
         }

@@ -44,10 +44,10 @@ int eraseWithRomBootloader(ISP_thread &job)
 {
     char reply[128];
     char command[64];
-    job.drainInput();
+    job.channel.drain();
     if (GetPartFlashKiB(job.partIndex) == 0)
         return JOB_OK;  // external flash is erased by the RAM loader itself
-    if (!job.sendIspCommand("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+    if (!job.channel.command("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
         return ERR_ISP_UNLOCK;
     const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
     const bool wholeFlash = place.atFlashStart() && !job.eraseUsedOnly;
@@ -55,7 +55,7 @@ int eraseWithRomBootloader(ISP_thread &job)
     const int lastSector = wholeFlash ? GetPartSectorCount(job.partIndex) - 1 : place.lastSector;
     for (char letter : {'P', 'E'}) {
         formatSectorCommand(command, sizeof command, letter, firstSector, lastSector, place.bank, job.partIndex);
-        if (!job.sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
+        if (!job.channel.command(command, reply, sizeof reply, ISP_TIMEOUT_MS))
             return letter == 'P' ? ERR_ISP_PREPARE : ERR_ISP_ERASE;
     }
     recordRomErase(job, place, firstSector, lastSector);
@@ -73,12 +73,12 @@ int newBootEraseArgument(const ISP_thread &job, const DeviceEntry &device)
     return -1;
 }
 
-bool exchangeText(ISP_thread &job, const char *command, int lineCount, int timeoutMs)
+bool exchangeText(IspChannel &channel, const char *command, int lineCount, int timeoutMs)
 {
     char reply[128] = {};
     int received = 0;
-    job.sendText(command);
-    job.receiveLines(reply, sizeof reply - 1, &received, lineCount, timeoutMs);
+    channel.send(command);
+    channel.receiveLines(reply, sizeof reply - 1, &received, lineCount, timeoutMs);
     return replyIsEchoAndZero(reply, command);
 }
 
@@ -90,9 +90,9 @@ int eraseWithNewBoot(ISP_thread &job)
         return ERR_NEWBOOT_ERASE;  // refused before anything is sent
 
     char command[32];
-    job.drainInput();
+    job.channel.drain();
     snprintf(command, sizeof command, "E\r\n%04d\r\n", argument);
-    if (!exchangeText(job, command, 3, NEW_BOOT_ERASE_TIMEOUT_MS))
+    if (!exchangeText(job.channel, command, 3, NEW_BOOT_ERASE_TIMEOUT_MS))
         return ERR_NEWBOOT_ERASE;
     // Whole pages, or the whole bank: either way at least the image's own range is blank.
     job.erasedFlash.push_back({job.imageBase, uint64_t(job.imageBase) + uint64_t(job.image.size())});
@@ -100,7 +100,7 @@ int eraseWithNewBoot(ISP_thread &job)
         return JOB_OK;
     for (int attempt = 0; attempt < FAST_SWITCH_ATTEMPTS; ++attempt) {
         qDebug().nospace() << "new boot: asking for the fast download, attempt " << attempt + 1;
-        if (exchangeText(job, "FAST\r\n", 2, FAST_SWITCH_TIMEOUT_MS))
+        if (exchangeText(job.channel, "FAST\r\n", 2, FAST_SWITCH_TIMEOUT_MS))
             return JOB_OK;
     }
     return ERR_NEWBOOT_ERASE;

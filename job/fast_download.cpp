@@ -45,13 +45,13 @@ constexpr std::array<uint16_t, 256> crc16Table = makeCrc16Table();
 
 // Sends bytes and returns the first byte of the answer; 0 when none came in time. The number
 // of bytes that came goes to *received when asked for.
-char exchange(ISP_thread &job, const char *bytes, int length, int answerBytes, int timeoutMs,
+char exchange(IspChannel &channel, const char *bytes, int length, int answerBytes, int timeoutMs,
               char (&reply)[128], int *received = nullptr)
 {
     int count = 0;
     memset(reply, 0, sizeof reply);
-    job.sendBlock(bytes, length);
-    job.receiveBytes(reply, sizeof reply - 1, &count, answerBytes, timeoutMs);
+    channel.sendBlock(bytes, length);
+    channel.receiveBytes(reply, sizeof reply - 1, &count, answerBytes, timeoutMs);
     if (received)
         *received = count;
     return reply[0];
@@ -60,12 +60,12 @@ char exchange(ISP_thread &job, const char *bytes, int length, int answerBytes, i
 // The four test-mark bytes all 0: the chip was never marked as tested. A chip that sends fewer
 // than four bytes has not answered the question (no loader runs, say); it is not called
 // untested, and the blocks that follow find out what it is.
-bool testMarkBlank(ISP_thread &job)
+bool testMarkBlank(IspChannel &channel)
 {
     char reply[128];
     int received = 0;
     const char mark = FAST_MARK;
-    exchange(job, &mark, 1, 5, REPLY_TIMEOUT_MS, reply, &received);
+    exchange(channel, &mark, 1, 5, REPLY_TIMEOUT_MS, reply, &received);
     return received >= 4 && reply[0] == 0 && reply[1] == 0 && reply[2] == 0 && reply[3] == 0;
 }
 
@@ -132,14 +132,14 @@ int sendImageBlock(ISP_thread &job, int offset, uint32_t flashOffset, bool whole
     char reply[128];
     bool headerTaken = false;
     for (int attempt = 0; attempt < HEADER_ATTEMPTS && !headerTaken; ++attempt) {
-        job.drainInput();
-        headerTaken = exchange(job, header, HEADER_BYTES, 1, HEADER_TIMEOUT_MS, reply) == FAST_ACK;
+        job.channel.drain();
+        headerTaken = exchange(job.channel, header, HEADER_BYTES, 1, HEADER_TIMEOUT_MS, reply) == FAST_ACK;
     }
     if (!headerTaken)
         return ERR_FAST_HEADER;
-    job.drainInput();
+    job.channel.drain();
     job.flashWritten = true;  // from here on the flash may hold part of this image
-    if (exchange(job, block, dataBytes + 2, 1, DATA_TIMEOUT_MS, reply) != FAST_ACK)
+    if (exchange(job.channel, block, dataBytes + 2, 1, DATA_TIMEOUT_MS, reply) != FAST_ACK)
         return ERR_FAST_DATA;
     return JOB_OK;
 }
@@ -171,15 +171,16 @@ void ISP_thread::fastEnd()
 
 int ISP_thread::fastSendImage()
 {
-    if (!useNet)
+    const bool speedIsOurs = channel.shape().speedIsOurs;
+    if (speedIsOurs)
         setLinkSpeed(qint32(FAST_START_BAUD));
-    (linkClock ? *linkClock : JobClock::system()).sleep(SETTLE_MS);
+    channel.clock().sleep(SETTLE_MS);
     drainInput();
     fastBaudInUse = negotiateFastSpeed();
-    if (!useNet)
+    if (speedIsOurs)
         qDebug() << "fast download at" << fastBaudInUse << "baud";
 
-    if (checkMark && testMarkBlank(*this))
+    if (checkMark && testMarkBlank(channel))
         return ERR_FAST_UNTESTED;
 
     // Detection sets selectBank only from the device's own entry; without it no bank is known.
@@ -190,7 +191,7 @@ int ISP_thread::fastSendImage()
     if (const char bank = bankCommand(*this, place)) {
         char reply[128];
         drainInput();
-        if (exchange(*this, &bank, 1, 1, REPLY_TIMEOUT_MS, reply) != FAST_ACK)
+        if (exchange(channel, &bank, 1, 1, REPLY_TIMEOUT_MS, reply) != FAST_ACK)
             return ERR_FAST_BANK;
     }
 
@@ -200,14 +201,14 @@ int ISP_thread::fastSendImage()
     const bool wholeBlocks = GetPartFlashKiB(partIndex) != 0;
     // Our loaders take framed blocks, as large as their RAM allows, and pad the last IAP copy
     // themselves; the new boot keeps its two exchanges per block.
-    const FrameInfo frames = newBoot ? FrameInfo() : askFrameInfo(*this);
+    const FrameInfo frames = newBoot ? FrameInfo() : askFrameInfo(channel);
     const int frameBytes = frames.bytes;
     const int step = frameBytes > 0 ? frameBytes : BLOCK_BYTES;
     if (frameBytes > 0)
         qDebug() << "fast download: framed blocks of" << frameBytes << "bytes"
                  << (frames.lz4 ? "(LZ4 where it makes them smaller)" : "(raw: the loader decodes no LZ4)");
     FrameTally tally;
-    const int baud = !useNet && fastBaudInUse > 0 ? fastBaudInUse : int(FAST_START_BAUD);
+    const int baud = speedIsOurs && fastBaudInUse > 0 ? fastBaudInUse : int(FAST_START_BAUD);
     const int length = image.size();
     int blankBlocks = 0;
     // The first block holds the last image byte: no block without image bytes is sent.
@@ -217,8 +218,11 @@ int ISP_thread::fastSendImage()
             ++blankBlocks;
             continue;
         }
+        // A framed block may reach the flash from its first sending on.
+        if (frameBytes > 0 && !cancelRequested())
+            flashWritten = true;
         const int rc = frameBytes > 0
-                           ? sendFrame(*this, flashOffset + uint32_t(offset), image.constData() + offset,
+                           ? sendFrame(channel, flashOffset + uint32_t(offset), image.constData() + offset,
                                        qMin(step, length - offset), frames, baud, &tally)
                            : sendImageBlock(*this, offset, flashOffset, wholeBlocks);
         if (rc)

@@ -19,22 +19,23 @@ constexpr int SYNC_WAIT_MS = 60;  // beyond the sync bytes' own time, for the an
 constexpr int SETTLE_MS = 20;
 
 // Milliseconds that bytes take on the line, with the network programmer's pauses.
-int lineMs(const ISP_thread &job, int bytes, int baud)
+int lineMs(const IspChannel &channel, int bytes, int baud)
 {
     const int ms = int(int64_t(bytes) * 10 * 1000 / baud) + 1;
-    return job.useNet ? ms + (bytes / 1024 + 1) * 10 : ms;
+    const LinkShape shape = channel.shape();
+    return shape.maxWrite > 0 ? ms + (bytes / shape.maxWrite + 1) * shape.pauseBetweenWritesMs : ms;
 }
 
 // The first answer byte within timeoutMs, skipping late FAST_SYNCED answers of an earlier
 // resynchronisation; 0 when none came.
-char awaitAnswer(ISP_thread &job, int timeoutMs)
+char awaitAnswer(IspChannel &channel, int timeoutMs)
 {
     char reply[128];
     for (int left = timeoutMs, step = 0; left > 0; left -= step) {
         int received = 0;
         step = qMin(left, 100);
-        job.receiveBytes(reply, sizeof reply - 1, &received, 1, step);
-        if (job.cancelRequested())
+        channel.receiveBytes(reply, sizeof reply - 1, &received, 1, step);
+        if (channel.cancelRequested())
             return 0;
         if (received > 0 && reply[0] != FAST_SYNCED)
             return reply[0];
@@ -45,22 +46,22 @@ char awaitAnswer(ISP_thread &job, int timeoutMs)
 // Sync bytes in growing runs until the loader answers FAST_SYNCED: a loader still reading a
 // block takes the first ones as the rest of it and answers the block, then counts the run.
 // Sends at most one whole block and a run more. false: the loader never answered.
-bool resynchronise(ISP_thread &job, int frameBytes, int baud)
+bool resynchronise(IspChannel &channel, int frameBytes, int baud)
 {
     const int limit = frameBytes + 13 + 2 * FAST_SYNC_RUN;  // 13: the LZ4 frame's header and CRC
     int sent = 0;
-    for (int run = 2 * FAST_SYNC_RUN; sent < limit && !job.cancelRequested(); run = qMin(run * 4, 1024)) {
+    for (int run = 2 * FAST_SYNC_RUN; sent < limit && !channel.cancelRequested(); run = qMin(run * 4, 1024)) {
         const QByteArray syncs(run, FAST_SYNC);
-        job.sendBlock(syncs.constData(), syncs.size());
+        channel.sendBlock(syncs.constData(), syncs.size());
         sent += run;
         char reply[128];
         int received = 0;
-        job.receiveBytes(reply, sizeof reply - 1, &received, int(sizeof reply - 1),
-                         lineMs(job, run, baud) + SYNC_WAIT_MS);
+        channel.receiveBytes(reply, sizeof reply - 1, &received, int(sizeof reply - 1),
+                             lineMs(channel, run, baud) + SYNC_WAIT_MS);
         if (QByteArray(reply, received).contains(FAST_SYNCED)) {
             // The rest of this run may still be on its way to the loader, answered later.
-            job.sleepMs(lineMs(job, run, baud) + SETTLE_MS);
-            job.drainInput();
+            channel.sleep(lineMs(channel, run, baud) + SETTLE_MS);
+            channel.drain();
             return true;
         }
     }
@@ -69,25 +70,25 @@ bool resynchronise(ISP_thread &job, int frameBytes, int baud)
 
 }  // namespace
 
-FrameInfo askFrameInfo(ISP_thread &job)
+FrameInfo askFrameInfo(IspChannel &channel)
 {
     char reply[128] = {};
     int received = 0;
-    job.drainInput();
+    channel.drain();
     const char info = FAST_INFO;
-    job.sendBlock(&info, 1);
-    job.receiveBytes(reply, sizeof reply - 1, &received, 1, INFO_TIMEOUT_MS);
+    channel.sendBlock(&info, 1);
+    channel.receiveBytes(reply, sizeof reply - 1, &received, 1, INFO_TIMEOUT_MS);
     // A refusal is one byte; the answer three (over UDP one datagram, over serial maybe not).
     if (received >= 1 && received < 3 && reply[0] != FAST_REFUSED) {
         int more = 0;
-        job.receiveBytes(reply + received, int(sizeof reply) - 1 - received, &more, 3 - received, INFO_TIMEOUT_MS);
+        channel.receiveBytes(reply + received, int(sizeof reply) - 1 - received, &more, 3 - received, INFO_TIMEOUT_MS);
         received += more;
     }
     const int kib = uint8_t(reply[0]);
     if (received >= 3 && reply[2] == FAST_ACK && kib >= 4 && kib <= 63 && kib % 4 == 0)
         return {kib * 1024, (uint8_t(reply[1]) & FAST_INFO_LZ4) != 0};
-    job.sleepMs(SETTLE_MS);
-    job.drainInput();
+    channel.sleep(SETTLE_MS);
+    channel.drain();
     return {};
 }
 
@@ -116,7 +117,7 @@ QByteArray buildFrame(uint32_t at, const char *data, int length, const QByteArra
 
 }  // namespace
 
-int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, const FrameInfo &info, int baud,
+int sendFrame(IspChannel &channel, uint32_t at, const char *data, int length, const FrameInfo &info, int baud,
               FrameTally *tally)
 {
     const int frameBytes = info.bytes;
@@ -133,11 +134,10 @@ int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, const 
     };
 
     int failure = ERR_FAST_DATA;
-    for (int attempt = 0; attempt < ATTEMPTS && !job.cancelRequested(); ++attempt) {
-        job.drainInput();
-        job.flashWritten = true;  // from here on the flash may hold part of this image
-        job.sendBlock(frame.constData(), frame.size());
-        const char answer = awaitAnswer(job, lineMs(job, frame.size(), baud) + WRITE_MS);
+    for (int attempt = 0; attempt < ATTEMPTS && !channel.cancelRequested(); ++attempt) {
+        channel.drain();
+        channel.sendBlock(frame.constData(), frame.size());
+        const char answer = awaitAnswer(channel, lineMs(channel, frame.size(), baud) + WRITE_MS);
         if (answer == FAST_ACK)
             return taken();
         if (uint8_t(answer) >= 0x60 && uint8_t(answer) < 0x80)
@@ -149,7 +149,7 @@ int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, const 
         qDebug() << "fast download: block at" << Qt::hex << at << Qt::dec << "answered"
                  << (answer ? QString::number(uint8_t(answer), 16) : QStringLiteral("nothing"))
                  << "- sending it again";
-        if (!atBoundary && !resynchronise(job, frameBytes, baud)) {
+        if (!atBoundary && !resynchronise(channel, frameBytes, baud)) {
             qDebug() << "fast download: the loader does not answer the sync run";
             return failure;
         }

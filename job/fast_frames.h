@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-class ISP_thread;
+class IspChannel;
 
 struct FrameInfo {
     int bytes = 0;     // the largest framed block; 0: only the one-block-at-a-time protocol
@@ -27,11 +27,11 @@ struct FrameTally {
 
 // Asks the loader for its largest framed block and whether it decodes LZ4 (a chip no loader
 // serves answers FAST_REFUSED: no frames).
-FrameInfo askFrameInfo(ISP_thread &job);
+FrameInfo askFrameInfo(IspChannel &channel);
 
 // Sends one framed block (data without its CRC) until the loader takes it. JOB_OK, or
 // ERR_FAST_HEADER / ERR_FAST_DATA once the attempts are spent; info says what the loader
 // takes (the block size for the resynchronisation), baud is the line's speed (for the
 // time-outs). tally, when given, counts the block.
-int sendFrame(ISP_thread &job, uint32_t at, const char *data, int length, const FrameInfo &info, int baud,
+int sendFrame(IspChannel &channel, uint32_t at, const char *data, int length, const FrameInfo &info, int baud,
               FrameTally *tally = nullptr);

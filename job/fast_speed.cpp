@@ -24,34 +24,34 @@ constexpr int CONFIRM_TIMEOUT_MS = 200;
 constexpr int LINE_CHECKS = 3;
 constexpr int SETTLE_MS = 10;
 
-char exchangeByte(ISP_thread &job, const char *bytes, int length, int timeoutMs)
+char exchangeByte(IspChannel &channel, const char *bytes, int length, int timeoutMs)
 {
     char reply[128] = {};
     int received = 0;
-    job.drainInput();
-    job.sendBlock(bytes, length);
-    job.receiveBytes(reply, sizeof reply - 1, &received, 1, timeoutMs);
+    channel.drain();
+    channel.sendBlock(bytes, length);
+    channel.receiveBytes(reply, sizeof reply - 1, &received, 1, timeoutMs);
     return received > 0 ? reply[0] : 0;
 }
 
 // Answers still on their way (a loader that refused each byte of the request, or bytes heard
 // at the wrong speed) must not be taken for the answers to the next command.
-void settle(ISP_thread &job)
+void settle(IspChannel &channel)
 {
-    job.sleepMs(SETTLE_MS);
-    job.drainInput();
+    channel.sleep(SETTLE_MS);
+    channel.drain();
 }
 
 // Back to the start speed. A loader still waiting for the confirmation at the new speed gets
 // the check byte garbled, which sends it back too; either way it answers at 115200. False when
 // it does not answer there either.
-bool fallBack(ISP_thread &job)
+bool fallBack(IspChannel &channel)
 {
-    job.setLinkSpeed(START_BAUD);
-    job.sleepMs(SETTLE_MS);
+    channel.setSpeed(START_BAUD);
+    channel.sleep(SETTLE_MS);
     for (int attempt = 0; attempt < LINE_CHECKS; ++attempt) {
-        if (exchangeByte(job, &LINE_CHECK, 1, CONFIRM_TIMEOUT_MS) == FAST_REFUSED) {
-            settle(job);
+        if (exchangeByte(channel, &LINE_CHECK, 1, CONFIRM_TIMEOUT_MS) == FAST_REFUSED) {
+            settle(channel);
             return true;
         }
     }
@@ -63,23 +63,23 @@ enum class SpeedAttempt { Taken, Refused, LinkFailed, Silent };
 
 // Asks the loader for one speed and confirms it with one exchange there. The loader stays at
 // 115200 unless Taken.
-SpeedAttempt trySpeed(ISP_thread &job, qint32 speed)
+SpeedAttempt trySpeed(IspChannel &channel, qint32 speed)
 {
     const uint32_t baud = uint32_t(speed);
     const char request[5] = {FAST_SPEED, char(baud & 0xFF), char((baud >> 8) & 0xFF),
                              char((baud >> 16) & 0xFF), char(baud >> 24)};
-    const char answer = exchangeByte(job, request, sizeof request, REQUEST_TIMEOUT_MS);
+    const char answer = exchangeByte(channel, request, sizeof request, REQUEST_TIMEOUT_MS);
     if (answer == FAST_REFUSED) {
-        settle(job);
+        settle(channel);
         return SpeedAttempt::Refused;
     }
     if (answer != FAST_ACK)
         return SpeedAttempt::Silent;
     // A port that cannot take the speed shows in the confirmation, like a line that cannot.
-    job.setLinkSpeed(speed);
-    job.sleepMs(SETTLE_MS);
+    channel.setSpeed(speed);
+    channel.sleep(SETTLE_MS);
     const char confirm = FAST_SPEED;
-    if (exchangeByte(job, &confirm, 1, CONFIRM_TIMEOUT_MS) == FAST_ACK)
+    if (exchangeByte(channel, &confirm, 1, CONFIRM_TIMEOUT_MS) == FAST_ACK)
         return SpeedAttempt::Taken;
     return SpeedAttempt::LinkFailed;
 }
@@ -104,13 +104,13 @@ qint32 ISP_thread::negotiateFastSpeed()
     const qint32 wanted = fastBaud;
     if (wanted <= 0 || wanted == START_BAUD)
         return START_BAUD;
-    if (useNet || newBoot) {
+    if (!channel.shape().speedIsOurs || newBoot) {
         qDebug() << "fast download: the speed" << wanted << "is asked of our RAM loaders on a"
                  << "serial link only; staying at 115200 baud";
         return START_BAUD;
     }
     for (qint32 speed : speedLadder(wanted)) {
-        switch (trySpeed(*this, speed)) {
+        switch (trySpeed(channel, speed)) {
         case SpeedAttempt::Taken:
             if (speed == wanted)
                 qDebug() << "fast download: running at" << speed << "baud";
@@ -123,13 +123,13 @@ qint32 ISP_thread::negotiateFastSpeed()
             break;
         case SpeedAttempt::LinkFailed:
             qDebug() << "fast download: the link failed at" << speed << "baud; back to 115200 baud";
-            if (!fallBack(*this))
+            if (!fallBack(channel))
                 return START_BAUD;
             break;
         case SpeedAttempt::Silent:
             qDebug() << "fast download: no answer to the speed request for" << speed
                      << "baud; staying at 115200 baud";
-            fallBack(*this);
+            fallBack(channel);
             return START_BAUD;
         }
     }

@@ -35,9 +35,5 @@ uint32_t readNumberAt(const char *reply, int offset, int base, int *end)
 
 bool ISP_thread::sendIspCommand(const char *command, char *buffer, int bufferSize, int timeoutMs)
 {
-    int received = 0;
-    sendText(command);
-    // Echo and return code. The receive's own result is not needed: the text tells.
-    receiveLines(buffer, bufferSize - 1, &received, 2, timeoutMs);
-    return replyIsEchoAndZero(buffer, command);
+    return channel.command(command, buffer, bufferSize, timeoutMs);
 }

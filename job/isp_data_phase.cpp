@@ -8,7 +8,7 @@
 
 #include "job/error_codes.h"
 #include "job/isp_reply.h"
-#include "job/isp_thread.h"
+#include "job/isp_channel.h"
 #include "job/uu_encode.h"
 
 namespace {
@@ -17,11 +17,11 @@ constexpr int REPLY_TIMEOUT_MS = 2000;
 constexpr int LINES_PER_CHECKSUM = 20;  // NXP ISP: a checksum after every 20 data lines
 constexpr int CHECKSUM_ATTEMPTS = 3;
 
-void receiveReply(ISP_thread &job, char (&reply)[128], int lineCount)
+void receiveReply(IspChannel &channel, char (&reply)[128], int lineCount)
 {
     int received = 0;
     memset(reply, 0, sizeof reply);
-    job.receiveLines(reply, sizeof reply - 1, &received, lineCount, REPLY_TIMEOUT_MS);
+    channel.receiveLines(reply, sizeof reply - 1, &received, lineCount, REPLY_TIMEOUT_MS);
 }
 
 // The lines of one checksum block, kept so that the block can be sent again.
@@ -31,18 +31,18 @@ struct UuBlock {
     unsigned long sum = 0;
 };
 
-void sendLine(ISP_thread &job, const char *line, bool drainFirst)
+void sendLine(IspChannel &channel, const char *line, bool drainFirst)
 {
     char reply[128];
     if (drainFirst)
-        job.drainInput();
-    job.sendText(line);
-    receiveReply(job, reply, 1);  // the echo; a garbled line shows in the checksum
+        channel.drain();
+    channel.send(line);
+    receiveReply(channel, reply, 1);  // the echo; a garbled line shows in the checksum
 }
 
 // Sends the block's checksum until the bootloader accepts it; each refusal (RESEND, a garbled
 // answer or silence) is followed by the block's lines once more, as the rules say.
-int closeBlock(ISP_thread &job, UuBlock &block, int failedCode, const UuDataRules &rules)
+int closeBlock(IspChannel &channel, UuBlock &block, int failedCode, const UuDataRules &rules)
 {
     char reply[128];
     char checksum[32];
@@ -50,9 +50,9 @@ int closeBlock(ISP_thread &job, UuBlock &block, int failedCode, const UuDataRule
     snprintf(checksum, sizeof checksum, "%lu\r\n", block.sum);
     snprintf(accepted, sizeof accepted, "%lu\r\nOK\r\n", block.sum);
     for (int attempt = 1;; ++attempt) {
-        job.drainInput();
-        job.sendText(checksum);
-        receiveReply(job, reply, 2);
+        channel.drain();
+        channel.send(checksum);
+        receiveReply(channel, reply, 2);
         if (replyIsExactly(reply, accepted)) {
             block.count = 0;
             block.sum = 0;
@@ -61,7 +61,7 @@ int closeBlock(ISP_thread &job, UuBlock &block, int failedCode, const UuDataRule
         if (attempt == CHECKSUM_ATTEMPTS && !rules.resendAfterLastRefusal)
             return failedCode;
         for (int i = 0; i < block.count; ++i)
-            sendLine(job, block.lines[i], rules.drainBeforeResentLines);
+            sendLine(channel, block.lines[i], rules.drainBeforeResentLines);
         if (attempt == CHECKSUM_ATTEMPTS)
             return failedCode;
     }
@@ -69,7 +69,7 @@ int closeBlock(ISP_thread &job, UuBlock &block, int failedCode, const UuDataRule
 
 }  // namespace
 
-int sendUuData(ISP_thread &job, const unsigned char *data, int size, const UuDataRules &rules)
+int sendUuData(IspChannel &channel, const unsigned char *data, int size, const UuDataRules &rules)
 {
     UuBlock block;
     for (int start = 0; start < size; start += UU_LINE_BYTES) {
@@ -78,10 +78,10 @@ int sendUuData(ISP_thread &job, const unsigned char *data, int size, const UuDat
             block.sum += data[start + i];
         char *line = block.lines[block.count++];
         uuEncodeLine(data + start, count, line);
-        sendLine(job, line, true);
+        sendLine(channel, line, true);
         const bool full = block.count == LINES_PER_CHECKSUM;
         if (full || start + count == size) {
-            if (const int rc = closeBlock(job, block, full ? rules.failedCode : rules.shortBlockFailedCode, rules))
+            if (const int rc = closeBlock(channel, block, full ? rules.failedCode : rules.shortBlockFailedCode, rules))
                 return rc;
         }
     }
@@ -92,14 +92,14 @@ int sendUuData(ISP_thread &job, const unsigned char *data, int size, const UuDat
 // default; UM10800 "Write to RAM": the data are sent in binary). The echo is read back in full
 // and compared: a free check of the line both ways, and nothing of it is left to be taken for
 // the next command's reply.
-int sendBinaryData(ISP_thread &job, const unsigned char *data, int size, int failedCode)
+int sendBinaryData(IspChannel &channel, const unsigned char *data, int size, int failedCode)
 {
-    job.sendBlock(reinterpret_cast<const char *>(data), size);
+    channel.sendBlock(reinterpret_cast<const char *>(data), size);
     QByteArray echo(size + 1, 0);
     int got = 0;
     while (got < size) {
         int received = 0;
-        job.receiveBytes(echo.data() + got, size - got + 1, &received, size - got, REPLY_TIMEOUT_MS);
+        channel.receiveBytes(echo.data() + got, size - got + 1, &received, size - got, REPLY_TIMEOUT_MS);
         if (received <= 0)
             break;
         got += received;

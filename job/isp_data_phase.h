@@ -4,7 +4,7 @@
 // "RESEND" for the block to be sent again), or as plain binary on the ROMs that take that.
 #pragma once
 
-class ISP_thread;
+class IspChannel;
 
 // Where the writers of UU lines differ: the RAM loader download and the ROM write path put the
 // same lines on the wire, but end and resend a refused block their own way.
@@ -19,7 +19,7 @@ struct UuDataRules {
 };
 
 // 0, or the rule's code for the block whose checksum is refused three times.
-int sendUuData(ISP_thread &job, const unsigned char *data, int size, const UuDataRules &rules);
+int sendUuData(IspChannel &channel, const unsigned char *data, int size, const UuDataRules &rules);
 // The bytes as they are, then their echo (the ROM's echo is on): 0, or failedCode when the echo
 // does not come back whole and equal.
-int sendBinaryData(ISP_thread &job, const unsigned char *data, int size, int failedCode);
+int sendBinaryData(IspChannel &channel, const unsigned char *data, int size, int failedCode);

@@ -9,11 +9,11 @@
 #include <QThread>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "job/device_entry.h"
+#include "job/isp_channel.h"
 #include "job/reset_wiring.h"
 #include "store/store_location.h"
 
@@ -21,8 +21,6 @@ struct cJSON;
 struct SerialPlan;
 class RecordStore;
 class CHexBin;
-class JobLink;
-class JobClock;
 
 // A HEX file converted once for several jobs that program the same image at the same time
 // (the command line's gang): each job takes these bytes instead of converting the file itself,
@@ -59,13 +57,14 @@ public:
     // for its answer is given up), closes the link with the release sequence and ends as
     // cancelled: lastResult JOB_CANCELLED, no error box. A job that has already done its
     // last exchange ends as it would have. The set-up operations clear the request.
-    void requestCancel();
-    bool cancelRequested() const { return cancelFlag.load(std::memory_order_acquire); }
-    static constexpr int CANCEL_POLL_MS = 20;
+    void requestCancel() { channel.requestCancel(); }
+    bool cancelRequested() const { return channel.cancelRequested(); }
+    static constexpr int CANCEL_POLL_MS = IspChannel::CANCEL_POLL_MS;
 
     QString errorText(int code) const;  // error_text.cpp
 
-    // ---- link (link.cpp and the link classes)
+    // ---- link (link.cpp): the link the set-up names, opened into the channel and closed;
+    // the rest are the channel's operations.
     int openLink();
     int closeLink();
     // The one reset of the chip: false restarts it into its ROM bootloader (ISP), true into its
@@ -147,9 +146,10 @@ public:
     // ---- job state. The window's thread writes the link settings and the file path only
     // through the set-up operations before start(); from then until run() returns only the
     // worker touches any of it.
-    std::unique_ptr<JobLink> link;  // created by openLink on the thread that uses it
-    // The job's clock: the link's ticks and sleeps and the job's time; null: the system clock.
-    std::shared_ptr<JobClock> linkClock;
+    // The link (opened by openLink on the thread that uses it), the job's clock (the link's
+    // ticks and sleeps and the job's time), the cancel request and the trace hooks (the
+    // command line's --trace, tests).
+    IspChannel channel;
     int baudRate = 0;
     QString portName;
     QString filePath;
@@ -225,12 +225,6 @@ public:
     // What went wrong with the store after the number was reserved; the job's result stands.
     QString serialStoreProblem;
 
-    // Diagnosis hooks, called on the job's thread when set (the command line's --trace, tests).
-    // wireTrace: every send and receive on the link; sent tells the direction.
-    std::function<void(bool sent, const char *data, int length)> wireTrace;
-    // lineTrace: each DTR/RTS change and wait of the reset sequences, e.g. "DTR 1", "wait 10".
-    std::function<void(const char *event)> lineTrace;
-
 private:
     int runStages(CHexBin &hexBin);  // job_driver.cpp
     int continueAfterAnswer();       // the rest of a job whose check stage asked a question
@@ -244,10 +238,8 @@ private:
     void endAfterInterrupt();
     int awaitAnswer();               // the operator's answer, or cancelled on request
     QSemaphore answerReady;
-    std::atomic<bool> cancelFlag{false};
     std::atomic<bool> answerConfirmed{false};
     std::atomic<bool> awaitingAnswer{false};
-    JobClock &clock() const;
     uint jobStartSecond = 0;
     uint32_t jobStartTicks = 0;
     std::unique_ptr<RecordStore> serialStore;  // open from the check stage to the job's end

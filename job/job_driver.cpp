@@ -38,7 +38,7 @@ bool ISP_thread::setupSerialJob(const QString &port, int baud, const QString &fi
     // button; the running job's members must stay as they are.
     if (isRunning())
         return false;
-    cancelFlag = false;
+    channel.clearCancel();
     portName = port;
     baudRate = baud;
     filePath = file;
@@ -52,7 +52,7 @@ bool ISP_thread::setupNetJob(const QString &address, quint16 port, const QString
 {
     if (isRunning())
         return false;
-    cancelFlag = false;
+    channel.clearCancel();
     netAddress = address;
     netPort = port;
     filePath = file;
@@ -86,16 +86,6 @@ void ISP_thread::cancelAfterQuestion()
     answerReady.release();
 }
 
-void ISP_thread::requestCancel()
-{
-    cancelFlag.store(true, std::memory_order_release);
-}
-
-JobClock &ISP_thread::clock() const
-{
-    return linkClock ? *linkClock : JobClock::system();
-}
-
 void ISP_thread::run()
 {
     CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
@@ -107,11 +97,11 @@ void ISP_thread::run()
     serialStoreProblem.clear();
     imageCrp = -1;
     emit EnableControl(false);
-    jobStartSecond = clock().wallSeconds();
-    jobStartTicks = clock().ticks();
+    jobStartSecond = channel.clock().wallSeconds();
+    jobStartTicks = channel.clock().ticks();
 
     const int code = runStages(hexBin);
-    lastSeconds = (clock().ticks() - jobStartTicks) / 1000.0;
+    lastSeconds = (channel.clock().ticks() - jobStartTicks) / 1000.0;
     settleSerialNumber(code == 0);
     // A stage the request cut short fails with whatever its last exchange gave; that code
     // says nothing about the chip, so the job ends as cancelled instead.
@@ -191,8 +181,8 @@ int ISP_thread::continueAfterAnswer()
     if (answer != JOB_OK)
         return answer;
 
-    jobStartSecond = clock().wallSeconds();  // the operator's thinking time is not the job's time
-    jobStartTicks = clock().ticks();
+    jobStartSecond = channel.clock().wallSeconds();  // the operator's thinking time is not the job's time
+    jobStartTicks = channel.clock().ticks();
     const int code = checkStage(false);
     if (code != 0)
         return code;
@@ -309,7 +299,7 @@ void ISP_thread::stageFailed(const QString &message)
 void ISP_thread::endWithSuccess()
 {
     closeLink();
-    emit UpdateTime(clock().wallSeconds() - jobStartSecond);
+    emit UpdateTime(channel.clock().wallSeconds() - jobStartSecond);
     emit EnableControl(true);
     emit ProgramFinished(false);
     emit FindMessage(tr("程序下载...成功"));

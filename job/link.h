@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // One open connection to the chip: a serial port, or the network programmer over UDP.
-// The job's link operations (link.cpp) run the same receive, send and reset rules over both;
+// The ISP channel (isp_channel.cpp) runs the same receive, send and reset rules over both;
 // the two links differ only in the ways LinkShape names.
 #pragma once
 #include <QString>
@@ -14,10 +14,16 @@ struct LinkShape {
     // datagrams of at most 1024 bytes and needs 10 ms between them to pass each on to the chip.
     int maxWrite;
     int pauseBetweenWritesMs;
+    // The line's speed is ours to set (serial); the network programmer runs its line to the
+    // chip at a speed of its own.
+    bool speedIsOurs;
+    // The chip's reset and boot-select pins hang on our modem lines (serial); the network
+    // programmer cannot restart the chip.
+    bool resetIsOurs;
 };
 
-inline constexpr LinkShape kSerialShape{false, 0, 0};
-inline constexpr LinkShape kUdpShape{true, 1024, 10};
+inline constexpr LinkShape kSerialShape{false, 0, 0, true, true};
+inline constexpr LinkShape kUdpShape{true, 1024, 10, false, false};
 
 class JobLink {
 public:

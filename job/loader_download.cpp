@@ -22,11 +22,11 @@ constexpr unsigned char PAD_BYTE = 0xFF;
 // them; the last block, when shorter than 20 lines, has a code of its own.
 constexpr UuDataRules LOADER_LINES = {ERR_LOADER_CRC, ERR_LOADER_CRC_LAST, true, false};
 
-void receiveReply(ISP_thread &job, char (&reply)[128], int lineCount)
+void receiveReply(IspChannel &channel, char (&reply)[128], int lineCount)
 {
     int received = 0;
     memset(reply, 0, sizeof reply);
-    job.receiveLines(reply, sizeof reply - 1, &received, lineCount, ISP_TIMEOUT_MS);
+    channel.receiveLines(reply, sizeof reply - 1, &received, lineCount, ISP_TIMEOUT_MS);
 }
 
 }  // namespace
@@ -53,12 +53,12 @@ int ISP_thread::downloadLoader()
 
     std::vector<unsigned char> lines(bytes);
     lines.resize(size_t(padded), PAD_BYTE);
-    if (const int rc = sendUuData(*this, lines.data(), padded, LOADER_LINES))
+    if (const int rc = sendUuData(channel, lines.data(), padded, LOADER_LINES))
         return rc;
 
     snprintf(command, sizeof command, "G %lu %c\r\n", static_cast<unsigned long>(loader->goAddress),
              loader->thumb ? 'T' : 'A');
     sendText(command);
-    receiveReply(*this, reply, 2);  // echo and return code; the loader shows itself in the fast download
+    receiveReply(channel, reply, 2);  // echo and return code; the loader shows itself in the fast download
     return JOB_OK;
 }

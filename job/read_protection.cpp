@@ -42,15 +42,15 @@ int eraseEverySector(ISP_thread &job)
 {
     char reply[128];
     char command[64];
-    job.drainInput();
-    if (!job.sendIspCommand("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+    job.channel.drain();
+    if (!job.channel.command("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
         return ERR_ISP_UNLOCK;
     const FamilyTraits &traits = GetPartTraits(job.partIndex);
     const int last = GetPartSectorCount(job.partIndex) - 1;
     for (int bank = 0; bank < (traits.bankArgument ? 2 : 1); ++bank) {
         for (char letter : {'P', 'E'}) {
             formatSectorCommand(command, sizeof command, letter, 0, last, bank, job.partIndex);
-            if (job.sendIspCommand(command, reply, sizeof reply, letter == 'E' ? ERASE_TIMEOUT_MS : ISP_TIMEOUT_MS))
+            if (job.channel.command(command, reply, sizeof reply, letter == 'E' ? ERASE_TIMEOUT_MS : ISP_TIMEOUT_MS))
                 continue;
             if (refusedForProtection(reply, command)) {
                 qDebug().noquote() << "code read protection: the chip refuses" << QByteArray(command).trimmed()
@@ -101,7 +101,7 @@ int probeReadProtection(ISP_thread &job)
     char command[48];
     char reply[128];
     snprintf(command, sizeof command, "M %u %u 4\r\n", flashStart, flashStart);
-    if (job.sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS) || !refusedForProtection(reply, command))
+    if (job.channel.command(command, reply, sizeof reply, ISP_TIMEOUT_MS) || !refusedForProtection(reply, command))
         return JOB_OK;
     job.chipProtected = true;
     qDebug().noquote() << "chip: code read protection on (CRP1 or CRP2; the ROM refuses Compare)";
@@ -118,7 +118,7 @@ int unlockProtectedChip(ISP_thread &job)
         return code;
     // The protection level is read at reset: only a restart makes the blank chip an open one,
     // and only the serial link's reset sequence can restart it.
-    if (job.useNet) {
+    if (!job.channel.shape().resetIsOurs) {
         qDebug().noquote() << "code read protection: every sector erased, but the network programmer cannot"
                            << "restart the chip; restart it and run the job again: it is blank then";
         return ERR_DETECT_PROTECTED;

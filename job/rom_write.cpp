@@ -42,28 +42,28 @@ bool crystalServesBaud(int crystalKHz, qint32 baud)
 
 // "B 115200 1" where the ROM can take it; a refusal keeps the speed of the synchronisation. On
 // the network link the programmer's serial line is not ours to change.
-void raiseLinkSpeed(ISP_thread &job, const FamilyTraits &traits)
+void raiseLinkSpeed(IspChannel &channel, const FamilyTraits &traits, int crystalKHz)
 {
-    if (job.useNet || !traits.acceptsBaudChange)
+    if (!channel.shape().speedIsOurs || !traits.acceptsBaudChange)
         return;
-    if (traits.crystalClocksIsp && !crystalServesBaud(job.crystalKHz, ROM_FAST_BAUD))
+    if (traits.crystalClocksIsp && !crystalServesBaud(crystalKHz, ROM_FAST_BAUD))
         return;
     char reply[128];
     char command[32];
     snprintf(command, sizeof command, "B %d 1\r\n", int(ROM_FAST_BAUD));
-    job.drainInput();
-    if (!job.sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
+    channel.drain();
+    if (!channel.command(command, reply, sizeof reply, ISP_TIMEOUT_MS))
         return;
-    job.setLinkSpeed(ROM_FAST_BAUD);
-    job.sleepMs(SETTLE_MS);
-    job.drainInput();
+    channel.setSpeed(ROM_FAST_BAUD);
+    channel.sleep(SETTLE_MS);
+    channel.drain();
 }
 
-bool command(ISP_thread &job, const char *text)
+bool command(IspChannel &channel, const char *text)
 {
     char reply[128];
-    job.drainInput();
-    return job.sendIspCommand(text, reply, sizeof reply, ISP_TIMEOUT_MS);
+    channel.drain();
+    return channel.command(text, reply, sizeof reply, ISP_TIMEOUT_MS);
 }
 
 struct Piece {
@@ -84,21 +84,21 @@ int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer
 {
     char text[64];
     snprintf(text, sizeof text, "W %lu %d\r\n", static_cast<unsigned long>(buffer.address), buffer.copySize);
-    if (!command(job, text))
+    if (!command(job.channel, text))
         return ERR_ISP_WRITE;
     const auto *data = reinterpret_cast<const unsigned char *>(piece.bytes.constData());
     const int rc = traits.dataPhase == ISP_DATA_BINARY
-                       ? sendBinaryData(job, data, buffer.copySize, ERR_ISP_WRITE)
-                       : sendUuData(job, data, buffer.copySize, ROM_WRITE_LINES);
+                       ? sendBinaryData(job.channel, data, buffer.copySize, ERR_ISP_WRITE)
+                       : sendUuData(job.channel, data, buffer.copySize, ROM_WRITE_LINES);
     if (rc != 0)
         return rc;
     formatSectorCommand(text, sizeof text, 'P', piece.sector, piece.sector, piece.bank, job.partIndex);
-    if (!command(job, text))
+    if (!command(job.channel, text))
         return ERR_ISP_PREPARE;
     job.flashWritten = true;  // from here on the flash may hold part of this image
     snprintf(text, sizeof text, "C %lu %lu %d\r\n", static_cast<unsigned long>(piece.flashAddress),
              static_cast<unsigned long>(buffer.address), buffer.copySize);
-    return command(job, text) ? JOB_OK : ERR_ISP_WRITE;
+    return command(job.channel, text) ? JOB_OK : ERR_ISP_WRITE;
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ int ISP_thread::romWrite()
     const ImagePlace place = placeOfImage(partIndex, imageBase, image);
     if (buffer.copySize == 0 || !place.inside || image.isEmpty())
         return ERR_FAST_HEADER;  // the check stage refuses these; nothing to write with
-    raiseLinkSpeed(*this, traits);
+    raiseLinkSpeed(channel, traits, crystalKHz);
 
     const int length = image.size();
     const int last = (length - 1) / buffer.copySize * buffer.copySize;

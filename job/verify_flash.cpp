@@ -41,7 +41,7 @@ uint32_t readLe32(const char *p)
 }
 
 // FAST_CRC to our RAM loader: offset and length in its flash (bank); 4 CRC bytes and FAST_ACK.
-bool loaderCrc(ISP_thread &job, uint32_t offset, uint32_t length, uint32_t *crc)
+bool loaderCrc(IspChannel &channel, uint32_t offset, uint32_t length, uint32_t *crc)
 {
     char request[9] = {FAST_CRC};
     for (int i = 0; i < 4; ++i) {
@@ -50,10 +50,10 @@ bool loaderCrc(ISP_thread &job, uint32_t offset, uint32_t length, uint32_t *crc)
     }
     char reply[128] = {};
     int received = 0;
-    job.drainInput();
-    job.sendBlock(request, sizeof request);
-    job.receiveBytes(reply, sizeof reply - 1, &received, 5,
-                     CRC_BASE_TIMEOUT_MS + int(length / CRC_BYTES_PER_MS));
+    channel.drain();
+    channel.sendBlock(request, sizeof request);
+    channel.receiveBytes(reply, sizeof reply - 1, &received, 5,
+                         CRC_BASE_TIMEOUT_MS + int(length / CRC_BYTES_PER_MS));
     if (received != 5 || reply[4] != FAST_ACK)
         return false;
     *crc = readLe32(reply);
@@ -61,16 +61,16 @@ bool loaderCrc(ISP_thread &job, uint32_t offset, uint32_t length, uint32_t *crc)
 }
 
 // "S <address> <bytes>": echo, "0", then the CRC in decimal.
-bool romCrc(ISP_thread &job, uint32_t address, uint32_t length, uint32_t *crc)
+bool romCrc(IspChannel &channel, uint32_t address, uint32_t length, uint32_t *crc)
 {
     char command[48];
     snprintf(command, sizeof command, "S %lu %lu\r\n", static_cast<unsigned long>(address),
              static_cast<unsigned long>(length));
     char reply[128] = {};
     int received = 0;
-    job.drainInput();
-    job.sendText(command);
-    job.receiveLines(reply, sizeof reply - 1, &received, 3, ISP_TIMEOUT_MS + int(length / CRC_BYTES_PER_MS));
+    channel.drain();
+    channel.send(command);
+    channel.receiveLines(reply, sizeof reply - 1, &received, 3, ISP_TIMEOUT_MS + int(length / CRC_BYTES_PER_MS));
     const size_t echo = strlen(command);
     if (strncmp(reply, command, echo) != 0 || strncmp(reply + echo, "0\r\n", 3) != 0)
         return false;
@@ -136,15 +136,15 @@ int uuDecodeLine(const char *line, int length, char *out)
 
 // One block of R's data phase: its lines and the checksum line, answered OK when the sum
 // agrees, else RESEND (up to READ_ATTEMPTS times). The block's bytes go to out.
-bool readUuBlock(ISP_thread &job, int blockBytes, char *out)
+bool readUuBlock(IspChannel &channel, int blockBytes, char *out)
 {
     const int lines = (blockBytes + UU_BYTES_PER_LINE - 1) / UU_BYTES_PER_LINE;
     static char text[UU_LINES_PER_BLOCK * 64 + 64];
     for (int attempt = 0; attempt < READ_ATTEMPTS; ++attempt) {
         int received = 0;
         if (attempt > 0)
-            job.sendText("RESEND\r\n");
-        job.receiveLines(text, int(sizeof text) - 1, &received, lines + 1, ISP_TIMEOUT_MS);
+            channel.send("RESEND\r\n");
+        channel.receiveLines(text, int(sizeof text) - 1, &received, lines + 1, ISP_TIMEOUT_MS);
         int got = 0;
         uint32_t sum = 0;
         const char *p = text;
@@ -162,7 +162,7 @@ bool readUuBlock(ISP_thread &job, int blockBytes, char *out)
         }
         char *end = nullptr;
         if (good && got == blockBytes && strtoul(p, &end, 10) == sum && end != p) {
-            job.sendText("OK\r\n");
+            channel.send("OK\r\n");
             return true;
         }
     }
@@ -170,21 +170,21 @@ bool readUuBlock(ISP_thread &job, int blockBytes, char *out)
 }
 
 // "R <address> <bytes>" of the range and a byte-by-byte comparison.
-int compareByRead(ISP_thread &job, uint32_t address, const QByteArray &expected, qint64 *firstDifference)
+int compareByRead(IspChannel &channel, uint32_t address, const QByteArray &expected, qint64 *firstDifference)
 {
     char command[48];
     snprintf(command, sizeof command, "R %lu %d\r\n", static_cast<unsigned long>(address), int(expected.size()));
     char reply[128];
-    job.drainInput();
-    job.sendText(command);
+    channel.drain();
+    channel.send(command);
     int received = 0;
-    job.receiveLines(reply, sizeof reply - 1, &received, 2, ISP_TIMEOUT_MS);
+    channel.receiveLines(reply, sizeof reply - 1, &received, 2, ISP_TIMEOUT_MS);
     if (strncmp(reply, command, strlen(command)) != 0 || strcmp(reply + strlen(command), "0\r\n") != 0)
         return ERR_VERIFY_NO_ANSWER;
     QByteArray flash(expected.size(), 0);
     const int blockBytes = UU_LINES_PER_BLOCK * UU_BYTES_PER_LINE;
     for (int at = 0; at < expected.size(); at += blockBytes) {
-        if (!readUuBlock(job, qMin(blockBytes, expected.size() - at), flash.data() + at))
+        if (!readUuBlock(channel, qMin(blockBytes, expected.size() - at), flash.data() + at))
             return ERR_VERIFY_NO_ANSWER;
     }
     for (int i = 0; i < expected.size(); ++i) {
@@ -209,7 +209,7 @@ int ISP_thread::verifyFlash()
     uint32_t verifiedFrom = 0;  // image offset where the compared range begins
     if (programPathForPart(partIndex) == ProgramPath::RamLoader) {
         const ChipCrc crc = [this](uint32_t at, uint32_t length, uint32_t *value) {
-            return loaderCrc(*this, at, length, value);
+            return loaderCrc(channel, at, length, value);
         };
         code = compareByCrc(crc, crc32Ieee, place.offset, image, 1, &difference);
     } else {
@@ -230,10 +230,10 @@ int ISP_thread::verifyFlash()
             code = JOB_OK;
         else if (readback.readCrcCommand)
             code = compareByCrc(
-                [this](uint32_t at, uint32_t length, uint32_t *value) { return romCrc(*this, at, length, value); },
+                [this](uint32_t at, uint32_t length, uint32_t *value) { return romCrc(channel, at, length, value); },
                 crc32RomRead, address, expected, 4, &difference);
         else
-            code = compareByRead(*this, address, expected, &difference);
+            code = compareByRead(channel, address, expected, &difference);
     }
     if (code == ERR_VERIFY_MISMATCH) {
         firstDifference = qint64(imageBase) + qint64(verifiedFrom) + difference;

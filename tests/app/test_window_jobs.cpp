@@ -84,7 +84,7 @@ void WindowJobs::manualResetAsksTheOperator()
                        {"Reset/RESET_MODE", "manual"}});
     JobSignalLog log(bench.window->job());
     QStringList lines;
-    bench.window->job().lineTrace = [&lines](const char *event) { lines << event; };
+    bench.window->job().channel.lineTrace = [&lines](const char *event) { lines << event; };
 
     bench.ui().Button_PROGRAM->click();
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);

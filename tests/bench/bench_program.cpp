@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     // another on the line; the ROM echoes the loader's UU lines while they arrive, so there the
     // longer direction is the line time.
     qint64 sentBytes = 0, receivedBytes = 0;
-    job.wireTrace = [&](bool sent, const char *, int length) {
+    job.channel.wireTrace = [&](bool sent, const char *, int length) {
         (sent ? sentBytes : receivedBytes) += length;
     };
 

@@ -131,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ISP_thread job;
     auto clock = std::make_shared<ChipClock>();
     auto *chip = new ScriptedChip(mode & 1, data + 1, size - 1, *clock);
-    job.link.reset(chip);
+    job.channel.attach(std::unique_ptr<JobLink>(chip));
     job.useNet = mode & 1;
-    job.linkClock = clock;
+    job.channel.setClock(clock);
     job.syncAttempts = 4;
     job.universalImage = mode & 4;
     DeviceEntry entry;
@@ -174,6 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                  && hexDigits(uid + 16, 8, &words[0]))
             require(job.uid0 == words[0] && job.uid1 == words[1] && job.uid2 == words[2]);
     }
-    job.link.reset();
+    job.channel.close();
     return 0;
 }

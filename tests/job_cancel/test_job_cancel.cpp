@@ -41,13 +41,12 @@ private slots:
 void JobCancelTest::waitingReceiveEndsOnRequest()
 {
     const quint16 port = freeTestUdpPort();
-    ISP_thread isp;
+    IspChannel channel;
     const auto clock = std::make_shared<CountingClock>();
-    isp.linkClock = clock;
-    isp.useNet = true;
-    isp.link.reset(new UdpLink("127.0.0.2", port, port));
+    channel.setClock(clock);
+    channel.attach(std::make_unique<UdpLink>("127.0.0.2", port, port));
     QString why;
-    QVERIFY2(isp.link->open(&why), qPrintable(why));
+    QVERIFY2(channel.link()->open(&why), qPrintable(why));
 
     int code = -1;
     int received = -1;
@@ -55,16 +54,16 @@ void JobCancelTest::waitingReceiveEndsOnRequest()
     waited.start();
     std::thread receiver([&] {
         char buffer[128];
-        code = isp.receiveLines(buffer, 127, &received, 1, 10000);
+        code = channel.receiveLines(buffer, 127, &received, 1, 10000);
     });
     // The receive has taken its start time and looked at the clock once more: it is waiting.
     QTRY_VERIFY_WITH_TIMEOUT(clock->asked.load() >= 2, 5000);
-    isp.requestCancel();
+    channel.requestCancel();
     receiver.join();
     QCOMPARE(code, int(ERR_LINK_TIMEOUT));
     QCOMPARE(received, 0);
     QVERIFY2(waited.elapsed() < 5000, qPrintable(QString::number(waited.elapsed())));
-    isp.link->close();
+    channel.close();
 }
 
 // Detection probes a programmer that never answers (a hundred seconds' worth of probes); the
@@ -91,7 +90,7 @@ void JobCancelTest::runningJobEndsAsCancelled()
     QTRY_VERIFY_WITH_TIMEOUT(log.ended(), 5000);
 
     QCOMPARE(isp.lastResult, int(JOB_CANCELLED));
-    QVERIFY(!isp.link);  // closed
+    QVERIFY(!isp.channel.link());  // closed
     QCOMPARE(JobSignalLog::joined(log.tailFrom("FindMessage 检测芯片...")),
              QStringLiteral("FindMessage 检测芯片... | EnableControl(true)"));
 

@@ -77,8 +77,8 @@ struct DetectRun {
 
     DetectRun()
     {
-        isp.linkClock = clock;
-        isp.wireTrace = [this](bool sent, const char *data, int length) {
+        isp.channel.setClock(clock);
+        isp.channel.wireTrace = [this](bool sent, const char *data, int length) {
             if (sent)
                 clock->noteSent(data, length);
         };

@@ -53,7 +53,7 @@ void JobQuestion::confirmedJobGoesOnOnWorker()
     QVERIFY2(chip.startSerial("newboot", NEW_BOOT_ARGS), qPrintable(chip.error()));
     ISP_thread job;
     const auto clock = std::make_shared<JumpingClock>();
-    job.linkClock = clock;
+    job.channel.setClock(clock);
     JobSignalLog log(job);
     QVERIFY(job.setupSerialJob(chip.portPath(), 38400, hexPath));
     job.start();

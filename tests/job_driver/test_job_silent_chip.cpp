@@ -113,7 +113,7 @@ void JobSilentChip::silentInBlock()
     // On the job's thread: how often the silent block's header went out, and since when.
     std::atomic<int> headers{0};
     QElapsedTimer sinceHeader;
-    job.wireTrace = [&](bool sent, const char *data, int length) {
+    job.channel.wireTrace = [&](bool sent, const char *data, int length) {
         if (sent && isHeaderOf(data, length, kSilentBlockOffset) && headers++ == 0)
             sinceHeader.start();
     };

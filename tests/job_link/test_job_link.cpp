@@ -107,10 +107,10 @@ QStringList tracedSequence(bool leaveBoot)
 {
     ISP_thread isp;
     auto record = std::make_shared<LineRecord>();
-    isp.link.reset(new RecordingLink(record));
-    isp.linkClock = std::make_shared<RecordingClock>(record);
+    isp.channel.attach(std::make_unique<RecordingLink>(record));
+    isp.channel.setClock(std::make_shared<RecordingClock>(record));
     QStringList trace;
-    isp.lineTrace = [&](const char *event) { trace << event; };
+    isp.channel.lineTrace = [&](const char *event) { trace << event; };
     isp.resetTarget(leaveBoot);
     return trace;
 }
@@ -129,7 +129,7 @@ class JobLinkTest : public QObject {
         isp.useNet = false;
         isp.portName = pty.slave;
         isp.baudRate = 38400;
-        isp.lineTrace = [trace](const char *event) { *trace << event; };
+        isp.channel.lineTrace = [trace](const char *event) { *trace << event; };
         QCOMPARE(isp.openLink(), 0);
     }
 
@@ -176,8 +176,8 @@ private slots:
         QFETCH(QStringList, expected);
         ISP_thread isp;
         auto record = std::make_shared<LineRecord>();
-        isp.link.reset(new RecordingLink(record));
-        isp.linkClock = std::make_shared<RecordingClock>(record);
+        isp.channel.attach(std::make_unique<RecordingLink>(record));
+        isp.channel.setClock(std::make_shared<RecordingClock>(record));
         isp.resetTarget(leaveBoot);
         QCOMPARE(record->events, expected);
     }
@@ -230,8 +230,8 @@ private slots:
             ISP_thread isp;
             isp.resetWiring = wiring;
             auto record = std::make_shared<LineRecord>();
-            isp.link.reset(new RecordingLink(record));
-            isp.linkClock = std::make_shared<RecordingClock>(record);
+            isp.channel.attach(std::make_unique<RecordingLink>(record));
+            isp.channel.setClock(std::make_shared<RecordingClock>(record));
             QSignalSpy requests(&isp, &ISP_thread::ResetRequest);
             isp.resetTarget(leaveBoot);
             QCOMPARE(record->events, leaveBoot ? release : boot);
@@ -256,11 +256,11 @@ private slots:
         ISP_thread isp;
         isp.useNet = net;
         auto record = std::make_shared<LineRecord>();
-        isp.link.reset(new RecordingLink(record));
-        isp.linkClock = std::make_shared<RecordingClock>(record);
+        isp.channel.attach(std::make_unique<RecordingLink>(record));
+        isp.channel.setClock(std::make_shared<RecordingClock>(record));
         QCOMPARE(isp.closeLink(), 0);
         QCOMPARE(record->events, expected);
-        QVERIFY(!isp.link);
+        QVERIFY(!isp.channel.link());
     }
 
     // Opening a real port runs the boot sequence, closing it the release sequence: the same
@@ -276,7 +276,7 @@ private slots:
         trace.clear();
         QCOMPARE(isp.closeLink(), 0);
         QCOMPARE(trace, tracedSequence(true));
-        QVERIFY(!isp.link);
+        QVERIFY(!isp.channel.link());
     }
 
     // Low latency is asked of the driver when the port opens and the flags found are put back
@@ -332,7 +332,7 @@ private slots:
         ISP_thread isp;
         QStringList trace;
         isp.portName = "/nonexistent/ttyUSB9";
-        isp.lineTrace = [&](const char *event) { trace << event; };
+        isp.channel.lineTrace = [&](const char *event) { trace << event; };
         QCOMPARE(isp.openLink(), int(ERR_LINK_OPEN_SERIAL));
         QVERIFY(trace.isEmpty());
         // The closing release sequence only spends its waits on the port that never opened.
@@ -376,11 +376,11 @@ private slots:
         QFETCH(QByteArray, reply);
         PtyPeer pty;
         ISP_thread isp;
-        isp.linkClock = std::make_shared<SteppingClock>();
+        isp.channel.setClock(std::make_shared<SteppingClock>());
         QStringList trace;
         openSerial(isp, pty, &trace);
         QByteArray traced;
-        isp.wireTrace = [&](bool out, const char *data, int length) {
+        isp.channel.wireTrace = [&](bool out, const char *data, int length) {
             if (!out)
                 traced.append(data, length);
         };
@@ -455,19 +455,18 @@ private slots:
         QFETCH(int, timeoutMs);
         QFETCH(int, count);
         QFETCH(int, result);
-        ISP_thread isp;
+        IspChannel channel;
         auto clock = std::make_shared<ScriptedClock>(ticks);
-        isp.linkClock = clock;
-        isp.useNet = true;
-        isp.netAddress = "127.0.0.1";
-        isp.netPort = testPort;
-        QCOMPARE(isp.openLink(), 0);
+        channel.setClock(clock);
+        channel.attach(std::make_unique<UdpLink>("127.0.0.1", testPort));
+        QString why;
+        QVERIFY2(channel.link()->open(&why), qPrintable(why));
         char buffer[128];
         int received = -1;
-        QCOMPARE(isp.receiveLines(buffer, 127, &received, count, timeoutMs), result);
+        QCOMPARE(channel.receiveLines(buffer, 127, &received, count, timeoutMs), result);
         QCOMPARE(received, 0);
         QCOMPARE(clock->calls, ticks.size());
-        isp.closeLink();
+        channel.close();
     }
 
     void udpBindFailure()
@@ -490,11 +489,10 @@ private slots:
     void udpStrangerFloodDoesNotPushOutTheAnswer()
     {
         const quint16 peerPort = freeTestUdpPort();
-        ISP_thread isp;
-        isp.useNet = true;
-        isp.link.reset(new UdpLink("127.0.0.2", peerPort, testPort));
+        IspChannel channel;
+        channel.attach(std::make_unique<UdpLink>("127.0.0.2", peerPort, testPort));
         QString why;
-        QVERIFY2(isp.link->open(&why), qPrintable(why));
+        QVERIFY2(channel.link()->open(&why), qPrintable(why));
         QUdpSocket peer, otherAddress, otherPort;
         QVERIFY(peer.bind(QHostAddress("127.0.0.2"), peerPort));
         QVERIFY(otherAddress.bind(QHostAddress("127.0.0.3"), peerPort));
@@ -509,14 +507,14 @@ private slots:
         peer.writeDatagram("Synchronized\r\n", QHostAddress::LocalHost, testPort);
         char buffer[128];
         int received = -1;
-        QCOMPARE(isp.receiveLines(buffer, 127, &received, 1, 2000), 0);
+        QCOMPARE(channel.receiveLines(buffer, 127, &received, 1, 2000), 0);
         QCOMPARE(QByteArray(buffer), QByteArray("Synchronized\r\n"));
         // Nothing else may arrive: no stranger's datagram counts as a reply. (A receive that ends
         // on the deadline tick itself returns 0, so the byte count decides, not the code.)
-        const int rc = isp.receiveLines(buffer, 127, &received, 1, 50);
+        const int rc = channel.receiveLines(buffer, 127, &received, 1, 50);
         QVERIFY2(rc == 0 || rc == int(ERR_LINK_TIMEOUT), qPrintable(QString::number(rc, 16)));
         QCOMPARE(received, 0);
-        isp.link->close();
+        channel.link()->close();
     }
 
     // Waiting for an answer sleeps on the socket until the deadline: a silent peer costs a
@@ -533,15 +531,14 @@ private slots:
             }
             int reads = 0;
         };
-        ISP_thread isp;
-        isp.useNet = true;
+        IspChannel channel;
         auto *link = new CountingLink("127.0.0.2", testPort);
-        isp.link.reset(link);
+        channel.attach(std::unique_ptr<JobLink>(link));
         QString why;
         QVERIFY2(link->open(&why), qPrintable(why));
         char buffer[128];
         int received = -1;
-        const int rc = isp.receiveLines(buffer, 127, &received, 1, 300);
+        const int rc = channel.receiveLines(buffer, 127, &received, 1, 300);
         QVERIFY2(rc == 0 || rc == int(ERR_LINK_TIMEOUT), qPrintable(QString::number(rc, 16)));
         QCOMPARE(received, 0);
         QVERIFY2(link->reads < 10, qPrintable(QString::number(link->reads)));

@@ -112,7 +112,7 @@ class UdpLinkTest : public QObject {
     void peerSend(ISP_thread &isp, const QByteArray &datagram, QUdpSocket *from = nullptr)
     {
         (from ? from : peer.get())->writeDatagram(datagram, QHostAddress(net.hostAddress()), port);
-        isp.link->waitForInput(200);
+        isp.channel.link()->waitForInput(200);
     }
 
     QList<QByteArray> peerReceived(int expected)
@@ -187,9 +187,9 @@ private slots:
     {
         ISP_thread isp;
         auto clock = std::make_shared<RecordingClock>();
-        isp.linkClock = clock;
+        isp.channel.setClock(clock);
         QList<int> tracedPieces;
-        isp.wireTrace = [&](bool out, const char *, int length) {
+        isp.channel.wireTrace = [&](bool out, const char *, int length) {
             if (out)
                 tracedPieces << length;
         };
@@ -214,7 +214,7 @@ private slots:
     void udpStaleAndStrangerDatagrams()
     {
         ISP_thread isp;
-        isp.linkClock = std::make_shared<SteppingClock>();
+        isp.channel.setClock(std::make_shared<SteppingClock>());
         openUdp(isp);
         QUdpSocket strangerOutside;  // another machine on the host's side
         QVERIFY(strangerOutside.bind(QHostAddress(QHostAddress::LocalHost), 0));

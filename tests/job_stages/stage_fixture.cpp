@@ -94,7 +94,7 @@ void traceWire(ISP_thread &job, WireLog *log)
 {
     // STAGE_TRACE=1 in the environment prints the traffic, for diagnosis.
     static const bool print = qEnvironmentVariableIsSet("STAGE_TRACE");
-    job.wireTrace = [log](bool sentByHost, const char *data, int length) {
+    job.channel.wireTrace = [log](bool sentByHost, const char *data, int length) {
         if (print)
             qDebug("%s %s", sentByHost ? ">>" : "<<",
                    QByteArray(data, qMin(length, 80)).toPercentEncoding(" ").constData());
