@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "job/error_codes.h"
-#include "job/isp_reply.h"
 #include "job/isp_channel.h"
+#include "job/isp_reply.h"
 #include "job/uu_encode.h"
 
 namespace {
