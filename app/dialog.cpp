@@ -6,15 +6,9 @@
 #include <QSerialPort>
 #include <QThread>
 
-#include "app/crystal_setting.h"
-#include "app/verify_setting.h"
-#include "app/reset_setting.h"
-#include "app/erase_setting.h"
+#include "app/job_settings_file.h"
 #include "app/live_plot.h"
-#include "app/fast_baud.h"
-#include "app/net_server.h"
 #include "app/serial_port_choice.h"
-#include "app/protection_settings.h"
 #include "app/serial_setting.h"
 #include "app/settings_file.h"
 #include "app/ui_dialog.h"
@@ -56,7 +50,7 @@ Dialog::Dialog(QWidget *parent)
         storedCom = settings->value(QStringLiteral("COM"), QStringLiteral("0")).toInt();
         storedFile = settings->value(QStringLiteral("FILE"), QString()).toString();
     }
-    netServer = readNetServer();
+    netServer = readJobSettingsFile().netServer;
 
     ui->setupUi(this);
     ui->label_ip->setText(tr("Network Server:") + netServer + QStringLiteral(":%1").arg(NET_SERVER_PORT));
@@ -254,14 +248,8 @@ void Dialog::ClickProgram()
 
     const QString file = ui->lineEdit_FILE->text();
     // Read at each press: an edited file takes effect.
-    thread.crystalKHz = readCrystalKHz();
-    thread.verifyAfterWrite = readVerifySetting();
-    thread.resetWiring = readResetWiring();
-    thread.allowLock = readAllowLock();
-    thread.unlockErase = readUnlockErase();
-    thread.eraseUsedOnly = readEraseUsedOnly();
-    const qint32 fastBaud = readFastBaud();
-    const SerialSettings serial = readSerialSettings();
+    const JobSettings settings = readJobSettingsFile();
+    const SerialSettings serial = readSerialSettings(settings);
     recordStore = serial.store;
     recordStoreReadable = serial.storeReadable;
     bool ready;
@@ -271,7 +259,7 @@ void Dialog::ClickProgram()
         const int portNumber = ui->comboBox_COM->currentIndex() + 1;
         ready = thread.setupSerialJob(serialPortForComNumber(portNumber), ROM_BOOT_BAUD, file);
     }
-    if (!ready || !thread.setFastBaud(fastBaud))
+    if (!ready || !applyJobSettings(settings, thread))
         return;
     // A plan that cannot be read, or a store that cannot be named, refuses the job before
     // anything is erased; without a plan a bad STORE only keeps the records away.
@@ -279,7 +267,6 @@ void Dialog::ClickProgram()
     thread.serialPlan = serial.plan;
     thread.serialPlanProblem = planMeant ? serial.problem : QString();
     thread.storeLocation = serial.store;
-    thread.benchName = serial.bench;
     thread.start();
 }
 

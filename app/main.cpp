@@ -9,6 +9,7 @@
 #include "app/dialog.h"
 #include "app/settings_file.h"
 #include "i18n/language.h"
+#include "settings/settings_table.h"
 
 namespace {
 
@@ -17,7 +18,12 @@ namespace {
 Language windowLanguage()
 {
     Language language = systemLanguage();
-    parseLanguage(openSettingsFile()->value(QStringLiteral("LANG")).toString(), &language);
+    const auto file = openSettingsFile();
+    const SettingRow *row = settingRow(QStringLiteral("General"), QStringLiteral("LANG"));
+    JobSettings settings;
+    QString why;
+    if (file->contains(row->key) && row->parse(file->value(row->key).toString(), &settings, &why))
+        parseLanguage(settings.language, &language);
     return language;
 }
 

@@ -6,16 +6,15 @@
 #include "app/settings_file.h"
 #include "job/serial_plan.h"
 
-namespace {
-const char DEFAULT_STORE_FILE[] = "corvane.db";
-}
-
-SerialSettings readSerialSettings()
+SerialSettings readSerialSettings(const JobSettings &jobSettings)
 {
     SerialSettings result;
     auto settings = openSettingsFile();
-    result.bench = settings->value(QStringLiteral("BENCH")).toString().trimmed();
-    const QString storeText = settings->value(QStringLiteral("STORE"), QString::fromLatin1(DEFAULT_STORE_FILE)).toString();
+    // A STORE the settings table refused was left at its default: the plan must not quietly
+    // take its numbers from another store than the one named, so that is read again here.
+    const QString storeText = settings->contains(QStringLiteral("STORE"))
+                                  ? settings->value(QStringLiteral("STORE")).toString()
+                                  : jobSettings.store;
     QString why;
     result.storeReadable = parseStoreLocation(storeText, &result.store, &why);
     if (!result.storeReadable) {

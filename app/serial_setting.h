@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Serial numbers in setting.ini: the plan in [Serial], and in [General] STORE (the record
-// store; default corvane.db beside setting.ini) and BENCH (this bench's name in the records;
-// default the host name). Read at each press of Program, so an edited file takes effect.
+// Serial numbers in setting.ini: the plan in [Serial], and the record store that STORE in
+// [General] names (default corvane.db beside setting.ini). Read at each press of Program, so an
+// edited file takes effect.
 #pragma once
 #include <QString>
 #include <memory>
 
+#include "settings/job_settings.h"
 #include "store/store_location.h"
 
 struct SerialPlan;
@@ -15,7 +16,7 @@ struct SerialSettings {
     QString problem;                         // a plan or STORE that cannot be read
     StoreLocation store;
     bool storeReadable = false;              // STORE names a store we can use
-    QString bench;
 };
 
-SerialSettings readSerialSettings();
+// settings: the job settings already read from the file (its STORE).
+SerialSettings readSerialSettings(const JobSettings &settings);

@@ -16,7 +16,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <qcustomplot.h>
 
-#include "app/net_server.h"
+#include "settings/job_settings.h"
 
 QT_BEGIN_NAMESPACE
 

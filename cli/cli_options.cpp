@@ -8,6 +8,7 @@
 
 #include "job/isp_thread.h"
 #include "job/serial_plan.h"
+#include "settings/settings_options.h"
 
 namespace {
 
@@ -123,10 +124,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("trace"),
         QStringLiteral("Print every byte sent and received and every DTR/RTS step, with a time stamp "
                        "in milliseconds, to stderr."));
-    const QCommandLineOption crystalOption(
-        QStringLiteral("crystal-khz"),
-        QStringLiteral("Crystal of the chip's board in kHz (default 12000), as setting.ini's CRYSTAL."),
-        QStringLiteral("kHz"));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
         QStringLiteral("Print the result as one JSON object on stdout instead of the summary line "
@@ -134,83 +131,17 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption quietOption(
         {QStringLiteral("q"), QStringLiteral("quiet")},
         QStringLiteral("Print only errors and the final summary (or JSON)."));
-    const QCommandLineOption fastBaudOption(
-        QStringLiteral("fast-baud"),
-        QStringLiteral("Line speed for the fast download on a serial link (default 115200, at most "
-                       "4000000). Our RAM loaders switch to it when their clock makes it within 2 %; "
-                       "otherwise, and whenever the link fails at it, the next lower of 3000000, "
-                       "2000000, 1875000, 1500000, 1250000, 1000000, 921600, 460800 and 230400 is "
-                       "tried, and 115200 when none works (see --trace)."),
-        QStringLiteral("baud"));
     const QCommandLineOption logOption(
         QStringLiteral("log"),
         QStringLiteral("Append one line per programming job to this CSV job log (created when "
                        "missing; a log that cannot be written does not stop the job)."),
         QStringLiteral("file"));
-    const QCommandLineOption allowLockOption(
-        QStringLiteral("allow-lock"),
-        QStringLiteral("Write an image whose code read protection word is CRP3 or NO_ISP (as setting.ini's "
-                       "ALLOW_LOCK=1). The chip can then never enter ISP again: no tool can reprogram "
-                       "it. Without it such an image is refused with 0x5006 before anything is erased."));
-    const QCommandLineOption unlockEraseOption(
-        QStringLiteral("unlock-erase"),
-        QStringLiteral("A chip found read-protected (CRP1/CRP2) is erased completely, restarted and "
-                       "programmed as a blank chip (as setting.ini's UNLOCK_ERASE=1). Without it the "
-                       "job stops with 0x2006 and the chip is left as it is."));
-    const QCommandLineOption langOption(
-        QStringLiteral("lang"),
-        QStringLiteral("Language of the stage messages and error texts: zh (Chinese) or en "
-                       "(English). Default: Chinese on a Chinese system, else English."),
-        QStringLiteral("zh|en"));
-    const QCommandLineOption noVerifyOption(
-        QStringLiteral("no-verify"),
-        QStringLiteral("Do not read the flash back after the write (as setting.ini's VERIFY=0). "
-                       "By default every written range is checked against the image."));
-    // The bench's reset wiring, named as the keys of setting.ini's [Reset].
-    const QCommandLineOption resetLineOption(
-        QStringLiteral("reset-line"),
-        QStringLiteral("Line that drives the chip's RESET: DTR (default) or RTS."), QStringLiteral("DTR|RTS"));
-    const QCommandLineOption ispLineOption(
-        QStringLiteral("isp-line"),
-        QStringLiteral("Line that drives the chip's ISP-entry pin: RTS (default) or DTR."), QStringLiteral("DTR|RTS"));
-    const QCommandLineOption resetInvertOption(
-        QStringLiteral("reset-invert"), QStringLiteral("RESET is asserted by clearing its line (inverted wiring)."),
-        QStringLiteral("0|1"));
-    const QCommandLineOption ispInvertOption(
-        QStringLiteral("isp-invert"), QStringLiteral("The ISP pin is asserted by clearing its line."),
-        QStringLiteral("0|1"));
-    const QCommandLineOption pulseOption(
-        QStringLiteral("reset-pulse-ms"), QStringLiteral("How long RESET is held (default 10)."), QStringLiteral("ms"));
-    const QCommandLineOption waitOption(
-        QStringLiteral("reset-wait-ms"),
-        QStringLiteral("Wait after RESET is let go, before the ISP pin is (default 10)."), QStringLiteral("ms"));
-    const QCommandLineOption modeOption(
-        QStringLiteral("reset-mode"),
-        QStringLiteral("manual: touch no line; print a request to hold ISP and press reset, and wait "
-                       "for the chip's answer up to the detection's time-out. Default auto."),
-        QStringLiteral("auto|manual"));
-    const QCommandLineOption eraseOption(
-        QStringLiteral("erase"),
-        QStringLiteral("What the erase clears, as setting.ini's ERASE: all (default; the whole flash, "
-                       "or bank, for an image at its start) or used (only the sectors the image covers)."),
-        QStringLiteral("all|used"));
     const QCommandLineOption serialPlanOption(
         QStringLiteral("serial-plan"),
         QStringLiteral("Write a serial number into each chip, as this file's [Serial] section plans "
                        "(ADDRESS, FORMAT, WIDTH, PREFIX, FIRST, STEP, LAST, as in setting.ini). "
                        "The numbers come from the record store."),
         QStringLiteral("file"));
-    const QCommandLineOption storeOption(
-        QStringLiteral("store"),
-        QStringLiteral("Record store for serial numbers and job records: an SQLite file or "
-                       "postgresql://user@host/database (no password: libpq's password file or a "
-                       "Unix-socket login). Default ./corvane.db; without it and without a plan, "
-                       "no records are written."),
-        QStringLiteral("url"));
-    const QCommandLineOption benchOption(
-        QStringLiteral("bench"),
-        QStringLiteral("Name of this bench in the records (default: the host name)."),
-        QStringLiteral("name"));
     const QCommandLineOption recordsOption(
         QStringLiteral("records"),
         QStringLiteral("Print the store's job records as CSV (with --json: a JSON array) and exit."));
@@ -224,10 +155,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("n"));
     parser.addOptions({helpOption, versionOption, portOption, netOption, devicesOption,
                        confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption,
-                       fastBaudOption, langOption, crystalOption, noVerifyOption, resetLineOption,
-                       ispLineOption, resetInvertOption, ispInvertOption, pulseOption, waitOption,
-                       modeOption, allowLockOption, unlockEraseOption, eraseOption, serialPlanOption,
-                       storeOption, benchOption, recordsOption, sinceOption, serialOption});
+                       serialPlanOption, recordsOption, sinceOption, serialOption});
+    // What setting.ini could say too: one option per row of the settings table.
+    parser.addOptions(settingOptions());
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -250,13 +180,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
     CliOptions &options = parsed.options;
     options.json = parser.isSet(jsonOption);
-    options.bench = parser.value(benchOption).trimmed();
-    const QString storeText = parser.isSet(storeOption) ? parser.value(storeOption)
-                                                        : QString::fromLatin1(DEFAULT_STORE_FILE);
     QString why;
-    if (!parseStoreLocation(storeText, &options.store, &why))
+    if (!applySettingOptions(parser, &options.settings, &why))
+        return usageError(why);
+    if (!parseStoreLocation(options.settings.store, &options.store, &why))
         return usageError(QStringLiteral("--store: %1").arg(why));
-    options.useStore = parser.isSet(storeOption) || parser.isSet(serialPlanOption);
+    options.useStore = options.settings.storeGiven || parser.isSet(serialPlanOption);
 
     if (parser.isSet(recordsOption)) {
         if (parser.isSet(portOption) || parser.isSet(netOption) || !parser.positionalArguments().isEmpty()
@@ -327,75 +256,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                   .arg(options.deviceDatabase));
     }
 
-    if (parser.isSet(crystalOption)) {
-        bool number = false;
-        options.crystalKHz = parser.value(crystalOption).toInt(&number);
-        if (!number || options.crystalKHz < ISP_thread::MIN_CRYSTAL_KHZ
-            || options.crystalKHz > ISP_thread::MAX_CRYSTAL_KHZ)
-            return usageError(QStringLiteral("--crystal-khz takes a whole number of kHz from %1 to %2")
-                                  .arg(ISP_thread::MIN_CRYSTAL_KHZ)
-                                  .arg(ISP_thread::MAX_CRYSTAL_KHZ));
-    }
-
     options.detectOnly = parser.isSet(detectOption);
     options.confirmId = parser.isSet(confirmOption);
     options.trace = parser.isSet(traceOption);
     options.quiet = parser.isSet(quietOption);
-    options.verify = !parser.isSet(noVerifyOption);
-    ResetWiring &wiring = options.resetWiring;
-    for (const QCommandLineOption *option : {&resetLineOption, &ispLineOption, &resetInvertOption,
-                                             &ispInvertOption, &pulseOption, &waitOption, &modeOption})
-        wiring.configured = wiring.configured || parser.isSet(*option);
-    if (parser.isSet(resetLineOption) && !parseModemLine(parser.value(resetLineOption), &wiring.resetLine))
-        return usageError(QStringLiteral("--reset-line takes DTR or RTS"));
-    if (parser.isSet(ispLineOption) && !parseModemLine(parser.value(ispLineOption), &wiring.ispLine))
-        return usageError(QStringLiteral("--isp-line takes DTR or RTS"));
-    for (auto [option, flag] : {std::pair{&resetInvertOption, &wiring.resetInverted},
-                                std::pair{&ispInvertOption, &wiring.ispInverted}}) {
-        if (!parser.isSet(*option))
-            continue;
-        const QString value = parser.value(*option);
-        if (value != QLatin1String("0") && value != QLatin1String("1"))
-            return usageError(QStringLiteral("--%1 takes 0 or 1").arg(option->names().first()));
-        *flag = value == QLatin1String("1");
-    }
-    for (auto [option, ms] : {std::pair{&pulseOption, &wiring.pulseMs}, std::pair{&waitOption, &wiring.waitMs}}) {
-        if (!parser.isSet(*option))
-            continue;
-        bool number = false;
-        *ms = parser.value(*option).toInt(&number);
-        if (!number || *ms < 0 || *ms > ResetWiring::MAX_MS)
-            return usageError(QStringLiteral("--%1 takes milliseconds from 0 to %2")
-                                  .arg(option->names().first())
-                                  .arg(ResetWiring::MAX_MS));
-    }
-    if (parser.isSet(modeOption) && !parseResetMode(parser.value(modeOption), &wiring.manual))
-        return usageError(QStringLiteral("--reset-mode takes auto or manual"));
-    if (const QString problem = resetWiringProblem(wiring); !problem.isEmpty())
-        return usageError(problem);
-    options.allowLock = parser.isSet(allowLockOption);
-    options.unlockErase = parser.isSet(unlockEraseOption);
-    if (parser.isSet(fastBaudOption)) {
-        bool ok = false;
-        options.fastBaud = parser.value(fastBaudOption).toInt(&ok);
-        if (!ok || options.fastBaud < ISP_thread::MIN_FAST_BAUD
-            || options.fastBaud > ISP_thread::MAX_FAST_BAUD)
-            return usageError(QStringLiteral("--fast-baud takes a speed from %1 to %2 baud")
-                                  .arg(ISP_thread::MIN_FAST_BAUD)
-                                  .arg(ISP_thread::MAX_FAST_BAUD));
-    }
-    if (parser.isSet(eraseOption)) {
-        const QString erase = parser.value(eraseOption).trimmed().toLower();
-        if (erase != QLatin1String("all") && erase != QLatin1String("used"))
-            return usageError(QStringLiteral("--erase takes all or used, not '%1'").arg(parser.value(eraseOption)));
-        options.eraseUsedOnly = erase == QLatin1String("used");
-    }
     options.logFile = parser.value(logOption);
-    if (parser.isSet(langOption)) {
-        options.language = parser.value(langOption).trimmed().toLower();
-        if (options.language != QLatin1String("zh") && options.language != QLatin1String("en"))
-            return usageError(QStringLiteral("--lang takes zh or en, not '%1'").arg(parser.value(langOption)));
-    }
 
     const QStringList files = parser.positionalArguments();
     if (options.detectOnly) {

@@ -10,7 +10,7 @@
 
 struct SerialPlan;
 
-#include "job/reset_wiring.h"
+#include "settings/job_settings.h"
 
 // Exit status of corvane-cli; scripts tell a bad invocation from a chip that failed.
 enum CliExitStatus {
@@ -34,27 +34,21 @@ struct CliOptions {
     // One chip per link; several are programmed at the same time (serial ports first, then
     // network programmers, each in the order given).
     QList<CliTarget> targets;
-    int crystalKHz = 12000;  // the chip boards' crystal, named in the synchronisation line
     QString deviceDatabase = QStringLiteral("./corvane.json");
     bool confirmId = false;
     bool detectOnly = false;
     bool trace = false;
     bool json = false;
     bool quiet = false;
-    ResetWiring resetWiring;  // --reset-*, --isp-*: as setting.ini's [Reset]
-    bool verify = true;   // whole-image verification after the write (--no-verify)
-    bool eraseUsedOnly = false;  // --erase used: only the sectors the image covers
-    qint32 fastBaud = 115200;  // the fast download's speed asked of our RAM loaders (serial)
-    bool allowLock = false;    // write images whose CRP3/NO_ISP word shuts ISP for good
-    bool unlockErase = false;  // erase a read-protected chip completely, then program it
     QString logFile;      // the job log (CSV) to append a line to; empty: none
-    QString language;     // "zh" or "en" for the job's texts; empty: the system's language
+    // Everything setting.ini could also say (crystal, speeds, wiring, language, store, bench...),
+    // from the options of the settings table's rows.
+    JobSettings settings = defaultJobSettings();
     // Serial numbers and the record store. A store is used with a plan, with --store and for
     // --records (./corvane.db unless --store names another); without any, no store is touched.
     std::shared_ptr<const SerialPlan> serialPlan;
     bool useStore = false;
     StoreLocation store;
-    QString bench;        // empty: the host name
     // --records: print the store's job records instead of programming.
     bool records = false;
     QDateTime recordsSince;       // invalid: all
@@ -77,6 +71,3 @@ bool parseNetTarget(const QString &text, QString *address, quint16 *port);
 // --since: a date (from its local midnight) or an ISO 8601 time (local unless it names an
 // offset). Invalid when it is neither.
 QDateTime parseSinceTime(const QString &text);
-
-// The store the command line uses when none is named: beside the working directory's files.
-constexpr const char *DEFAULT_STORE_FILE = "corvane.db";

@@ -105,21 +105,14 @@ void JobSession::installTrace()
 void JobSession::setUpJob()
 {
     // The ROM bootloader dialogue always starts at 38400 baud, as the window starts it.
-    job.crystalKHz = options.crystalKHz;
     if (target.useNet)
         job.setupNetJob(target.netAddress, target.netPort, options.hexFile);
     else
         job.setupSerialJob(target.serialPort, QSerialPort::Baud38400, options.hexFile);
     job.convertedHex = hex;
-    job.setFastBaud(options.fastBaud);
-    job.verifyAfterWrite = options.verify;
-    job.resetWiring = options.resetWiring;
-    job.allowLock = options.allowLock;
-    job.unlockErase = options.unlockErase;
-    job.eraseUsedOnly = options.eraseUsedOnly;
+    applyJobSettings(options.settings, job);  // the speed was checked against the same bounds
     job.serialPlan = options.serialPlan;
     job.storeLocation = options.store;
-    job.benchName = options.bench;
 }
 
 // Detection alone: the link, the chip's identity and the link closed again, on a thread of
@@ -313,7 +306,7 @@ QString JobSession::hintFor(int code) const
         return QStringLiteral("the image's code read protection word (%1) would stop the chip from ever "
                               "entering ISP again; give --allow-lock to write it anyway")
             .arg(QLatin1String(crpLevelName(CrpLevel(qMax(job.imageCrp, 0)))));
-    if (code == ERR_DETECT_PROTECTED && !options.unlockErase)
+    if (code == ERR_DETECT_PROTECTED && !options.settings.unlockErase)
         return QStringLiteral("the chip is read-protected; give --unlock-erase to erase all of its flash "
                               "and program it");
     if (code == ERR_DETECT_PROTECTED && target.useNet)

@@ -138,8 +138,8 @@ int main(int argc, char *argv[])
     }
     const CliOptions &options = parsed.options;
     Language language = systemLanguage();
-    if (!options.language.isEmpty())
-        parseLanguage(options.language, &language);
+    if (!options.settings.language.isEmpty())
+        parseLanguage(options.settings.language, &language);
     installLanguage(language);
     showDebugLines = options.trace;
     qInstallMessageHandler(messageHandler);

@@ -2,7 +2,7 @@
 // setting.ini as the window reads and writes it, and the file-change timer's count reset.
 #include <QTest>
 
-#include "app/erase_setting.h"
+#include "app/job_settings_file.h"
 #include "tests/app/window_bench.h"
 #include "tests/support/hex_text.h"
 
@@ -157,7 +157,7 @@ void SettingsTest::eraseSetting()
     QFETCH(QVariantMap, settings);
     QFETCH(bool, usedOnly);
     WindowBench bench(settings);
-    QCOMPARE(readEraseUsedOnly(), usedOnly);
+    QCOMPARE(readJobSettingsFile().eraseUsedOnly, usedOnly);
 }
 
 QTEST_MAIN(SettingsTest)
