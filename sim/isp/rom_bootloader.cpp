@@ -86,8 +86,9 @@ std::vector<ReservedRam> reservedRam(const ChipModel &model, ChipMemory &memory)
     const auto ram = memory.ramRegions();
     if (model.ispStackAtTop && !ram.empty()) {
         const uint32_t top = ram[0].base + ram[0].size;
-        out.push_back({top - 32 - 256, top - 32, "stack"});
-        out.push_back({top - 32, top, "flash commands"});
+        const uint32_t commands = top - kFlashCommandBytes;
+        out.push_back({commands - kIspStackBytes, commands, "stack"});
+        out.push_back({commands, top, "flash commands"});
     }
     return out;
 }
@@ -642,7 +643,7 @@ bool RomBootloader::readForHost(uint32_t address, uint32_t length, uint8_t *out)
     if (!memory_.read(address, length, out))
         return false;
     if (model_.vectorsRemapped && !memory_.banks().empty() && memory_.banks()[0]->base() == 0) {
-        for (uint32_t a = address; a < 64 && a - address < length; ++a)
+        for (uint32_t a = address; a < kBootBlockVectorBytes && a - address < length; ++a)
             out[a - address] = bootVectorByte(a);
     }
     // Cortex-M: the ISP runs with the boot ROM's start mapped at 0.
