@@ -8,11 +8,11 @@
 //   command list; on LPC18xx/43xx "S" selects the boot bank instead (UM10503), and the other
 //   families' command tables have no S.
 // - Window: LPC2xxx: the boot block's 64 vector bytes (UM10139, ISP Compare); LPC11xx/13xx:
-//   "First 512 bytes are re-mapped to boot ROM" (UM10398, UM10429, ISP Compare); LPC17xx: MEMMAP
-//   0 maps "a portion of the Boot ROM" at 0 (UM10360), its size unconfirmed, taken as 512 like
-//   its Cortex-M siblings; LPC18xx/43xx: the flash has its own addresses (0x1A000000), no window.
-//   LPC8xx: none: UM10800's ISP Compare has no re-mapping remark (UM10429's has), and NXP's own
-//   LPC8xx ISP client checks sector 0 from address 0 with S, which matches on silicon.
+//   "First 512 bytes are re-mapped to boot ROM" (UM10398, UM10375, UM10429, ISP Compare); LPC17xx:
+//   MEMMAP 0 maps "a portion of the Boot ROM" at 0 (UM10360), its size unconfirmed, taken as 512
+//   like its Cortex-M siblings; LPC18xx/43xx: the flash has its own addresses (0x1A000000), no
+//   window. LPC8xx: none: UM10800's and UM11029's Compare carry no such note, and NXP's own
+//   LPC8xx ISP client checks sector 0 with S from address 0, which matches on silicon.
 FlashReadback GetFlashReadback(int family)
 {
     switch (family) {
