@@ -8,6 +8,7 @@
 // host.
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
