@@ -642,18 +642,21 @@ bool RomBootloader::readForHost(uint32_t address, uint32_t length, uint8_t *out)
 {
     if (!memory_.read(address, length, out))
         return false;
-    if (model_.vectorsRemapped && !memory_.banks().empty() && memory_.banks()[0]->base() == 0) {
-        for (uint32_t a = address; a < kBootBlockVectorBytes && a - address < length; ++a)
+    // The window's size is the model's (ispWindowBytes), which the host's tables are held to.
+    const uint32_t window = ispWindowBytes(model_);
+    if (window == 0 || address >= window)
+        return true;
+    if (model_.vectorsRemapped) {
+        for (uint32_t a = address; a < window && a - address < length; ++a)
             out[a - address] = bootVectorByte(a);
+        return true;
     }
     // Cortex-M: the ISP runs with the boot ROM's start mapped at 0.
-    if (model_.romWindowBytes != 0 && address < model_.romWindowBytes) {
-        const auto ram = memory_.ramRegions();
-        const uint32_t stackTop = ram.empty() ? 0 : ram[0].base + ram[0].size - 32;
-        const std::vector<uint8_t> rom = cortexMRomStart(model_.bootRomBase, stackTop, model_.romWindowBytes);
-        for (uint32_t a = address; a < model_.romWindowBytes && a - address < length; ++a)
-            out[a - address] = rom[a];
-    }
+    const auto ram = memory_.ramRegions();
+    const uint32_t stackTop = ram.empty() ? 0 : ram[0].base + ram[0].size - 32;
+    const std::vector<uint8_t> rom = cortexMRomStart(model_.bootRomBase, stackTop, window);
+    for (uint32_t a = address; a < window && a - address < length; ++a)
+        out[a - address] = rom[a];
     return true;
 }
 
