@@ -424,7 +424,7 @@ void readCrc()
         return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
     };
     // Erased flash: 1 KiB of 0xFF has the known answer 0xB83AFFF4.
-    CHECK_EQ(h.command("S 0 1024"), "0\r\n3091922932\r\n");
+    CHECK_EQ(h.command("S 0 1024"), "0\r\n3090874356\r\n");
     // The manual's example: four bytes at 0x10000500.
     const uint8_t four[4] = {'1', '2', '3', '4'};
     h.chip->memory().writeRam(0x10000500, four, 4);
