@@ -78,12 +78,15 @@ int romCrc(IspChannel &channel, uint32_t address, uint32_t length, uint32_t *crc
     const size_t echo = strlen(command);
     if (strncmp(reply, command, echo) != 0)
         return ERR_VERIFY_NO_ANSWER;
-    if (strcmp(reply + echo, CRP_REFUSED) == 0)
+    if (strncmp(reply + echo, CRP_REFUSED, strlen(CRP_REFUSED)) == 0)
         return ERR_DETECT_PROTECTED;
-    if (strcmp(reply + echo, "0\r\n") != 0)
+    if (strncmp(reply + echo, "0\r\n", 3) != 0)
         return ERR_VERIFY_NO_ANSWER;
-    int more = 0;
-    channel.receiveLines(reply + received, int(sizeof reply) - 1 - received, &more, 1, ISP_TIMEOUT_MS);
+    // The CRC's line, unless it came with the rest (a datagram holds the whole answer).
+    if (!strchr(reply + echo + 3, '\n')) {
+        int more = 0;
+        channel.receiveLines(reply + received, int(sizeof reply) - 1 - received, &more, 1, ISP_TIMEOUT_MS);
+    }
     char *end = nullptr;
     const unsigned long value = strtoul(reply + echo + 3, &end, 10);
     if (end == reply + echo + 3 || (*end != '\r' && *end != '\n'))

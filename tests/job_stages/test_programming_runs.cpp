@@ -180,6 +180,10 @@ void ProgrammingRuns::run_data()
     RunCase romNet = rom("lpc1110", 0, 3000, 0x1C, "flash");
     romNet.net = true;
     QTest::newRow("LPC1110 through the ROM over the network") << romNet;
+    // S's whole answer (echo, "0", the CRC) comes as one datagram.
+    RunCase rom812Net = rom("lpc812", 0, 5000, 0x1C, "flash");
+    rom812Net.net = true;
+    QTest::newRow("LPC812 through the ROM over the network") << rom812Net;
     RunCase above1768 = rom("lpc1768", 0x10000, 5000, 0, "flash");
     above1768.erasedFrom = 0x10000;
     above1768.erasedTo = 0x18000;  // sector 16, 32 KiB
