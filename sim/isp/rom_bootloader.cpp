@@ -168,10 +168,10 @@ void RomBootloader::receive(uint8_t byte)
 }
 
 // The ROM echoes each character as it arrives (full duplex), not the line once it is complete.
-// The host's OK/RESEND during the data phase of R are not echoed.
+// The host's OK/RESEND during the data phase of R are echoed only with echoReadAnswers.
 void RomBootloader::echo(uint8_t byte)
 {
-    if (state_ == State::ReadData)
+    if (state_ == State::ReadData && !options_.echoReadAnswers)
         return;
     const bool commandLine = state_ == State::AwaitSync || state_ == State::AwaitCrystal || state_ == State::Command;
     if (!lineStarted_ && byte != '\r' && byte != '\n') {
@@ -210,7 +210,10 @@ void RomBootloader::lineComplete(const std::string &line)
     switch (state_) {
     case State::AwaitSync:
     case State::AwaitCrystal:
-        handshake(line);
+        // Extra CR and LF are ignored (UM10800 and UM10429, UART ISP communication protocol),
+        // in the handshake as between commands: "Synchronized\r\n\r\n" is no crystal line.
+        if (!line.empty())
+            handshake(line);
         break;
     case State::Command:
         if (line.find_first_not_of(' ') != std::string::npos)
@@ -614,9 +617,13 @@ void RomBootloader::writeChecksum(const std::string &line)
     blockBad_ = false;
 }
 
-// "S <address> <bytes>" (UM10800 §25.6.1.15): the CRC-32 with polynomial 0x04C11DB7, seed
-// 0xFFFFFFFF, no bit reversal of the bytes or the sum and no final complement, over the
-// memory as the ROM reads it, answered in decimal after the return code.
+// "S <address> <bytes>" (UM10800 §25.6.1.15, Table 328; UM11029 Table 33): the CRC-32 of the
+// memory as the ROM reads it, answered in decimal after the return code. Silicon gives the
+// common reflected CRC-32 (polynomial 0x04C11DB7 taken bit-reversed as 0xEDB88320, seed and
+// final XOR 0xFFFFFFFF): the manual's own example answer, 0xCBF43926, is that CRC's check
+// value of "123456789", and NXP's LPC8xx ISP client compares S with it after every sector it
+// writes. The manual's words ("no bit order reverse", "no 1's complement") describe another
+// CRC and are not followed.
 uint32_t RomBootloader::readCrc(const std::vector<uint32_t> &args, bool argCountOk, std::string *results) const
 {
     if (!argCountOk)
@@ -630,11 +637,11 @@ uint32_t RomBootloader::readCrc(const std::vector<uint32_t> &args, bool argCount
         return ADDR_NOT_MAPPED;
     uint32_t crc = 0xFFFFFFFFu;
     for (uint8_t byte : bytes) {
-        crc ^= uint32_t(byte) << 24;
+        crc ^= byte;
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
     }
-    *results = number(crc);
+    *results = number(~crc);
     return CMD_SUCCESS;
 }
 
