@@ -121,6 +121,7 @@ public:
     // gives it back (nothing written yet) or voids it (it may be in the chip).
     int checkSerialPlan();
     int reserveSerialNumber();
+    int checkPatchedImage();
     void settleSerialNumber(bool succeeded);
     // The speed asked of our RAM loaders (serial only). Refused while a job runs.
     bool setFastBaud(qint32 baud);
@@ -224,6 +225,9 @@ public:
     QString serialState;
     // What went wrong with the store after the number was reserved; the job's result stands.
     QString serialStoreProblem;
+    // The reserved number itself was refused (it would protect the chip): voided, never given
+    // back, so the next job takes a fresh one.
+    bool serialRefused = false;
 
 private:
     int runStages(CHexBin &hexBin);  // job_driver.cpp

@@ -95,6 +95,7 @@ void ISP_thread::run()
     serialText.clear();
     serialState.clear();
     serialStoreProblem.clear();
+    serialRefused = false;
     imageCrp = -1;
     emit EnableControl(false);
     jobStartSecond = channel.clock().wallSeconds();
@@ -228,7 +229,8 @@ int ISP_thread::finishAfterCheck()
     // a store that cannot give one leaves the chip as it was.
     int code = reserveSerialNumber();
     if (code != 0) {
-        stageFailed(tr("擦除芯片...错误"));
+        // A number the patched image refuses fails the check; a store that gives none, the erase.
+        stageFailed(serialRefused ? tr("检测程序...错误") : tr("擦除芯片...错误"));
         return code;
     }
     // A protected chip the operator allowed to erase: all of its flash goes, then it restarts

@@ -22,7 +22,7 @@ private slots:
             {ERR_ISP_UNLOCK, ERR_ISP_ERASE, "NXPISP-"},
             {ERR_NEWBOOT_ERASE, ERR_NEWBOOT_ERASE, "NEWISP-"},
             {ERR_VERIFY_MISMATCH, ERR_VERIFY_NO_ANSWER, "校验-"},
-            {ERR_SERIAL_IN_CHECKSUM, ERR_SERIAL_PLAN, "序列号-"},
+            {ERR_SERIAL_IN_CHECKSUM, ERR_SERIAL_OVERLAP, "序列号-"},
         };
         for (const auto &group : groups) {
             for (int code = group.first; code <= group.last; ++code)
