@@ -3,6 +3,7 @@
 // temporary folder: the number in the flash in each form and on each path, the refusals that
 // leave the chip untouched, and what a failed job does with its number.
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,7 @@ private slots:
     void refusedBeforeErase();
     void numberSettingProtection_data();
     void numberSettingProtection();
+    void hexReplacedWhileRunning();
     void failedJobSettlesItsNumber_data();
     void failedJobSettlesItsNumber();
 
@@ -305,6 +307,39 @@ void SerialJobTest::numberSettingProtection()
     QCOMPARE(job.lastResult, 0);
     QCOMPARE(job.serialNumber, word + 1);
     QCOMPARE(SimChip::flashDump(report, "flash").mid(0x2FC, 4).toHex(), plan->bytesFor(word + 1).toHex());
+}
+
+// The HEX file is replaced while the job runs: the chip gets what was read at the start, and
+// the log line names that file's CRC and size, with the number the chip got.
+void SerialJobTest::hexReplacedWhileRunning()
+{
+    const QString hex = dir.filePath("replaced.hex");
+    QVERIFY(QFile::copy(armHex, hex));
+    QFile original(hex);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray text = original.readAll();
+    original.close();
+
+    ISP_thread job;
+    job.serialPlan = makePlan({"u32le", 0x1000, 500});
+    bool replaced = false;
+    QObject::connect(&job, &ISP_thread::FindMessage, &job, [&](const QString &message) {
+        if (replaced || !message.startsWith(QString::fromUtf8("检测芯片")))
+            return;
+        replaced = writeHexFile(hex, 0, QByteArray(64, char(0x5A)));
+    }, Qt::DirectConnection);
+    SimChip chip;
+    QJsonObject report;
+    QVERIFY(runJob(job, chip, "lpc2148", {}, hex, &report));
+    QVERIFY(replaced);
+    QCOMPARE(job.lastResult, 0);
+    QCOMPARE(SimChip::flashDump(report, "flash").mid(0x40, 0x100).toHex(), armImage.mid(0x40, 0x100).toHex());
+
+    const JobLogEntry entry = jobLogEntryFor(job, QStringLiteral("LPC2148"));
+    QCOMPARE(entry.hexCrc32, crc32Text(text));
+    QCOMPARE(entry.hexSize, qint64(text.size()));
+    QVERIFY(QFileInfo(hex).size() != text.size());
+    QVERIFY2(JobLog::csvLine(entry).endsWith(",500,500\r\n"), JobLog::csvLine(entry).constData());
 }
 
 void SerialJobTest::failedJobSettlesItsNumber_data()
