@@ -132,6 +132,17 @@ int ISP_thread::checkSerialPlan()
             return ERR_SERIAL_STORE;
         }
     }
+    QString other;
+    if (!serialStore->overlappingSequence(plan.sequence(), &other, &why)) {
+        say(QStringLiteral("serial store: %1").arg(why));
+        return ERR_SERIAL_STORE;
+    }
+    if (!other.isEmpty()) {
+        say(QStringLiteral("serial plan %1..%2: the store's sequence %3 gave out numbers in this range; "
+                           "continue that sequence (SEQUENCE, or its FIRST) or choose numbers above it")
+                .arg(plan.first).arg(plan.last).arg(other));
+        return ERR_SERIAL_OVERLAP;
+    }
     bool left = false;
     if (!serialStore->numbersLeft(plan.sequence(), &left, &why)) {
         say(QStringLiteral("serial store: %1").arg(why));

@@ -12,9 +12,11 @@
 #include "store/store_location.h"
 
 // The numbers of a serial plan: first, first + step, ... up to last. Benches whose plans have
-// the same name share one sequence.
+// the same name share one sequence. The store keeps the highest number each sequence gave out
+// and hands out only numbers above it, whatever first, step and last say now.
 struct SerialSequence {
     QString name;
+    bool named = false;  // by the plan's SEQUENCE; else known by its FIRST ("1000..")
     qint64 first = 0;
     qint64 step = 1;
     qint64 last = 0;
@@ -54,9 +56,13 @@ public:
     RecordStore(const RecordStore &) = delete;
     RecordStore &operator=(const RecordStore &) = delete;
 
-    // Connects (an SQLite file is created when missing) and makes the tables that are missing.
-    // Null, with the reason, when the store cannot be reached.
-    static std::unique_ptr<RecordStore> open(const StoreLocation &location, QString *why);
+    // ReadWrite connects (an SQLite file is created when missing) and makes the tables that
+    // are missing. ReadOnly (reading the records) changes nothing: a store that does not
+    // exist is refused, and the connection cannot write. Null, with the reason, when the store
+    // cannot be reached.
+    enum class Access { ReadWrite, ReadOnly };
+    static std::unique_ptr<RecordStore> open(const StoreLocation &location, QString *why,
+                                             Access access = Access::ReadWrite);
 
     const StoreLocation &location() const { return where; }
 
@@ -68,6 +74,9 @@ public:
                         qint64 *number, QString *why);
     // False when the store cannot be asked; *left: a reservation would find a number.
     bool numbersLeft(const SerialSequence &sequence, bool *left, QString *why);
+    // False when the store cannot be asked; *other: an unnamed sequence (known by its FIRST)
+    // other than this one that gave out numbers inside this plan's FIRST..LAST, empty if none.
+    bool overlappingSequence(const SerialSequence &sequence, QString *other, QString *why);
     bool commit(const SerialSequence &sequence, qint64 number, const QString &partId,
                 const QString &uid, QString *why);
     bool giveBack(const SerialSequence &sequence, qint64 number, QString *why);
