@@ -236,7 +236,8 @@ void CliSerialTest::protectionInJsonAndLog()
     const QList<QByteArray> lines = log.readAll().split('\n');
     QVERIFY(lines.size() >= 3);
     QVERIFY(lines.first().trimmed().endsWith(",count,crp,serial,serial_text"));
-    QCOMPARE(lines.at(1).trimmed().split(',').at(13), crp.toUtf8());
+    const QList<QByteArray> fields = lines.at(1).trimmed().split(',');  // crp, serial, serial_text
+    QCOMPARE(fields.at(fields.size() - 3), crp.toUtf8());
 }
 
 namespace {

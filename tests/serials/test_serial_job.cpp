@@ -75,6 +75,10 @@ std::shared_ptr<SerialPlan> makePlan(const Plan &p, qint64 last = -1)
         settings.setValue("WIDTH", p.width);
         settings.setValue("PREFIX", p.prefix);
     }
+    // Each test row is a product of its own: the rows' ranges overlap, which the store refuses
+    // for sequences known by FIRST alone.
+    settings.setValue("SEQUENCE", QStringLiteral("row-%1-%2").arg(QTest::currentTestFunction())
+                                      .arg(qHash(QString::fromLatin1(QTest::currentDataTag()))));
     auto plan = std::make_shared<SerialPlan>();
     QString why;
     if (!readSerialPlan(settings, plan.get(), &why))
