@@ -237,6 +237,8 @@ public:
     // The reserved number itself was refused (it would protect the chip): voided, never given
     // back, so the next job takes a fresh one.
     bool serialRefused = false;
+    // The job row written with the number's commit (the caller completes it); -1: none.
+    qint64 jobRecordId = -1;
 
 private:
     int runStages();                 // job_driver.cpp

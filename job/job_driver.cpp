@@ -111,6 +111,7 @@ void ISP_thread::run()
     serialState.clear();
     serialStoreProblem.clear();
     serialRefused = false;
+    jobRecordId = -1;
     imageCrp = -1;
     hexCrc32.clear();
     hexSize = -1;

@@ -25,6 +25,7 @@ JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job)
     record.serialText = job.serialText;
     record.bench = job.benchName.isEmpty() ? defaultBenchName() : job.benchName;
     record.user = currentUserName();
+    record.id = job.jobRecordId;
     return record;
 }
 

@@ -10,6 +10,7 @@
 #include "job/image_words.h"
 #include "job/isp_thread.h"
 #include "job/job_log.h"
+#include "job/job_record.h"
 #include "job/read_protection.h"
 #include "job/serial_plan.h"
 #include "parts/family_traits.h"
@@ -219,7 +220,16 @@ void ISP_thread::settleSerialNumber(bool succeeded)
         bool settled;
         if (succeeded) {
             state = QStringLiteral("committed");
-            settled = serialStore->commit(sequence, serialNumber, chipPartIdText(*this), chipUidText(*this), &why);
+            // The number and its job row go in together: no committed number without its
+            // record, whatever happens to this process next. The caller completes the row with
+            // what only it knows (its count, the text it showed).
+            JobLogEntry entry = jobLogEntryFor(*this, newBoot ? whoAreYouReply.trimmed()
+                                                              : QString::fromUtf8(DescribePart(partIndex)));
+            entry.code = JOB_OK;
+            entry.resultText.clear();
+            entry.seconds = lastSeconds;
+            settled = serialStore->commitWithRecord(sequence, serialNumber, chipPartIdText(*this), chipUidText(*this),
+                                                    jobRecordFor(entry, *this), &jobRecordId, &why);
         } else if (flashWritten || serialRefused) {
             state = QStringLiteral("void");
             settled = serialStore->voidNumber(sequence, serialNumber, &why);

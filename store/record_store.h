@@ -43,6 +43,7 @@ struct JobRecord {
     QString bench;
     QString user;
     QString storeTime;   // set by the store: its own clock, UTC, when the row was written
+    qint64 id = -1;      // the store's row, when the job's end already wrote it; -1: none yet
 };
 
 struct JobRecordFilter {
@@ -79,13 +80,19 @@ public:
     bool overlappingSequence(const SerialSequence &sequence, QString *other, QString *why);
     bool commit(const SerialSequence &sequence, qint64 number, const QString &partId,
                 const QString &uid, QString *why);
+    // commit and addJob in one transaction: a committed number always has its job row.
+    // *rowId: the row, for the caller to complete with what only it knows (addJob with id).
+    bool commitWithRecord(const SerialSequence &sequence, qint64 number, const QString &partId,
+                          const QString &uid, const JobRecord &record, qint64 *rowId, QString *why);
     bool giveBack(const SerialSequence &sequence, qint64 number, QString *why);
     bool voidNumber(const SerialSequence &sequence, qint64 number, QString *why);
     // "reserved", "committed", "returned" or "void"; empty for a number never handed out.
     bool numberState(const SerialSequence &sequence, qint64 number, QString *state, QString *why);
 
-    // ---- job records (job_records.cpp)
+    // ---- job records (job_records.cpp). A record with an id rewrites that row.
     bool addJob(const JobRecord &record, QString *why);
+    // Tests only: the next job row fails as if the process died before writing it.
+    static void failNextJobRowForTest();
     bool jobs(const JobRecordFilter &filter, QList<JobRecord> *records, QString *why);
 
 private:
@@ -94,6 +101,7 @@ private:
     bool settle(const SerialSequence &sequence, qint64 number, const QString &state,
                 const QString &partId, const QString &uid, QString *why);
     bool postgres() const { return where.kind == StoreLocation::Postgres; }
+    bool writeJob(const JobRecord &record, qint64 *rowId, QString *why);
 
     StoreLocation where;
     QString connectionName;

@@ -248,6 +248,14 @@ bool RecordStore::commit(const SerialSequence &sequence, qint64 number, const QS
     return settle(sequence, number, QStringLiteral("committed"), partId, uid, why);
 }
 
+bool RecordStore::commitWithRecord(const SerialSequence &sequence, qint64 number, const QString &partId,
+                                   const QString &uid, const JobRecord &record, qint64 *rowId, QString *why)
+{
+    store_sql::WriteTransaction transaction(QSqlDatabase::database(connectionName, false), postgres());
+    return transaction.begin(why) && settle(sequence, number, QStringLiteral("committed"), partId, uid, why)
+           && writeJob(record, rowId, why) && transaction.commit(why);
+}
+
 bool RecordStore::giveBack(const SerialSequence &sequence, qint64 number, QString *why)
 {
     return settle(sequence, number, QLatin1String(RETURNED), QString(), QString(), why);

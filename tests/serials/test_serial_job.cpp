@@ -209,6 +209,15 @@ void SerialJobTest::numberInFlash()
     const QByteArray flash = SimChip::flashDump(report, newBoot ? "bankA" : "flash");
     QCOMPARE(flash.left(expected.size()).toHex(), expected.toHex());
     QCOMPARE(stateOf(*job.serialPlan, plan.first), QStringLiteral("committed"));
+    // Committed with its job row, in one transaction.
+    QString why;
+    QList<JobRecord> rows;
+    JobRecordFilter bySerial;
+    bySerial.serial = plan.first;
+    const auto opened = RecordStore::open(store, &why);
+    QVERIFY2(opened && opened->jobs(bySerial, &rows, &why), qPrintable(why));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].serialText, job.serialText);
     if (model == "lpc1768")  // the family answers N: the ROM's serial number is the chip's UID
         QCOMPARE(chipUidText(job), QStringLiteral("00000001-23456789-abcdef01-10203040"));
 }

@@ -52,6 +52,7 @@ private slots:
     void planChangesNeverReissue();
     void settlingNeedsAReservedNumber();
     void jobRecordsFiltered();
+    void committedNumberHasItsRecord();  // after jobRecordsFiltered, which counts every row
     void writersAtOnceShareOneSequence();
     void unreachableStoreSaysWhy();
 
@@ -223,6 +224,41 @@ void StoreTest::settlingNeedsAReservedNumber()
     QVERIFY(!store->voidNumber(seq, n, &why));
     QVERIFY(!store->commit(seq, 50, QString(), QString(), &why));
     QVERIFY(why.contains(QLatin1String("not reserved")));
+}
+
+// The number's commit and its job row are one transaction: a process that dies (here: fails)
+// between them leaves the number reserved, never committed without a record.
+void StoreTest::committedNumberHasItsRecord()
+{
+    const auto store = openStore();
+    QVERIFY(store);
+    const SerialSequence seq = sequenceOf(QStringLiteral("with-record"), 70000, 1, 70099);
+    QString why, state;
+    qint64 n = -1, rowId = -1;
+    QCOMPARE(store->reserve(seq, "b", "u", &n, &why), RecordStore::Reservation::Reserved);
+    JobRecord record;
+    record.serial = n;
+    record.serialText = QString::number(n);
+    RecordStore::failNextJobRowForTest();
+    QVERIFY(!store->commitWithRecord(seq, n, "0x1", "uid", record, &rowId, &why));
+    QVERIFY2(store->numberState(seq, n, &state, &why), qPrintable(why));
+    QCOMPARE(state, QStringLiteral("reserved"));
+    JobRecordFilter bySerial;
+    bySerial.serial = n;
+    QList<JobRecord> rows;
+    QVERIFY2(store->jobs(bySerial, &rows, &why), qPrintable(why));
+    QCOMPARE(rows.size(), 0);
+
+    QVERIFY2(store->commitWithRecord(seq, n, "0x1", "uid", record, &rowId, &why), qPrintable(why));
+    QVERIFY2(store->numberState(seq, n, &state, &why), qPrintable(why));
+    QCOMPARE(state, QStringLiteral("committed"));
+    // The caller completes the same row with what only it knows.
+    record.id = rowId;
+    record.count = 7;
+    QVERIFY2(store->addJob(record, &why), qPrintable(why));
+    QVERIFY2(store->jobs(bySerial, &rows, &why), qPrintable(why));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].count, 7);
 }
 
 void StoreTest::jobRecordsFiltered()
