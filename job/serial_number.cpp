@@ -126,6 +126,10 @@ int ISP_thread::checkSerialPlan()
         }
     }
     QString why;
+    // The store stays open from job to job on this job object: a connection (a server process
+    // on PostgreSQL) and the schema check cost more than the number itself.
+    if (serialStore && serialStore->location().text() != storeLocation.text())
+        serialStore.reset();
     if (!serialStore) {
         serialStore = RecordStore::open(storeLocation, &why);
         if (!serialStore) {
@@ -136,6 +140,7 @@ int ISP_thread::checkSerialPlan()
     QString other;
     if (!serialStore->overlappingSequence(plan.sequence(), &other, &why)) {
         say(QStringLiteral("serial store: %1").arg(why));
+        serialStore.reset();  // the next job connects afresh
         return ERR_SERIAL_STORE;
     }
     if (!other.isEmpty()) {
@@ -147,6 +152,7 @@ int ISP_thread::checkSerialPlan()
     bool left = false;
     if (!serialStore->numbersLeft(plan.sequence(), &left, &why)) {
         say(QStringLiteral("serial store: %1").arg(why));
+        serialStore.reset();
         return ERR_SERIAL_STORE;
     }
     if (!left) {
@@ -169,6 +175,7 @@ int ISP_thread::reserveSerialNumber()
     switch (serialStore->reserve(plan.sequence(), bench, currentUserName(), &number, &why)) {
     case RecordStore::Reservation::Failed:
         say(QStringLiteral("serial store: %1").arg(why));
+        serialStore.reset();
         return ERR_SERIAL_STORE;
     case RecordStore::Reservation::UsedUp:
         say(QStringLiteral("serial plan %1: every number is used").arg(plan.sequence().name));
@@ -244,7 +251,7 @@ void ISP_thread::settleSerialNumber(bool succeeded)
             // It stays reserved in the store, and a reserved number is never handed out again.
             serialStoreProblem = QStringLiteral("serial number %1 stays reserved, not %2: %3").arg(serialText, state, why);
             say(QStringLiteral("serial store: %1").arg(serialStoreProblem));
+            serialStore.reset();  // the next job connects afresh
         }
     }
-    serialStore.reset();
 }

@@ -69,10 +69,8 @@ RecordStore::RecordStore(const StoreLocation &location, const QString &connectio
 
 RecordStore::~RecordStore()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        db.close();
-    }
+    database.close();
+    database = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
 }
 
@@ -114,6 +112,7 @@ std::unique_ptr<RecordStore> RecordStore::open(const StoreLocation &location, QS
                 options += QStringLiteral(";QSQLITE_OPEN_READONLY");
             db.setConnectOptions(options);
         }
+        store->database = db;
         if (!db.open()) {
             *why = QStringLiteral("cannot open the store %1: %2")
                        .arg(maskStorePassword(location.text()), db.lastError().text().trimmed());

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The record store: serial numbers handed out so that no number reaches two chips, and one
 // row per programming job. One RecordStore is one connection, used only on the thread that
-// opened it; every process and thread opens its own, and the database keeps them apart.
+// opened it (one after the other by the runs of one job thread object); every process and
+// job thread keeps its own open from job to job, and the database keeps them apart.
 #pragma once
 #include <QDateTime>
 #include <QList>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
@@ -105,5 +107,8 @@ private:
 
     StoreLocation where;
     QString connectionName;
+    // The connection itself, so that it can be closed from any thread (Qt hands a named
+    // connection only to the thread that made it).
+    QSqlDatabase database;
     QSet<QString> sequencesMade;  // sequences whose row this connection has seen in the store
 };
