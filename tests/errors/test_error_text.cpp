@@ -81,7 +81,7 @@ private slots:
         QTest::newRow("behind the HEX group") << 0x1005;
         QTest::newRow("behind the command group") << 0x7005;
         QTest::newRow("behind the verify group") << 0x8002;
-        QTest::newRow("behind the serial group") << 0x9005;
+        QTest::newRow("behind the serial group") << 0x9009;
         QTest::newRow("no such group") << 0xA000;
         QTest::newRow("negative") << -1;
     }
