@@ -53,15 +53,13 @@ static int plan_lpc21(uint32_t fosc_khz, struct lpc2xxx_clock_plan *plan)
     return 0;
 }
 
-/* 115200, 230400, 460800 and 921600 baud from pclk = cclk (the UART has a fraction). */
+/* 115200, 230400, 460800 and 921600 baud within 2 % from pclk = cclk (the UART has a
+ * fraction). 921600 is enough to ask: the divisor and fraction that make it make half the
+ * speed with twice the divisor, at the same error. */
 static int makes_standard_speeds(uint32_t cclk_khz)
 {
-    uint32_t baud;
     struct uart_divisor unused;
-    for (baud = LPC2XXX_FAST_BAUD; baud <= 8u * LPC2XXX_FAST_BAUD; baud *= 2u)
-        if (!uart_divisor_for(cclk_khz * 1000u, baud, 1, &unused))
-            return 0;
-    return 1;
+    return uart_divisor_for(cclk_khz * 1000u, 8u * LPC2XXX_FAST_BAUD, 1, &unused);
 }
 
 static int plan_lpc23(uint32_t fin_khz, struct lpc2xxx_clock_plan *plan)
