@@ -318,6 +318,8 @@ void UartDivisor::fastSpeeds_data()
                                                  << QList<uint>{1000000, 1500000, 3000000};
     QTest::newRow("ladder: armLoader LPC214x, 60 MHz") << 0u << int(LPC21_VPB_FDR) << 12000u << true << ladder
                                                        << QList<uint>{1000000, 1250000, 1875000};
+    QTest::newRow("ladder: armLoader LPC23xx, 48.33 MHz") << 0u << int(LPC23_PCLKSEL) << 12000u << true << ladder
+                                                          << QList<uint>{1000000, 1500000, 3000000};
     QTest::newRow("ladder: armLoader LPC21xx, 60 MHz") << 0u << int(LPC21_VPB) << 12000u << false << ladder
                                                        << QList<uint>{1250000, 1875000};
 }
