@@ -250,8 +250,13 @@ void ReadProtectionRuns::lateRefusal()
 
     QCOMPARE(job.lastResult, c.code);
     if (c.code != 0) {
-        // The job ends at the refusal, and as detection ends on a protected chip.
-        QVERIFY2(commands.last().startsWith(c.refused), qPrintable(commands.join(" | ")));
+        // The job ends at the refusal (an echo setting put back aside), and as detection ends
+        // on a protected chip.
+        QStringList sent;
+        for (const QString &command : commands)
+            if (!command.startsWith("A "))
+                sent << command;
+        QVERIFY2(sent.last().startsWith(c.refused), qPrintable(commands.join(" | ")));
         QVERIFY(job.chipProtected);
         return;
     }
