@@ -245,6 +245,8 @@ private:
     int continueAfterAnswer();       // the rest of a job whose check stage asked a question
     int checkStage(bool compareUid); // program check and loader support, with their messages
     int finishAfterCheck();          // erase and download, shared by both passes
+    int programChip();               // erase, download and verify
+    int protectionFoundLate(int code);  // a stage's code, or 0x2006 when the ROM refused with 19
     int downloadImage();             // the download stage on the part's path
     void stageFailed(const QString &message);  // the stage's failure text, unless cancelled
     void endWithSuccess();

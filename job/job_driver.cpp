@@ -258,19 +258,40 @@ int ISP_thread::finishAfterCheck()
         return code;
     }
     // A protected chip the operator allowed to erase: all of its flash goes, then it restarts
-    // and is programmed as a blank chip.
-    if (chipProtected) {
-        emit FindMessage(tr("解除读保护..."));
-        code = unlockProtectedChip(*this);
-        if (code != 0) {
-            stageFailed(tr("解除读保护...错误"));
-            return code;
+    // and is programmed as a blank chip. A chip found protected only by a later refusal (its
+    // ROM let the detection's probe through) is unlocked the same way, once.
+    bool unlocked = false;
+    for (;;) {
+        if (chipProtected) {
+            emit FindMessage(tr("解除读保护..."));
+            code = unlockProtectedChip(*this);
+            unlocked = true;
+            if (code != 0) {
+                stageFailed(tr("解除读保护...错误"));
+                return code;
+            }
+            if (cancelRequested())
+                return JOB_CANCELLED;
         }
-        if (cancelRequested())
-            return JOB_CANCELLED;
+        channel.forgetProtectionRefusal();
+        code = programChip();
+        if (code != ERR_DETECT_PROTECTED || !unlockErase || unlocked)
+            break;
     }
+    if (code == ERR_DETECT_PROTECTED && !unlockErase)
+        qDebug().noquote() << "UNLOCK_ERASE=1 in [General] of setting.ini (corvane-cli --unlock-erase) erases all"
+                           << "of its flash, removing the protection, and programs it";
+    if (code != 0)
+        return code;
+    if (newBoot || programPathForPart(partIndex) == ProgramPath::RamLoader)
+        fastEnd();
+    return 0;
+}
+
+int ISP_thread::programChip()
+{
     emit FindMessage(tr("擦除芯片..."));
-    code = eraseChip();
+    int code = protectionFoundLate(eraseChip());
     if (code != 0) {
         stageFailed(tr("擦除芯片...错误"));
         return code;
@@ -279,7 +300,7 @@ int ISP_thread::finishAfterCheck()
     if (cancelRequested())
         return JOB_CANCELLED;
     emit FindMessage(tr("程序下载..."));
-    code = downloadImage();
+    code = protectionFoundLate(downloadImage());
     if (code != 0) {
         stageFailed(tr("程序下载...错误"));
         return code;
@@ -290,15 +311,27 @@ int ISP_thread::finishAfterCheck()
         if (cancelRequested())
             return JOB_CANCELLED;
         emit FindMessage(tr("校验..."));
-        code = verifyFlash();
+        code = protectionFoundLate(verifyFlash());
         if (code != 0) {
             stageFailed(tr("校验...错误"));
             return code;
         }
     }
-    if (newBoot || programPathForPart(partIndex) == ProgramPath::RamLoader)
-        fastEnd();
-    return 0;
+    return JOB_OK;
+}
+
+// Older LPC21xx/22xx ROMs with a single protection level may answer the detection's Compare
+// on a protected chip; the protection then shows as CODE_READ_PROTECTION_ENABLED (19) to a
+// later W, P, E, C, G or R. The stage's own code would name a write or verification fault
+// that is none: the job ends as detection ends on a protected chip.
+int ISP_thread::protectionFoundLate(int code)
+{
+    if (code == JOB_OK || code == JOB_CANCELLED || !channel.protectionRefused())
+        return code;
+    qDebug().noquote() << "chip: code read protection on (the ROM answered 19, CODE_READ_PROTECTION_ENABLED,"
+                       << "although it let the detection's Compare through)";
+    chipProtected = true;
+    return ERR_DETECT_PROTECTED;
 }
 
 // The path the check stage found for the part: the new boot and our RAM loaders take the fast

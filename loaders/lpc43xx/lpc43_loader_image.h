@@ -7,7 +7,7 @@
  * 3308 bytes, sent as 3420 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m3 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=16384u
- * sources sha256: 7c84fc7d6c9030f133918ab352763eeeb360b37ae0ee40dfd2f27085efcc50ac
+ * sources sha256: 765f68e3c5812976227a32055453bd7fa238ea67e0fcdea372e7e431514e20c6
  */
 #ifndef LPC43_LOADER_IMAGE_H
 #define LPC43_LOADER_IMAGE_H

@@ -73,6 +73,8 @@ CoreSetup Chip::coreSetup() const
         setup.ispBaud = uart_.baud();
     setup.resetState = options_.resetStateAtGo;
     setup.ispUart = options_.ispUart;
+    setup.uartFractionalDivider = !options_.uartWithoutFdr;
+    setup.pllFccoLimitHz = options_.pllFccoLimitMhz * 1e6;
     setup.maxCoreClockHz = model_.maxCoreClockHz;
     return setup;
 }

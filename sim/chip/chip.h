@@ -30,6 +30,8 @@ struct ChipOptions {
     uint32_t crystalHz = 12000000;  // the board's crystal, whatever the host says it is
     bool resetStateAtGo = false;    // "G" starts with every register at its reset value
     unsigned ispUart = 0;           // LPC18xx/43xx: the USART the boot pins chose (0 or 3)
+    bool uartWithoutFdr = false;    // LPC2xxx: UART0 without the fractional divider (writes ignored)
+    uint32_t pllFccoLimitMhz = 0;   // LPC23xx/24xx: the PLL locks only up to this Fcco (0: 550)
     // A chip that comes back protected: its flash holds a program with valid vectors whose CRP
     // word selects this level (None: the flash as initialFlash leaves it).
     CrpLevel protectedProgram = CrpLevel::None;

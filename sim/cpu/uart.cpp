@@ -251,6 +251,12 @@ bool Uart::write(uint32_t offset, uint32_t value)
         acr = value;
         break;
     case FDR:
+        if (!wiring.fractionalDivider) {
+            if (!notedFdrIgnored)
+                core.note(wiring.name + " has no fractional divider: FDR " + hex32(value & 0xFF) + " ignored");
+            notedFdrIgnored = true;
+            break;
+        }
         fdr = value & 0xFF;
         if ((fdr & 0xF) >= ((fdr >> 4) & 0xF) && (fdr & 0xF) != 0)
             core.note(wiring.name + " FDR " + hex32(fdr) + " has DIVADDVAL >= MULVAL");

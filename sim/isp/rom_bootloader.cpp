@@ -303,7 +303,8 @@ void RomBootloader::command(const std::string &line)
         args.push_back(v);
     }
     std::string results;
-    if (numeric && crpRefuses(protection_, memory_, letter, args)) {
+    const bool compareLetThrough = letter == 'M' && options_.compareUnderCrp;
+    if (numeric && !compareLetThrough && crpRefuses(protection_, memory_, letter, args)) {
         reply(number(CODE_READ_PROTECTION_ENABLED));
         return;
     }

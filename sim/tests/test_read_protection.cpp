@@ -62,6 +62,14 @@ const std::vector<LevelCase> &levelCases()
             {"P 0 26", "0\r\n"},
             {"E 0 26", "0\r\n"},
         }},
+        // An older ROM with a single protection level answers Compare; the rest as CRP2.
+        {"lpc2148 CRP2, Compare answered", {"--chip", "lpc2148", "--crp", "crp2", "--crp-allows-compare"}, {
+            {"M 0 0 4", "0\r\n"},
+            {"R 0 4", "19\r\n"},
+            {"U 23130", "0\r\n"},
+            {"W 1073742336 4", "19\r\n"},
+            {"E 1 1", "19\r\n"},
+        }},
         // A NO_ISP word means nothing to an LPC2xxx ROM.
         {"lpc2148 NO_ISP word", {"--chip", "lpc2148", "--crp", "no-isp"}, {
             {"M 0 0 4", "0\r\n"},

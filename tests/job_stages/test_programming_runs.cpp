@@ -62,6 +62,8 @@ class ProgrammingRuns : public QObject {
 private slots:
     void run_data();
     void run();
+    void legacyClocks_data();
+    void legacyClocks();
     void romWriteFails_data();
     void romWriteFails();
     void verifyCatches_data();
@@ -361,6 +363,53 @@ void ProgrammingRuns::run()
         QVERIFY2(newBootReport.value("headerOk").toBool() && newBootReport.value("crcOk").toBool(),
                  qPrintable(newBootReport.value("problem").toString()));
     }
+}
+
+// Silicon that the part ID does not tell apart from its successor: the LPC2131/32/34/36/38
+// without "/01", whose UART0 has no fractional divider (UM10120), answer the /01 parts' IDs;
+// early LPC2368 silicon takes an Fcco up to 290 MHz only (ES_LPC2368). Whole jobs through the
+// RAM loader at the start speed and at faster ones.
+void ProgrammingRuns::legacyClocks_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("inUse");
+    const QStringList lpc2138 = {"--part-id", "0002FF25", "--no-fdr"};
+    QTest::newRow("LPC2138 without /01, 115200") << "lpc2148" << lpc2138 << 115200 << 115200;
+    QTest::newRow("LPC2138 without /01, 921600") << "lpc2148" << lpc2138 << 921600 << 921600;
+    // 1 Mbaud takes the fraction from 60 MHz: the line fails, and the next speed has none.
+    QTest::newRow("LPC2138 without /01, 1000000 asked") << "lpc2148" << lpc2138 << 1000000 << 921600;
+    const QStringList earlyLpc2368 = {"--fcco-max", "290"};
+    QTest::newRow("LPC23xx, Fcco up to 290 MHz, 115200") << "lpc2378" << earlyLpc2368 << 115200 << 115200;
+    QTest::newRow("LPC23xx, Fcco up to 290 MHz, 921600") << "lpc2378" << earlyLpc2368 << 921600 << 921600;
+}
+
+void ProgrammingRuns::legacyClocks()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, asked);
+    QFETCH(int, inUse);
+    QTemporaryDir dir;
+    const QString hexPath = dir.filePath("image.hex");
+    const QByteArray image = testImage(20000, 33);
+    QVERIFY(writeHexFile(hexPath, 0, image));
+    SimChip sim;
+    QVERIFY2(sim.startSerial(model, simArgs), qPrintable(sim.error()));
+    ISP_thread job;
+    traceWire(job, nullptr);
+    job.fastBaud = asked;
+    QVERIFY(job.setupSerialJob(sim.portPath(), 38400, hexPath));
+    job.start();
+    QVERIFY(job.wait(60000));
+    const QJsonObject report = sim.stop();
+    QCOMPARE(job.lastResult, 0);
+    QCOMPARE(job.fastBaudInUse, inUse);
+    QCOMPARE(SimChip::flashDump(report, "flash").left(image.size()), withVectorChecksum(image, 0x14));
+    QVERIFY(report.value("userCodeValid").toBool());
+    const QJsonArray errors = report.value("errors").toArray();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.at(0).toString()));
 }
 
 // A ROM write that fails ends with the refused ROM command's code (W, its data and C 0x7001, P

@@ -558,10 +558,15 @@ void LoaderProtocol::speedChange_data()
     QTest::addColumn<Speeds>("speeds");  // the rates the UART was set to
 
     const Bytes mark = {0x11, 0x00, 0x22, 0x33, FAST_ACK};
-    // 60 MHz: 921600 from divisor 3 and fraction 5/14 (-0.06 %).
+    // 60 MHz: 921600 from divisor 4 (+1.7 %): an integer divisor within 2 % goes before the
+    // fraction (3 and 5/14 would give -0.06 %), which an LPC213x without /01 would lose.
     QTest::newRow("accepted and confirmed")
         << 60000000u << speedRequest(921600) + Bytes{FAST_SPEED, FAST_MARK}
-        << Bytes{FAST_ACK, FAST_ACK} + mark << Speeds{921052};
+        << Bytes{FAST_ACK, FAST_ACK} + mark << Speeds{937500};
+    // 1 Mbaud has no integer divisor within 2 % there: divisor 3 and fraction 1/4.
+    QTest::newRow("accepted with the fraction")
+        << 60000000u << speedRequest(1000000) + Bytes{FAST_SPEED, FAST_MARK}
+        << Bytes{FAST_ACK, FAST_ACK} + mark << Speeds{1000000};
     // 12 MHz: 460800 needs divisor 1 with a fraction, which NXP does not allow.
     QTest::newRow("refused by the clock")
         << 12000000u << speedRequest(460800) + Bytes{FAST_MARK} << Bytes{FAST_REFUSED} + mark
