@@ -2,11 +2,13 @@
 // The job driver: the fixed order of the stages, their messages to the window, and the two
 // ways a job ends. Only this file turns an error code into output for the operator.
 #include <QDebug>
+#include <QFile>
 
 #include "image/chexbin.h"
 #include "job/clock.h"
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
+#include "job/job_log.h"
 #include "job/loader_choice.h"
 #include "job/read_protection.h"
 #include "parts/lpc_parts.h"
@@ -19,17 +21,31 @@ constexpr int CANCELLED_BY_OPERATOR = -1;
 
 }  // namespace
 
-std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path)
+ConvertedHex readAndConvertHex(const QString &path)
 {
-    // The conversion's data is process-wide: this must not run while a job converts.
+    // The conversion's data is process-wide: this must not run while another job converts.
+    ConvertedHex converted;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        converted.code = ERR_HEX_OPEN;
+        return converted;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    converted.fileCrc32 = crc32Text(text);
+    converted.fileSize = text.size();
     CHexBin hexBin;
-    auto converted = std::make_shared<ConvertedHex>();
-    converted->code = hexBin.LoadHex(path);
-    if (converted->code == 0) {
-        converted->bytes = hexBin.GetBin();
-        converted->base = hexBin.GetBaseAddress();
+    converted.code = hexBin.LoadHexFromMemory(text);
+    if (converted.code == 0) {
+        converted.bytes = hexBin.GetBin();
+        converted.base = hexBin.GetBaseAddress();
     }
     return converted;
+}
+
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path)
+{
+    return std::make_shared<ConvertedHex>(readAndConvertHex(path));
 }
 
 bool ISP_thread::setupSerialJob(const QString &port, int baud, const QString &file)
@@ -88,19 +104,22 @@ void ISP_thread::cancelAfterQuestion()
 
 void ISP_thread::run()
 {
-    CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
     forgetChip();
     flashWritten = false;
     serialNumber = -1;
     serialText.clear();
     serialState.clear();
     serialStoreProblem.clear();
+    serialRefused = false;
+    jobRecordId = -1;
     imageCrp = -1;
+    hexCrc32.clear();
+    hexSize = -1;
     emit EnableControl(false);
     jobStartSecond = channel.clock().wallSeconds();
     jobStartTicks = channel.clock().ticks();
 
-    const int code = runStages(hexBin);
+    const int code = runStages();
     lastSeconds = (channel.clock().ticks() - jobStartTicks) / 1000.0;
     settleSerialNumber(code == 0);
     // A stage the request cut short fails with whatever its last exchange gave; that code
@@ -119,17 +138,23 @@ void ISP_thread::run()
         endWithFailure(code);
 }
 
-int ISP_thread::runStages(CHexBin &hexBin)
+int ISP_thread::runStages()
 {
     emit FindMessage(tr("文件转换..."));
-    int code = convertedHex ? convertedHex->code : hexBin.LoadHex(filePath);
+    // The file is read once: what is converted and written is what the log and records name,
+    // even when the file is replaced while the job runs.
+    const ConvertedHex own = convertedHex ? ConvertedHex() : readAndConvertHex(filePath);
+    const ConvertedHex &converted = convertedHex ? *convertedHex : own;
+    hexCrc32 = converted.fileCrc32;
+    hexSize = converted.fileSize;
+    int code = converted.code;
     if (code != 0) {
         emit FindMessage(tr("文件转换...错误"));
         return code;
     }
     // Shared bytes stay untouched: the check stage's first write gives this job its own copy.
-    image = convertedHex ? convertedHex->bytes : hexBin.GetBin();
-    imageBase = convertedHex ? convertedHex->base : hexBin.GetBaseAddress();
+    image = converted.bytes;
+    imageBase = converted.base;
     universalImage = CHexBin::CheckUniversalMarker(image);
     // noquote/nospace: the lines read as plain sentences, "hex base address: 0x0".
     qDebug().noquote().nospace() << "hex base address: 0x" << QString::number(imageBase, 16);
@@ -228,7 +253,8 @@ int ISP_thread::finishAfterCheck()
     // a store that cannot give one leaves the chip as it was.
     int code = reserveSerialNumber();
     if (code != 0) {
-        stageFailed(tr("擦除芯片...错误"));
+        // A number the patched image refuses fails the check; a store that gives none, the erase.
+        stageFailed(serialRefused ? tr("检测程序...错误") : tr("擦除芯片...错误"));
         return code;
     }
     // A protected chip the operator allowed to erase: all of its flash goes, then it restarts

@@ -22,7 +22,7 @@ private slots:
             {ERR_ISP_UNLOCK, ERR_ISP_ERASE, "NXPISP-"},
             {ERR_NEWBOOT_ERASE, ERR_NEWBOOT_ERASE, "NEWISP-"},
             {ERR_VERIFY_MISMATCH, ERR_VERIFY_NO_ANSWER, "校验-"},
-            {ERR_SERIAL_IN_CHECKSUM, ERR_SERIAL_PLAN, "序列号-"},
+            {ERR_SERIAL_IN_CHECKSUM, ERR_SERIAL_OVERLAP, "序列号-"},
         };
         for (const auto &group : groups) {
             for (int code = group.first; code <= group.last; ++code)
@@ -81,7 +81,7 @@ private slots:
         QTest::newRow("behind the HEX group") << 0x1005;
         QTest::newRow("behind the command group") << 0x7005;
         QTest::newRow("behind the verify group") << 0x8002;
-        QTest::newRow("behind the serial group") << 0x9005;
+        QTest::newRow("behind the serial group") << 0x9009;
         QTest::newRow("no such group") << 0xA000;
         QTest::newRow("negative") << -1;
     }
