@@ -113,6 +113,9 @@ public:
     // Through our RAM loader (before FAST_END) or the ROM that wrote the image.
     int verifyFlash();
     int romWrite();  // rom_write.cpp: the image through the ROM's W, P and C commands
+    // rom_speed.cpp: the ROM at the fastest speed it takes and the line carries, before the
+    // loader or the image goes in; 0, or the code of a failed restart and detection.
+    int raiseRomSpeed();
     qint32 negotiateFastSpeed();  // fast_speed.cpp: the speed both ends run the blocks at
     static uint16_t crc16(const uint8_t *data, uint16_t length);
     // FASTBAUD's default: the speed the fast download starts at (FAST_START_BAUD in
@@ -170,6 +173,7 @@ public:
     int crystalKHz = DEFAULT_CRYSTAL_KHZ;
     qint32 fastBaud = DEFAULT_FAST_BAUD;
     qint32 fastBaudInUse = 0;  // the last fast download's speed; 0 before one has started
+    qint32 romBaudInUse = 0;   // the ROM's speed after "B"; 0 while it runs at the sync speed
     // Whole-image verification after the write (setting VERIFY, --no-verify); the new boot
     // checks its image itself and is not verified here.
     bool verifyAfterWrite = true;

@@ -16,6 +16,7 @@ int ISP_thread::openLink()
 {
     channel.close();
     deniedSerialDevice.clear();
+    romBaudInUse = 0;  // a new link starts at the sync speed
     QString why;
     if (useNet) {
         auto udp = std::make_unique<UdpLink>(netAddress, netPort);

@@ -21,7 +21,13 @@ namespace {
 //   host stays above it; on LPC18xx/43xx 0x10000000-0x100001FF is left free as common tools do.
 // - Bank number: the LPC18xx/43xx ROM's prepare and erase commands take the flash bank after the
 //   sector numbers, which count within the bank (UM10430, UM10503 ISP command list).
-// - B: LPC18xx's table of ISP baud rates is not confirmed, so the ROM keeps the sync speed there.
+// - B: the fastest speed of the ROM's list its clock makes. The LPC21xx/22xx, LPC23xx/24xx and
+//   LPC17xx ROMs list 9600 to 230400 (UM10139, UM10211/UM10237 and UM10360 "Set Baud Rate");
+//   on the LPC23xx/24xx and LPC17xx the ISP clock of about 14.748 MHz divides to 230400
+//   exactly, on the LPC21xx/22xx the crystal decides (the job works it out). The LPC11xx and
+//   LPC13xx ROMs list up to 115200 (UM10398, UM10375 "Set Baud Rate"), as the LPC8xx's
+//   (UM10800). The LPC43xx is kept at 115200, the speed it is known to take; LPC18xx's table
+//   is not confirmed, so the ROM keeps the sync speed there.
 // - Crystal: the LPC21xx/22xx ROM clocks its UART from the crystal given in the sync line
 //   (UM10139, UM10114: the ISP baud rates depend on the crystal entered at synchronisation); the
 //   LPC23xx/24xx ROM runs ISP on the internal RC oscillator through the PLL (about 14.748 MHz,
@@ -37,16 +43,16 @@ namespace {
 constexpr uint32_t TOP_RESERVED = 32 + 256;
 
 const FamilyTraits familyTraits[] = {
-    // series          flash       bank B      bank#   slot  data phase       RAM         ISP low     ISP high    top           floor       copy  B      xtal   RAM loader          CRP    NO_ISP  N
-    {SERIES_NONE,      0,          0,          false,  0,    ISP_DATA_UU,     0,          0,          0,          0,            0,          0,    false, false, RAM_LOADER_NONE,    0,     false, false},
-    {SERIES_LPC21XX,   0,          0,          false,  0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 0x40000000, 256,  true,  true,  RAM_LOADER_ARM7,    0x1FC, false, false},
-    {SERIES_LPC23XX,   0,          0,          false,  0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 0x40000000, 256,  true,  false, RAM_LOADER_ARM7,    0x1FC, false, false},
-    {SERIES_LPC43XX,   0x1A000000, 0x1B000000, true,   0x1C, ISP_DATA_UU,     0x10000000, 0x10080000, 0x10080200, TOP_RESERVED, 0x10000200, 512,  true,  false, RAM_LOADER_LPC43XX, 0x2FC, false, true },
-    {SERIES_LPC18XX,   0x1A000000, 0x1B000000, true,   0x1C, ISP_DATA_UU,     0x10000000, 0x10080000, 0x10080200, TOP_RESERVED, 0x10000200, 512,  false, false, RAM_LOADER_LPC43XX, 0x2FC, false, true },
-    {SERIES_LPC17XX,   0,          0,          false,  0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 0x10000000, 256,  true,  false, RAM_LOADER_LPC17XX, 0x2FC, true,  true },
-    {SERIES_LPC13XX,   0,          0,          false,  0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 0x10000000, 256,  true,  false, RAM_LOADER_LPC11XX, 0x2FC, true,  false},
-    {SERIES_LPC11XX,   0,          0,          false,  0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 0x10000000, 256,  true,  false, RAM_LOADER_LPC11XX, 0x2FC, true,  true },
-    {SERIES_LPC8XX,    0,          0,          false,  0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000054, 0x10000270, 0,            0x10000300, 64,   true,  false, RAM_LOADER_NONE,    0x2FC, true,  true },
+    // series          flash       bank B      bank#   slot  data phase       RAM         ISP low     ISP high    top           floor       copy  B       xtal   RAM loader          CRP    NO_ISP  N
+    {SERIES_NONE,      0,          0,          false,  0,    ISP_DATA_UU,     0,          0,          0,          0,            0,          0,    0,      false, RAM_LOADER_NONE,    0,     false, false},
+    {SERIES_LPC21XX,   0,          0,          false,  0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 0x40000000, 256,  230400, true,  RAM_LOADER_ARM7,    0x1FC, false, false},
+    {SERIES_LPC23XX,   0,          0,          false,  0x14, ISP_DATA_UU,     0x40000000, 0x40000120, 0x40000200, TOP_RESERVED, 0x40000000, 256,  230400, false, RAM_LOADER_ARM7,    0x1FC, false, false},
+    {SERIES_LPC43XX,   0x1A000000, 0x1B000000, true,   0x1C, ISP_DATA_UU,     0x10000000, 0x10080000, 0x10080200, TOP_RESERVED, 0x10000200, 512,  115200, false, RAM_LOADER_LPC43XX, 0x2FC, false, true },
+    {SERIES_LPC18XX,   0x1A000000, 0x1B000000, true,   0x1C, ISP_DATA_UU,     0x10000000, 0x10080000, 0x10080200, TOP_RESERVED, 0x10000200, 512,  0,      false, RAM_LOADER_LPC43XX, 0x2FC, false, true },
+    {SERIES_LPC17XX,   0,          0,          false,  0x1C, ISP_DATA_UU,     0x10000000, 0x10000118, 0x10000200, TOP_RESERVED, 0x10000000, 256,  230400, false, RAM_LOADER_LPC17XX, 0x2FC, true,  true },
+    {SERIES_LPC13XX,   0,          0,          false,  0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 0x10000000, 256,  115200, false, RAM_LOADER_LPC11XX, 0x2FC, true,  false},
+    {SERIES_LPC11XX,   0,          0,          false,  0x1C, ISP_DATA_UU,     0x10000000, 0x1000017C, 0x1000025C, TOP_RESERVED, 0x10000000, 256,  115200, false, RAM_LOADER_LPC11XX, 0x2FC, true,  true },
+    {SERIES_LPC8XX,    0,          0,          false,  0x1C, ISP_DATA_BINARY, 0x10000000, 0x10000054, 0x10000270, 0,            0x10000300, 64,   115200, false, RAM_LOADER_NONE,    0x2FC, true,  true },
 };
 
 }  // namespace

@@ -43,7 +43,9 @@ struct FamilyTraits {
     // refused below it under CRP1 and the ROM's own areas leave room enough above it.
     uint32_t writeFloor;
     int minCopySize;             // the smallest C (copy RAM to flash) size, also its alignment
-    bool acceptsBaudChange;      // the ROM takes "B 115200 1" (a refusal is still handled)
+    // The fastest speed of NXP's ISP list (57600, 115200, 230400) the ROM's "B" is asked for,
+    // 0 where the ROM keeps the speed of the synchronisation (a refusal is still handled).
+    int romMaxBaud;
     bool crystalClocksIsp;       // the ROM's UART runs from the crystal named in the sync line
     RamLoaderId ramLoader;       // our fast loader for the series, or RAM_LOADER_NONE
     // Code read protection: the CRP word's offset from the flash (bank) start, 0 where the

@@ -115,6 +115,8 @@ public:
 
     // The UART wired to the host (UART0 on LPC2xxx/17xx, the ISP USART on LPC18xx/43xx).
     virtual bool uartReceive(uint8_t *byte) = 0;  // false: nothing waiting
+    // A byte was lost because the receive FIFO was full (LSR OE); cleared by asking.
+    virtual bool uartOverrun() { return false; }
     virtual void uartTransmit(uint8_t byte) = 0;
     virtual void uartLineSpeed(double baud) = 0;  // the speed the divisors and clocks now give
 

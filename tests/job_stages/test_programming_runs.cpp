@@ -136,23 +136,24 @@ void ProgrammingRuns::run_data()
 
     // The ROM's own write commands.
     RunCase rom2103 = rom("lpc2103", 0, 20000, 0x14, "flash");
-    rom2103.mustSend = QStringList{"W 1073742336 4096", "C 0 1073742336 4096"};
-    rom2103.mustNotSend = QStringList{"B ", "G "};  // 12 MHz: 115200 baud is out of the ROM's reach
+    // 12 MHz: the ROM's UART divides the crystal to 57600 baud; 115200 is out of its reach.
+    rom2103.mustSend = QStringList{"B 57600 1", "W 1073742336 4096", "C 0 1073742336 4096"};
+    rom2103.mustNotSend = QStringList{"B 230400", "B 115200", "G "};
     QTest::newRow("LPC2103 through the ROM") << rom2103;
     // Images of exactly one piece and of the whole flash: no piece more, none less.
     QTest::newRow("LPC2103 through the ROM, one 4 KiB piece") << rom("lpc2103", 0, 4096, 0x14, "flash");
     QTest::newRow("LPC2103 through the ROM, the whole flash") << rom("lpc2103", 0, 32 * 1024, 0x14, "flash");
     RunCase fastCrystal = rom("lpc2103", 0, 9000, 0x14, "flash");
     fastCrystal.crystalKHz = 14746;
-    fastCrystal.mustSend = QStringList{"14746", "B 115200 1"};
-    QTest::newRow("LPC2103, 14.7456 MHz crystal: 115200 baud") << fastCrystal;
-    // The LPC23xx/24xx ROM runs ISP on its internal RC through the PLL: 115200 whatever the
+    fastCrystal.mustSend = QStringList{"14746", "B 230400 1"};
+    QTest::newRow("LPC2103, 14.7456 MHz crystal: 230400 baud") << fastCrystal;
+    // The LPC23xx/24xx ROM runs ISP on its internal RC through the PLL: 230400 whatever the
     // crystal. An LPC2364 (8 KiB local RAM) goes through the ROM's own write path.
     RunCase rom2364 = rom("lpc2378", 0, 9000, 0x14, "flash");
     rom2364.simArgs = QStringList{"--part-id", "1600F902"};
     rom2364.erasedTo = 0x20000;  // its 128 KiB; the LPC2378 model's flash goes on beyond
-    rom2364.mustSend = QStringList{"12000", "B 115200 1", "W 1073742336 4096"};
-    QTest::newRow("LPC2364, 12 MHz crystal: 115200 baud") << rom2364;
+    rom2364.mustSend = QStringList{"12000", "B 230400 1", "W 1073742336 4096"};
+    QTest::newRow("LPC2364, 12 MHz crystal: 230400 baud") << rom2364;
     RunCase resend = rom("lpc2103", 0, 5000, 0x14, "flash");
     resend.simArgs = QStringList{"--fault", "resend=2:3"};
     resend.resends = 2;
@@ -423,8 +424,8 @@ void ProgrammingRuns::romWriteFails_data()
     QTest::newRow("W refused") << "lpc2103" << QStringList{"--fault", "refuse=W:5"} << 0x7001;
     QTest::newRow("checksum refused three times") << "lpc2103" << QStringList{"--fault", "resend=3:2"} << 0x7001;
     // Commands 1 to 8 are the handshake, K, J, the protection probe M, U, and the erase's P and
-    // E; then W, P, C.
-    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=10:9"} << 0x7002;
+    // E; then B with the unlock that confirms the new speed, W, P, C.
+    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=12:9"} << 0x7002;
     QTest::newRow("C refused") << "lpc2103" << QStringList{"--fault", "refuse=C:10"} << 0x7001;
     // Binary data have no checksum; the ROM's echo of them shows a byte garbled on its way in
     // (byte 600 lies in the first piece's data, after about 90 bytes of commands).
