@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QSemaphore>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,8 +31,12 @@ struct ConvertedHex {
     int code = 0;  // the conversion's result: 0, or a code of the HEX file group
     QByteArray bytes;
     uint32_t base = 0;
+    int overlapEarlierLine = 0;  // after ERR_HEX_OVERLAP: the two records' lines (0: unknown)
+    int overlapLaterLine = 0;
 };
-std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path);
+// stop: asked while the file is read; true ends the conversion with JOB_CANCELLED.
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path,
+                                                   const std::function<bool()> &stop = {});
 
 class ISP_thread : public QThread {
     Q_OBJECT
@@ -62,6 +68,12 @@ public:
     static constexpr int CANCEL_POLL_MS = IspChannel::CANCEL_POLL_MS;
 
     QString errorText(int code) const;  // error_text.cpp
+    // The code's text and, where the job knows more (which lines, which key, why the port
+    // would not open), errorDetail behind it: what the operator is shown for a failure.
+    QString failureText(int code) const;
+    // How long detection probes for a chip before it gives up (DETECT_TIMEOUT_S,
+    // --detect-timeout); 0 keeps the probe loop's own count.
+    static constexpr int MAX_DETECT_TIMEOUT_S = 3600;
 
     // ---- link (link.cpp): the link the set-up names, opened into the channel and closed;
     // the rest are the channel's operations.
@@ -92,6 +104,7 @@ public:
     // Clears everything detection learns from a chip, so nothing of the last chip survives
     // into a job whose replies come short or not at all.
     void forgetChip();
+    QString noAnswerHint() const;  // errorDetail for ERR_DETECT_NO_DEVICE
 
     // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
     int checkProgram(bool compareUid);
@@ -178,6 +191,16 @@ public:
     // ERASE=used (--erase used): the ROM bootloader's erase clears only the sectors the image
     // covers, also for an image at the flash start; otherwise that whole flash (bank).
     bool eraseUsedOnly = false;
+    // Hold the image's first words against the detected part (core, stack pointer, reset
+    // vector) before the erase; CHECK_VECTORS=0 / --no-vector-check for special images, such
+    // as one that starts from RAM.
+    bool checkVectors = true;
+    // EXPECT_PART / --expect-part: the parts this bench may program (catalogue names such as
+    // LPC1769 or 1769, part IDs such as 0x26113F37, a trailing * for a family: LPC176*). Empty:
+    // any part. Another part ends the job at detection with ERR_DETECT_NOT_EXPECTED.
+    QStringList expectedParts;
+    // Seconds detection probes before it gives up; 0: the probe loop's own count.
+    int detectTimeoutS = 0;
     bool readBootVersion = false;
     bool fastCmd = false;
     bool checkMark = false;
@@ -202,6 +225,8 @@ public:
     // The code the last job ended with (0 on success), set before its ending's signals; the
     // window needs only the text, a script wants the code.
     int lastResult = 0;
+    // What the last failure's code alone cannot say; empty when there is nothing more.
+    QString errorDetail;
     double lastSeconds = 0;  // the last job's time, as UpdateTime counts it but to the ms
     // The serial device the last openLink could not open for lack of rights; empty otherwise.
     QString deniedSerialDevice;
@@ -226,7 +251,7 @@ public:
     QString serialStoreProblem;
 
 private:
-    int runStages(CHexBin &hexBin);  // job_driver.cpp
+    int runStages();  // job_driver.cpp
     int continueAfterAnswer();       // the rest of a job whose check stage asked a question
     int checkStage(bool compareUid); // program check and loader support, with their messages
     int finishAfterCheck();          // erase and download, shared by both passes

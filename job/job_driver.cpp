@@ -19,15 +19,17 @@ constexpr int CANCELLED_BY_OPERATOR = -1;
 
 }  // namespace
 
-std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path)
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const std::function<bool()> &stop)
 {
     // The conversion's data is process-wide: this must not run while a job converts.
     CHexBin hexBin;
     auto converted = std::make_shared<ConvertedHex>();
-    converted->code = hexBin.LoadHex(path);
+    converted->code = hexBin.LoadHex(path, stop);
     if (converted->code == 0) {
         converted->bytes = hexBin.GetBin();
         converted->base = hexBin.GetBaseAddress();
+    } else if (converted->code == ERR_HEX_OVERLAP) {
+        CHexBin::GetOverlapLines(&converted->overlapEarlierLine, &converted->overlapLaterLine);
     }
     return converted;
 }
@@ -88,7 +90,6 @@ void ISP_thread::cancelAfterQuestion()
 
 void ISP_thread::run()
 {
-    CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
     forgetChip();
     flashWritten = false;
     serialNumber = -1;
@@ -96,11 +97,12 @@ void ISP_thread::run()
     serialState.clear();
     serialStoreProblem.clear();
     imageCrp = -1;
+    errorDetail.clear();
     emit EnableControl(false);
     jobStartSecond = channel.clock().wallSeconds();
     jobStartTicks = channel.clock().ticks();
 
-    const int code = runStages(hexBin);
+    const int code = runStages();
     lastSeconds = (channel.clock().ticks() - jobStartTicks) / 1000.0;
     settleSerialNumber(code == 0);
     // A stage the request cut short fails with whatever its last exchange gave; that code
@@ -119,17 +121,24 @@ void ISP_thread::run()
         endWithFailure(code);
 }
 
-int ISP_thread::runStages(CHexBin &hexBin)
+int ISP_thread::runStages()
 {
     emit FindMessage(tr("文件转换..."));
-    int code = convertedHex ? convertedHex->code : hexBin.LoadHex(filePath);
+    std::shared_ptr<const ConvertedHex> converted = convertedHex;
+    if (!converted)
+        converted = convertHexFile(filePath, [this] { return cancelRequested(); });
+    int code = converted->code;
     if (code != 0) {
-        emit FindMessage(tr("文件转换...错误"));
+        if (code == ERR_HEX_OVERLAP)
+            errorDetail = converted->overlapEarlierLine != 0
+                              ? tr("第%1行和第%2行").arg(converted->overlapEarlierLine).arg(converted->overlapLaterLine)
+                              : tr("第%1行").arg(converted->overlapLaterLine);
+        stageFailed(tr("文件转换...错误"));
         return code;
     }
     // Shared bytes stay untouched: the check stage's first write gives this job its own copy.
-    image = convertedHex ? convertedHex->bytes : hexBin.GetBin();
-    imageBase = convertedHex ? convertedHex->base : hexBin.GetBaseAddress();
+    image = converted->bytes;
+    imageBase = converted->base;
     universalImage = CHexBin::CheckUniversalMarker(image);
     // noquote/nospace: the lines read as plain sentences, "hex base address: 0x0".
     qDebug().noquote().nospace() << "hex base address: 0x" << QString::number(imageBase, 16);
@@ -309,7 +318,7 @@ void ISP_thread::endWithFailure(int code)
 {
     // Also after a failed open: closing a link that is not open only waits.
     closeLink();
-    emit DialogMessage(errorText(code));
+    emit DialogMessage(failureText(code));
     emit EnableControl(true);
 }
 
