@@ -15,6 +15,7 @@
 #include "app/net_server.h"
 #include "app/serial_port_choice.h"
 #include "app/protection_settings.h"
+#include "app/refusal_settings.h"
 #include "app/serial_setting.h"
 #include "app/settings_file.h"
 #include "app/ui_dialog.h"
@@ -209,9 +210,14 @@ void Dialog::UpdateTime(uint t)
     ui->label_TIME->setText(QString::number(t));
 }
 
+// A failed job: the operator must see at a glance that it failed and with which code, which
+// is what the line's paperwork and a support call ask for. The job sets lastResult before it
+// sends the text.
 void Dialog::DialogMessage(QString msg)
 {
-    showBox(QMessageBox::Information, tr("Error"), msg, QMessageBox::Ok);
+    const QString code = QStringLiteral("0x%1").arg(thread.lastResult, 4, 16, QLatin1Char('0'));
+    ui->label_message->setText(tr("失败 %1：%2").arg(code, ui->label_message->text()));
+    showBox(QMessageBox::Warning, tr("Error"), tr("错误代码 %1\n%2").arg(code, msg), QMessageBox::Ok);
 }
 
 // Manual reset: the job probes on its worker thread meanwhile, so the chip is found as soon as
@@ -260,6 +266,10 @@ void Dialog::ClickProgram()
     thread.allowLock = readAllowLock();
     thread.unlockErase = readUnlockErase();
     thread.eraseUsedOnly = readEraseUsedOnly();
+    const RefusalSettings refusal = readRefusalSettings();
+    thread.expectedParts = refusal.expectedParts;
+    thread.checkVectors = refusal.checkVectors;
+    thread.detectTimeoutS = refusal.detectTimeoutS;
     const qint32 fastBaud = readFastBaud();
     const SerialSettings serial = readSerialSettings();
     recordStore = serial.store;

@@ -117,6 +117,9 @@ void JobSession::setUpJob()
     job.allowLock = options.allowLock;
     job.unlockErase = options.unlockErase;
     job.eraseUsedOnly = options.eraseUsedOnly;
+    job.checkVectors = options.checkVectors;
+    job.expectedParts = options.expectedParts;
+    job.detectTimeoutS = options.detectTimeoutS;
     job.serialPlan = options.serialPlan;
     job.storeLocation = options.store;
     job.benchName = options.bench;

@@ -163,6 +163,9 @@ public:
     // ticks and sleeps and the job's time), the cancel request and the trace hooks (the
     // command line's --trace, tests).
     IspChannel channel;
+    // Makes the serial link openLink opens (tests put in a port of their own); empty: a
+    // SerialLink on the named device.
+    std::function<std::unique_ptr<JobLink>(const QString &device, int baud)> serialLinkMaker;
     int baudRate = 0;
     QString portName;
     QString filePath;

@@ -318,6 +318,8 @@ void ISP_thread::endWithFailure(int code)
 {
     // Also after a failed open: closing a link that is not open only waits.
     closeLink();
+    // A failed job took its time too; the operator compares it with a good one's.
+    emit UpdateTime(channel.clock().wallSeconds() - jobStartSecond);
     emit DialogMessage(failureText(code));
     emit EnableControl(true);
 }
