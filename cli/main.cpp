@@ -16,6 +16,7 @@
 #include "cli/job_outcome.h"
 #include "cli/job_session.h"
 #include "cli/records_output.h"
+#include "job/error_codes.h"
 #include "store/record_store.h"
 #include "i18n/language.h"
 
@@ -48,7 +49,20 @@ QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const
     const bool gang = options.targets.size() > 1;
     std::shared_ptr<const ConvertedHex> hex;
     if (!options.detectOnly)
-        hex = convertHexFile(options.hexFile);
+        hex = convertHexFile(options.hexFile, [] { return InterruptSignals::pending(); });
+    // Ctrl-C during the conversion: nothing was opened, so there is nothing to release.
+    if (hex && hex->code == JOB_CANCELLED) {
+        QList<JobOutcome> outcomes;
+        for (const CliTarget &target : options.targets) {
+            JobOutcome outcome;
+            outcome.port = target.label();
+            outcome.cancelled = true;
+            outcome.code = JOB_CANCELLED;
+            outcome.message = QStringLiteral("cancelled");
+            outcomes << outcome;
+        }
+        return outcomes;
+    }
 
     std::vector<std::unique_ptr<JobSession>> sessions;
     QEventLoop loop;
