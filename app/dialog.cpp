@@ -21,6 +21,8 @@
 #include "app/ui_dialog.h"
 #include "job/job_log.h"
 #include "job/job_record.h"
+#include "job/serial_plan.h"
+#include "job/serial_plan_image.h"
 
 namespace {
 
@@ -301,6 +303,25 @@ void Dialog::ClickBrowse()
         return;
     ui->lineEdit_FILE->setText(path);
     SaveINI_File(path);
+    checkSerialPlanOnFile(path);
+}
+
+// A serial number the chosen image cannot take is said now, while the operator is still at
+// the desk, not at the next press of Program. The job checks again (against the chip too).
+void Dialog::checkSerialPlanOnFile(const QString &path)
+{
+    const SerialSettings serial = readSerialSettings();
+    if (!serial.plan)
+        return;
+    const std::shared_ptr<const ConvertedHex> hex = convertHexFile(path);
+    QString why;
+    const int code = hex->code == 0 ? checkSerialPlanAgainstImage(*serial.plan, hex->bytes, hex->base, &why) : 0;
+    if (code == 0)
+        return;
+    qDebug().noquote() << "serial plan:" << why;
+    const QString codeText = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+    showBox(QMessageBox::Warning, tr("Error"),
+            tr("错误代码 %1\n%2").arg(codeText, thread.errorText(code) + QStringLiteral(": ") + why), QMessageBox::Ok);
 }
 
 void Dialog::TimeOutUpdate()

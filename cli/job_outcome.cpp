@@ -85,6 +85,7 @@ QJsonObject jsonOf(const JobOutcome &o)
         {QStringLiteral("partId"), o.partId},
         {QStringLiteral("uid"), o.uid},
         {QStringLiteral("speed"), o.speed},
+        {QStringLiteral("compressedBlocks"), o.compressedBlocks},
     };
     // true and false as JSON booleans, "skipped" as text; absent where the job never got there.
     if (o.verified == QLatin1String("skipped"))

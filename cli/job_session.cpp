@@ -313,10 +313,11 @@ void JobSession::finish()
     else
         result.uid = job.romSerialNumber;
     result.speed = job.fastBaudInUse;
+    result.compressedBlocks = job.compressedBlocks;
     // The new boot checks its image itself; we read nothing back from it.
     result.verified = !result.ok ? (job.lastResult == ERR_VERIFY_MISMATCH ? QStringLiteral("false") : QString())
-                      : job.verifyAfterWrite && !job.newBoot ? QStringLiteral("true")
-                                                             : QStringLiteral("skipped");
+                      : job.imageVerified ? QStringLiteral("true")
+                                          : QStringLiteral("skipped");
     if (trace)
         trace->flush();
     result.seconds = double(clock.elapsed() - startMs) / 1000.0;

@@ -93,7 +93,7 @@ QString ISP_thread::failureText(int code) const
     if (errorDetail.isEmpty())
         return text;
     //: the code's text, then what the job knows more about it
-    return tr("%1：%2").arg(text, errorDetail);
+    return QCoreApplication::translate("ISP_thread", "%1：%2").arg(text, errorDetail);
 }
 
 QString ISP_thread::errorText(int code) const

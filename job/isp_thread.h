@@ -179,6 +179,7 @@ public:
     int crystalKHz = DEFAULT_CRYSTAL_KHZ;
     qint32 fastBaud = DEFAULT_FAST_BAUD;
     qint32 fastBaudInUse = 0;  // the last fast download's speed; 0 before one has started
+    int compressedBlocks = 0;  // blocks the last fast download sent LZ4-compressed
     // Whole-image verification after the write (setting VERIFY, --no-verify); the new boot
     // checks its image itself and is not verified here.
     bool verifyAfterWrite = true;
@@ -225,6 +226,8 @@ public:
     std::vector<FlashSpan> erasedFlash;
     DeviceTable deviceTable;
     QString deviceDatabasePath = QStringLiteral("./corvane.json");
+    // The image was read back and matched after the write (the success text says so).
+    bool imageVerified = false;
     // The code the last job ended with (0 on success), set before its ending's signals; the
     // window needs only the text, a script wants the code.
     int lastResult = 0;

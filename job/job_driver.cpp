@@ -98,6 +98,8 @@ void ISP_thread::run()
     serialStoreProblem.clear();
     imageCrp = -1;
     errorDetail.clear();
+    compressedBlocks = 0;
+    imageVerified = false;
     emit EnableControl(false);
     jobStartSecond = channel.clock().wallSeconds();
     jobStartTicks = channel.clock().ticks();
@@ -278,6 +280,7 @@ int ISP_thread::finishAfterCheck()
             stageFailed(tr("校验...错误"));
             return code;
         }
+        imageVerified = true;
     }
     if (newBoot || programPathForPart(partIndex) == ProgramPath::RamLoader)
         fastEnd();
@@ -311,7 +314,8 @@ void ISP_thread::endWithSuccess()
     emit UpdateTime(channel.clock().wallSeconds() - jobStartSecond);
     emit EnableControl(true);
     emit ProgramFinished(false);
-    emit FindMessage(tr("程序下载...成功"));
+    // The last word the operator reads: whether the flash was also read back and found equal.
+    emit FindMessage(imageVerified ? tr("程序下载...成功，已校验") : tr("程序下载...成功"));
 }
 
 void ISP_thread::endWithFailure(int code)
