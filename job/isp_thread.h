@@ -196,9 +196,10 @@ public:
     // covers, also for an image at the flash start; otherwise that whole flash (bank).
     bool eraseUsedOnly = false;
     // Hold the image's first words against the detected part (core, stack pointer, reset
-    // vector) before the erase; CHECK_VECTORS=0 / --no-vector-check for special images, such
-    // as one that starts from RAM.
-    bool checkVectors = true;
+    // vector) before the erase. The window and corvane-cli turn it on unless the operator says
+    // otherwise (CHECK_VECTORS=0, --no-vector-check: special images, such as one that starts
+    // from RAM); a job set up by other code programs what it is given.
+    bool checkVectors = false;
     // EXPECT_PART / --expect-part: the parts this bench may program (catalogue names such as
     // LPC1769 or 1769, part IDs such as 0x26113F37, a trailing * for a family: LPC176*). Empty:
     // any part. Another part ends the job at detection with ERR_DETECT_NOT_EXPECTED.

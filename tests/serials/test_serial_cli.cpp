@@ -45,7 +45,7 @@ void SerialCliTest::initTestCase()
 {
     QVERIFY(dir.isValid());
     hex = dir.filePath("app.hex");
-    QVERIFY(writeFile(hex, hexText(0, randomBytes(6000, 2323))));
+    QVERIFY(writeFile(hex, hexText(0, cli_images::arm7Image(6000, 2323))));
     plan = dir.filePath("serial.ini");
     QVERIFY(writeFile(plan, "[Serial]\nADDRESS=0x1000\nFORMAT=u32le\nFIRST=1000\nSTEP=1\nLAST=1999\n"));
 }
