@@ -297,7 +297,7 @@ void CliSerialTest::jobLogOfASuccessAndAFailure()
     QCOMPARE(header.size(), 14);
 
     const QString chip = QStringLiteral("LPC2148, 512 kiB ROM / 40 kiB SRAM");
-    const QString results[2][3] = {{"0x0000", QString::fromUtf8("程序下载...成功"), "1"},
+    const QString results[2][3] = {{"0x0000", QString::fromUtf8("程序下载...成功，已校验"), "1"},
                                    {"0x7003", QString::fromUtf8("NXPISP-设备擦除错误"), "0"}};
     for (int i = 0; i < 2; ++i) {
         const QStringList fields = csvFields(lines[i + 1]);
