@@ -15,11 +15,14 @@
 #include "app/net_server.h"
 #include "app/serial_port_choice.h"
 #include "app/protection_settings.h"
+#include "app/refusal_settings.h"
 #include "app/serial_setting.h"
 #include "app/settings_file.h"
 #include "app/ui_dialog.h"
 #include "job/job_log.h"
 #include "job/job_record.h"
+#include "job/serial_plan.h"
+#include "job/serial_plan_image.h"
 
 namespace {
 
@@ -211,9 +214,14 @@ void Dialog::UpdateTime(uint t)
     ui->label_TIME->setText(QString::number(t));
 }
 
+// A failed job: the operator must see at a glance that it failed and with which code, which
+// is what the line's paperwork and a support call ask for. The job sets lastResult before it
+// sends the text.
 void Dialog::DialogMessage(QString msg)
 {
-    showBox(QMessageBox::Information, tr("Error"), msg, QMessageBox::Ok);
+    const QString code = QStringLiteral("0x%1").arg(thread.lastResult, 4, 16, QLatin1Char('0'));
+    ui->label_message->setText(tr("失败 %1：%2").arg(code, ui->label_message->text()));
+    showBox(QMessageBox::Warning, tr("Error"), tr("错误代码 %1\n%2").arg(code, msg), QMessageBox::Ok);
 }
 
 // Manual reset: the job probes on its worker thread meanwhile, so the chip is found as soon as
@@ -262,6 +270,10 @@ void Dialog::ClickProgram()
     thread.allowLock = readAllowLock();
     thread.unlockErase = readUnlockErase();
     thread.eraseUsedOnly = readEraseUsedOnly();
+    const RefusalSettings refusal = readRefusalSettings();
+    thread.expectedParts = refusal.expectedParts;
+    thread.checkVectors = refusal.checkVectors;
+    thread.detectTimeoutS = refusal.detectTimeoutS;
     const qint32 fastBaud = readFastBaud();
     const SerialSettings serial = readSerialSettings();
     recordStore = serial.store;
@@ -293,6 +305,25 @@ void Dialog::ClickBrowse()
         return;
     ui->lineEdit_FILE->setText(path);
     SaveINI_File(path);
+    checkSerialPlanOnFile(path);
+}
+
+// A serial number the chosen image cannot take is said now, while the operator is still at
+// the desk, not at the next press of Program. The job checks again (against the chip too).
+void Dialog::checkSerialPlanOnFile(const QString &path)
+{
+    const SerialSettings serial = readSerialSettings();
+    if (!serial.plan)
+        return;
+    const std::shared_ptr<const ConvertedHex> hex = convertHexFile(path);
+    QString why;
+    const int code = hex->code == 0 ? checkSerialPlanAgainstImage(*serial.plan, hex->bytes, hex->base, &why) : 0;
+    if (code == 0)
+        return;
+    qDebug().noquote() << "serial plan:" << why;
+    const QString codeText = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+    showBox(QMessageBox::Warning, tr("Error"),
+            tr("错误代码 %1\n%2").arg(codeText, thread.errorText(code) + QStringLiteral(": ") + why), QMessageBox::Ok);
 }
 
 void Dialog::TimeOutUpdate()

@@ -62,7 +62,8 @@ private:
     // Its row in the record store, on a thread of its own: a store that is slow or away must
     // not stop the window.
     void storeJobRecord(const JobLogEntry &entry);
-    void showSerialNumber();  // the last job's number in the debug output and the title bar
+    void showSerialNumber();
+    void checkSerialPlanOnFile(const QString &path);  // at the file's choice  // the last job's number in the debug output and the title bar
 
     Ui_Dialog *ui;
     ISP_thread thread;

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 
 #include "job/isp_thread.h"
+#include "job/expected_part.h"
 #include "job/serial_plan.h"
 
 namespace {
@@ -166,6 +167,23 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("no-verify"),
         QStringLiteral("Do not read the flash back after the write (as setting.ini's VERIFY=0). "
                        "By default every written range is checked against the image."));
+    const QCommandLineOption noVectorCheckOption(
+        QStringLiteral("no-vector-check"),
+        QStringLiteral("Do not hold the image's first words (core, initial stack pointer, reset "
+                       "vector) against the detected part before the erase (as setting.ini's "
+                       "CHECK_VECTORS=0); for special images, such as one that starts from RAM."));
+    const QCommandLineOption expectPartOption(
+        QStringLiteral("expect-part"),
+        QStringLiteral("Program only these parts (as setting.ini's EXPECT_PART): catalogue names "
+                       "(LPC1769 or 1769), part IDs (0x26113F37), or a name ending in * for a "
+                       "family (LPC176*); separated by commas, or the option given again. Another "
+                       "chip ends the job at detection, before anything is erased."),
+        QStringLiteral("parts"));
+    const QCommandLineOption detectTimeoutOption(
+        QStringLiteral("detect-timeout"),
+        QStringLiteral("Seconds to probe for the chip before giving up (as setting.ini's "
+                       "DETECT_TIMEOUT_S; default: 5000 probes on a serial port, about 100 s)."),
+        QStringLiteral("s"));
     // The bench's reset wiring, named as the keys of setting.ini's [Reset].
     const QCommandLineOption resetLineOption(
         QStringLiteral("reset-line"),
@@ -227,7 +245,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                        fastBaudOption, langOption, crystalOption, noVerifyOption, resetLineOption,
                        ispLineOption, resetInvertOption, ispInvertOption, pulseOption, waitOption,
                        modeOption, allowLockOption, unlockEraseOption, eraseOption, serialPlanOption,
-                       storeOption, benchOption, recordsOption, sinceOption, serialOption});
+                       storeOption, benchOption, recordsOption, sinceOption, serialOption,
+                       noVectorCheckOption, expectPartOption, detectTimeoutOption});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Intel HEX file to program (not with --detect)."),
                                  QStringLiteral("[file]"));
@@ -270,7 +289,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         }
         if (parser.isSet(serialOption)) {
             bool ok = false;
-            options.recordsSerial = parser.value(serialOption).toLongLong(&ok);
+            // Written as the serial plan writes its numbers: decimal, or hexadecimal after 0x.
+            const QString serial = parser.value(serialOption).trimmed();
+            options.recordsSerial = serial.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                                        ? serial.mid(2).toLongLong(&ok, 16)
+                                        : serial.toLongLong(&ok, 10);
             if (!ok || options.recordsSerial < 0)
                 return usageError(QStringLiteral("--serial takes a serial number (a whole number 0 or more)"));
         }
@@ -375,6 +398,22 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return usageError(problem);
     options.allowLock = parser.isSet(allowLockOption);
     options.unlockErase = parser.isSet(unlockEraseOption);
+    options.checkVectors = !parser.isSet(noVectorCheckOption);
+    for (const QString &value : parser.values(expectPartOption))
+        options.expectedParts += parseExpectedParts(value);
+    if (parser.isSet(expectPartOption)) {
+        const QString bad = badExpectedPart(options.expectedParts);
+        if (options.expectedParts.isEmpty() || !bad.isEmpty())
+            return usageError(QStringLiteral("--expect-part takes part names (LPC1769), part IDs (0x26113F37) "
+                                             "or a family (LPC176*), not '%1'").arg(bad));
+    }
+    if (parser.isSet(detectTimeoutOption)) {
+        bool ok = false;
+        options.detectTimeoutS = parser.value(detectTimeoutOption).toInt(&ok);
+        if (!ok || options.detectTimeoutS < 1 || options.detectTimeoutS > ISP_thread::MAX_DETECT_TIMEOUT_S)
+            return usageError(QStringLiteral("--detect-timeout takes whole seconds from 1 to %1")
+                                  .arg(ISP_thread::MAX_DETECT_TIMEOUT_S));
+    }
     if (parser.isSet(fastBaudOption)) {
         bool ok = false;
         options.fastBaud = parser.value(fastBaudOption).toInt(&ok);

@@ -47,6 +47,9 @@ struct CliOptions {
     qint32 fastBaud = 115200;  // the fast download's speed asked of our RAM loaders (serial)
     bool allowLock = false;    // write images whose CRP3/NO_ISP word shuts ISP for good
     bool unlockErase = false;  // erase a read-protected chip completely, then program it
+    bool checkVectors = true;  // --no-vector-check turns the image start check off
+    QStringList expectedParts;  // --expect-part; empty: any part
+    int detectTimeoutS = 0;     // --detect-timeout; 0: the probe loop's own count
     QString logFile;      // the job log (CSV) to append a line to; empty: none
     QString language;     // "zh" or "en" for the job's texts; empty: the system's language
     // Serial numbers and the record store. A store is used with a plan, with --store and for

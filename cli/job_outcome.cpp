@@ -82,7 +82,16 @@ QJsonObject jsonOf(const JobOutcome &o)
         {QStringLiteral("seconds"), double(qRound64(o.seconds * 1000)) / 1000.0},
         {QStringLiteral("crp"), o.crp},
         {QStringLiteral("chipProtected"), o.chipProtected},
+        {QStringLiteral("partId"), o.partId},
+        {QStringLiteral("uid"), o.uid},
+        {QStringLiteral("speed"), o.speed},
+        {QStringLiteral("compressedBlocks"), o.compressedBlocks},
     };
+    // true and false as JSON booleans, "skipped" as text; absent where the job never got there.
+    if (o.verified == QLatin1String("skipped"))
+        json.insert(QStringLiteral("verified"), o.verified);
+    else if (!o.verified.isEmpty())
+        json.insert(QStringLiteral("verified"), o.verified == QLatin1String("true"));
     if (!o.hint.isEmpty())
         json.insert(QStringLiteral("hint"), o.hint);
     if (o.firstDifference >= 0)

@@ -23,6 +23,11 @@ struct JobOutcome {
     bool questionConfirmed = false;
     qint64 firstDifference = -1;  // a failed verification's first differing address
     QString crp;                // the image's code read protection level; empty when not read
+    QString partId;        // the ROM's part ID, "0x26113f37"; empty for the new boot or none
+    QString uid;           // the chip's unique ID (new boot) or ROM serial number, when read
+    qint32 speed = 0;      // the fast download's line speed; 0 when it did not start
+    int compressedBlocks = 0;  // blocks the fast download sent compressed
+    QString verified;      // "true", "false" (it differed), "skipped"; empty: not reached
     bool chipProtected = false;  // detection found the chip read-protected
     qint64 serial = -1;    // the serial number the job held; -1: none
     QString serialText;    // as written into the chip

@@ -10,6 +10,7 @@
 #include "job/error_codes.h"
 #include "job/job_log.h"
 #include "job/job_record.h"
+#include "parts/lpc_parts.h"
 #include "parts/read_protection.h"
 
 JobSession::JobSession(const CliOptions &cliOptions, const CliTarget &chipTarget,
@@ -117,6 +118,9 @@ void JobSession::setUpJob()
     job.allowLock = options.allowLock;
     job.unlockErase = options.unlockErase;
     job.eraseUsedOnly = options.eraseUsedOnly;
+    job.checkVectors = options.checkVectors;
+    job.expectedParts = options.expectedParts;
+    job.detectTimeoutS = options.detectTimeoutS;
     job.serialPlan = options.serialPlan;
     job.storeLocation = options.store;
     job.benchName = options.bench;
@@ -310,6 +314,19 @@ void JobSession::finish()
     if (job.imageCrp >= 0)
         result.crp = QString::fromLatin1(crpLevelName(CrpLevel(job.imageCrp)));
     result.chipProtected = job.chipProtected;
+    if (job.partIndex > 0)
+        result.partId = QStringLiteral("0x%1").arg(lpcPartTable[job.partIndex].partId, 8, 16, QLatin1Char('0'));
+    if (job.newBoot)
+        result.uid = QStringLiteral("%1 %2 %3").arg(job.uid0, 8, 16, QLatin1Char('0'))
+                         .arg(job.uid1, 8, 16, QLatin1Char('0')).arg(job.uid2, 8, 16, QLatin1Char('0'));
+    else
+        result.uid = job.romSerialNumber;
+    result.speed = job.fastBaudInUse;
+    result.compressedBlocks = job.compressedBlocks;
+    // The new boot checks its image itself; we read nothing back from it.
+    result.verified = !result.ok ? (job.lastResult == ERR_VERIFY_MISMATCH ? QStringLiteral("false") : QString())
+                      : job.imageVerified ? QStringLiteral("true")
+                                          : QStringLiteral("skipped");
     if (trace)
         trace->flush();
     result.seconds = double(clock.elapsed() - startMs) / 1000.0;
@@ -353,6 +370,6 @@ QString JobSession::describeFailure(int code) const
         return endSeen ? QStringLiteral("the job failed without an error text")
                        : QStringLiteral("the job ended without reporting its end");
     }
-    const QString text = job.errorText(code);
+    const QString text = job.failureText(code);
     return text.isEmpty() ? dialogText : text;
 }

@@ -12,6 +12,11 @@ enum JobError {
     ERR_HEX_LINE_LENGTH = 0x1002,
     ERR_HEX_TOO_LARGE = 0x1003,   // a record far outside the image (we refuse, never allocate)
     ERR_HEX_NO_DATA = 0x1004,     // not one data record: nothing to program
+    ERR_HEX_CUT_SHORT = 0x1005,   // no end-of-file record: a truncated copy
+    ERR_HEX_NOT_A_FILE = 0x1006,  // a FIFO, a device or a directory
+    ERR_HEX_ELF = 0x1007,         // an ELF file given for the HEX file
+    ERR_HEX_BINARY = 0x1008,      // raw binary given for the HEX file
+    ERR_HEX_OVERLAP = 0x1009,     // two records give one address different data
 
     ERR_DETECT_NO_DEVICE = 0x2000,
     ERR_DETECT_SYNC = 0x2001,
@@ -20,6 +25,7 @@ enum JobError {
     ERR_DETECT_PART_ID = 0x2004,
     ERR_DETECT_UNSUPPORTED = 0x2005,
     ERR_DETECT_PROTECTED = 0x2006,  // code read protection on; programming it needs a full erase
+    ERR_DETECT_NOT_EXPECTED = 0x2007,  // not the part EXPECT_PART / --expect-part names
 
     ERR_LINK_OPEN_SERIAL = 0x3000,
     ERR_LINK_OPEN_NET = 0x3001,
@@ -37,6 +43,11 @@ enum JobError {
     ERR_CHECK_QUESTION = 0x5004,  // no text: the operator has been asked
     ERR_CHECK_OUTSIDE_FLASH = 0x5005,  // the image does not lie wholly in the part's flash
     ERR_CHECK_LOCKS_CHIP = 0x5006,     // the image's CRP3/NO_ISP word would shut ISP for good
+    // The image cannot start on the detected chip (refused before the erase; CHECK_VECTORS=0,
+    // --no-vector-check let special images through).
+    ERR_CHECK_WRONG_CORE = 0x5007,     // ARM7 code for a Cortex-M part, or the reverse
+    ERR_CHECK_STACK_OUTSIDE_RAM = 0x5008,  // the initial stack pointer lies in none of its SRAM
+    ERR_CHECK_RESET_VECTOR = 0x5009,   // reset vector without the Thumb bit, or outside the flash
 
     ERR_FAST_UNTESTED = 0x6000,
     ERR_FAST_BANK = 0x6001,

@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QSemaphore>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,10 +35,14 @@ struct ConvertedHex {
     // holds when the job ends): CRC-32 in eight hexadecimal digits, and the size; -1 unread.
     QString fileCrc32;
     qint64 fileSize = -1;
+    int overlapEarlierLine = 0;  // after ERR_HEX_OVERLAP: the two records' lines (0: unknown)
+    int overlapLaterLine = 0;
 };
-// Reads the HEX file once and converts those bytes.
-ConvertedHex readAndConvertHex(const QString &path);
-std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path);
+// Reads the HEX file once and converts those bytes. stop: asked while the file is converted;
+// true ends the conversion with JOB_CANCELLED.
+ConvertedHex readAndConvertHex(const QString &path, const std::function<bool()> &stop = {});
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path,
+                                                   const std::function<bool()> &stop = {});
 
 class ISP_thread : public QThread {
     Q_OBJECT
@@ -68,6 +74,12 @@ public:
     static constexpr int CANCEL_POLL_MS = IspChannel::CANCEL_POLL_MS;
 
     QString errorText(int code) const;  // error_text.cpp
+    // The code's text and, where the job knows more (which lines, which key, why the port
+    // would not open), errorDetail behind it: what the operator is shown for a failure.
+    QString failureText(int code) const;
+    // How long detection probes for a chip before it gives up (DETECT_TIMEOUT_S,
+    // --detect-timeout); 0 keeps the probe loop's own count.
+    static constexpr int MAX_DETECT_TIMEOUT_S = 3600;
 
     // ---- link (link.cpp): the link the set-up names, opened into the channel and closed;
     // the rest are the channel's operations.
@@ -98,6 +110,7 @@ public:
     // Clears everything detection learns from a chip, so nothing of the last chip survives
     // into a job whose replies come short or not at all.
     void forgetChip();
+    QString noAnswerHint() const;  // errorDetail for ERR_DETECT_NO_DEVICE
 
     // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
     int checkProgram(bool compareUid);
@@ -160,6 +173,9 @@ public:
     // ticks and sleeps and the job's time), the cancel request and the trace hooks (the
     // command line's --trace, tests).
     IspChannel channel;
+    // Makes the serial link openLink opens (tests put in a port of their own); empty: a
+    // SerialLink on the named device.
+    std::function<std::unique_ptr<JobLink>(const QString &device, int baud)> serialLinkMaker;
     int baudRate = 0;
     QString portName;
     QString filePath;
@@ -174,6 +190,7 @@ public:
     qint32 fastBaud = DEFAULT_FAST_BAUD;
     qint32 fastBaudInUse = 0;  // the last fast download's speed; 0 before one has started
     qint32 romBaudInUse = 0;   // the ROM's speed after "B"; 0 while it runs at the sync speed
+    int compressedBlocks = 0;  // blocks the last fast download sent LZ4-compressed
     // Whole-image verification after the write (setting VERIFY, --no-verify); the new boot
     // checks its image itself and is not verified here.
     bool verifyAfterWrite = true;
@@ -189,6 +206,17 @@ public:
     // ERASE=used (--erase used): the ROM bootloader's erase clears only the sectors the image
     // covers, also for an image at the flash start; otherwise that whole flash (bank).
     bool eraseUsedOnly = false;
+    // Hold the image's first words against the detected part (core, stack pointer, reset
+    // vector) before the erase. The window and corvane-cli turn it on unless the operator says
+    // otherwise (CHECK_VECTORS=0, --no-vector-check: special images, such as one that starts
+    // from RAM); a job set up by other code programs what it is given.
+    bool checkVectors = false;
+    // EXPECT_PART / --expect-part: the parts this bench may program (catalogue names such as
+    // LPC1769 or 1769, part IDs such as 0x26113F37, a trailing * for a family: LPC176*). Empty:
+    // any part. Another part ends the job at detection with ERR_DETECT_NOT_EXPECTED.
+    QStringList expectedParts;
+    // Seconds detection probes before it gives up; 0: the probe loop's own count.
+    int detectTimeoutS = 0;
     bool readBootVersion = false;
     bool fastCmd = false;
     bool checkMark = false;
@@ -210,9 +238,13 @@ public:
     std::vector<FlashSpan> erasedFlash;
     DeviceTable deviceTable;
     QString deviceDatabasePath = QStringLiteral("./corvane.json");
+    // The image was read back and matched after the write (the success text says so).
+    bool imageVerified = false;
     // The code the last job ended with (0 on success), set before its ending's signals; the
     // window needs only the text, a script wants the code.
     int lastResult = 0;
+    // What the last failure's code alone cannot say; empty when there is nothing more.
+    QString errorDetail;
     double lastSeconds = 0;  // the last job's time, as UpdateTime counts it but to the ms
     // The serial device the last openLink could not open for lack of rights; empty otherwise.
     QString deniedSerialDevice;

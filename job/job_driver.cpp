@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The job driver: the fixed order of the stages, their messages to the window, and the two
 // ways a job ends. Only this file turns an error code into output for the operator.
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 #include "image/chexbin.h"
 #include "job/clock.h"
@@ -21,10 +23,17 @@ constexpr int CANCELLED_BY_OPERATOR = -1;
 
 }  // namespace
 
-ConvertedHex readAndConvertHex(const QString &path)
+ConvertedHex readAndConvertHex(const QString &path, const std::function<bool()> &stop)
 {
     // The conversion's data is process-wide: this must not run while another job converts.
     ConvertedHex converted;
+    // Checked before the open: opening a FIFO waits for a writer, and a device such as
+    // /dev/zero never ends. Neither is a firmware file.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        converted.code = ERR_HEX_NOT_A_FILE;
+        return converted;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         converted.code = ERR_HEX_OPEN;
@@ -34,18 +43,23 @@ ConvertedHex readAndConvertHex(const QString &path)
     file.close();
     converted.fileCrc32 = crc32Text(text);
     converted.fileSize = text.size();
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
     CHexBin hexBin;
-    converted.code = hexBin.LoadHexFromMemory(text);
+    converted.code = hexBin.LoadHexFrom(buffer, stop);
     if (converted.code == 0) {
         converted.bytes = hexBin.GetBin();
         converted.base = hexBin.GetBaseAddress();
+    } else if (converted.code == ERR_HEX_OVERLAP) {
+        CHexBin::GetOverlapLines(&converted.overlapEarlierLine, &converted.overlapLaterLine);
     }
     return converted;
 }
 
-std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path)
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const std::function<bool()> &stop)
 {
-    return std::make_shared<ConvertedHex>(readAndConvertHex(path));
+    return std::make_shared<ConvertedHex>(readAndConvertHex(path, stop));
 }
 
 bool ISP_thread::setupSerialJob(const QString &port, int baud, const QString &file)
@@ -115,6 +129,9 @@ void ISP_thread::run()
     imageCrp = -1;
     hexCrc32.clear();
     hexSize = -1;
+    errorDetail.clear();
+    compressedBlocks = 0;
+    imageVerified = false;
     emit EnableControl(false);
     jobStartSecond = channel.clock().wallSeconds();
     jobStartTicks = channel.clock().ticks();
@@ -143,13 +160,18 @@ int ISP_thread::runStages()
     emit FindMessage(tr("文件转换..."));
     // The file is read once: what is converted and written is what the log and records name,
     // even when the file is replaced while the job runs.
-    const ConvertedHex own = convertedHex ? ConvertedHex() : readAndConvertHex(filePath);
+    const ConvertedHex own = convertedHex ? ConvertedHex()
+                                          : readAndConvertHex(filePath, [this] { return cancelRequested(); });
     const ConvertedHex &converted = convertedHex ? *convertedHex : own;
     hexCrc32 = converted.fileCrc32;
     hexSize = converted.fileSize;
     int code = converted.code;
     if (code != 0) {
-        emit FindMessage(tr("文件转换...错误"));
+        if (code == ERR_HEX_OVERLAP)
+            errorDetail = converted.overlapEarlierLine != 0
+                              ? tr("第%1行和第%2行").arg(converted.overlapEarlierLine).arg(converted.overlapLaterLine)
+                              : tr("第%1行").arg(converted.overlapLaterLine);
+        stageFailed(tr("文件转换...错误"));
         return code;
     }
     // Shared bytes stay untouched: the check stage's first write gives this job its own copy.
@@ -316,6 +338,7 @@ int ISP_thread::programChip()
             stageFailed(tr("校验...错误"));
             return code;
         }
+        imageVerified = true;
     }
     return JOB_OK;
 }
@@ -361,14 +384,17 @@ void ISP_thread::endWithSuccess()
     emit UpdateTime(channel.clock().wallSeconds() - jobStartSecond);
     emit EnableControl(true);
     emit ProgramFinished(false);
-    emit FindMessage(tr("程序下载...成功"));
+    // The last word the operator reads: whether the flash was also read back and found equal.
+    emit FindMessage(imageVerified ? tr("程序下载...成功，已校验") : tr("程序下载...成功"));
 }
 
 void ISP_thread::endWithFailure(int code)
 {
     // Also after a failed open: closing a link that is not open only waits.
     closeLink();
-    emit DialogMessage(errorText(code));
+    // A failed job took its time too; the operator compares it with a good one's.
+    emit UpdateTime(channel.clock().wallSeconds() - jobStartSecond);
+    emit DialogMessage(failureText(code));
     emit EnableControl(true);
 }
 

@@ -86,6 +86,7 @@ int ISP_thread::checkSerialPlan()
 {
     if (!serialPlanProblem.isEmpty()) {
         say(QStringLiteral("serial plan: %1").arg(serialPlanProblem));
+        errorDetail = serialPlanProblem;
         return ERR_SERIAL_PLAN;
     }
     if (!serialPlan)

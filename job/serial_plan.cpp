@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "job/serial_plan.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSettings>
 #include <cmath>
@@ -155,8 +157,60 @@ bool serialPlanGiven(const QSettings &settings)
     return false;
 }
 
+namespace {
+
+// A key the plan does not know is most likely a typo of one it does (STEPP=5), which would
+// otherwise leave that key at its default without a word.
+bool refuseUnknownKeys(const QSettings &settings, QString *why)
+{
+    for (const QString &key : settings.childKeys()) {
+        bool known = false;
+        for (const char *planKey : kPlanKeys)
+            known = known || key == QLatin1String(planKey);
+        if (!known) {
+            *why = QStringLiteral("unknown key %1 (the plan takes ADDRESS, FORMAT, WIDTH, PREFIX, FIRST, "
+                                  "STEP, LAST)").arg(key);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+QString repeatedIniKey(const QString &path, const QString &group)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    // QSettings keeps only one value of a key given twice; the text shows both.
+    QString section;
+    QSet<QString> seen;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')) || equals <= 0)
+            continue;
+        const bool inGroup = group.isEmpty() ? section.isEmpty() || section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
+                                             : section.compare(group, Qt::CaseInsensitive) == 0;
+        if (!inGroup)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (seen.contains(key))
+            return key;
+        seen.insert(key);
+    }
+    return QString();
+}
+
 bool readSerialPlan(const QSettings &settings, SerialPlan *plan, QString *why)
 {
+    if (!refuseUnknownKeys(settings, why))
+        return false;
     SerialPlan p;
     qint64 address = 0;
     if (!readNumberKey(settings, "ADDRESS", &address, why))
@@ -240,9 +294,15 @@ bool readSerialPlanFile(const QString &path, SerialPlan *plan, QString *why)
     QSettings settings(path, QSettings::IniFormat);
     settings.setIniCodec("UTF8");
     settings.beginGroup(QStringLiteral("Serial"));
-    if (!serialPlanGiven(settings))
+    const bool inSection = serialPlanGiven(settings);
+    if (!inSection)
         settings.endGroup();
     QString problem;
+    const QString repeated = repeatedIniKey(path, inSection ? QStringLiteral("Serial") : QString());
+    if (!repeated.isEmpty()) {
+        *why = QStringLiteral("serial plan '%1': key %2 is given twice").arg(path, repeated);
+        return false;
+    }
     if (!readSerialPlan(settings, plan, &problem)) {
         *why = QStringLiteral("serial plan '%1': %2").arg(path, problem);
         return false;

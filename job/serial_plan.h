@@ -43,5 +43,8 @@ struct SerialPlan {
 bool readSerialPlan(const QSettings &settings, SerialPlan *plan, QString *why);
 // True when the group holds any of the plan's keys (a plan is then meant, right or wrong).
 bool serialPlanGiven(const QSettings &settings);
+// A key given twice in group of the INI file at path ("" for the keys before any section), or
+// empty. QSettings would silently keep one of the two values.
+QString repeatedIniKey(const QString &path, const QString &group);
 // A plan file of its own: its [Serial] section, or the same keys without a section.
 bool readSerialPlanFile(const QString &path, SerialPlan *plan, QString *why);

@@ -35,9 +35,9 @@ void WindowJobs::successOnLpc2148()
     QCOMPARE(JobSignalLog::joined(log.tailFrom(QString::fromUtf8("FindMessage 程序下载..."))),
              JobSignalLog::joined({QString::fromUtf8("FindMessage 程序下载..."), QString::fromUtf8("FindMessage 校验..."),
                           "UpdateTime", "EnableControl(true)", "ProgramFinished(false)",
-                          QString::fromUtf8("FindMessage 程序下载...成功")}));
+                          QString::fromUtf8("FindMessage 程序下载...成功，已校验")}));
     QVERIFY(bench.boxes.empty());
-    QCOMPARE(ui.label_message->text(), QString::fromUtf8("程序下载...成功"));
+    QCOMPARE(ui.label_message->text(), QString::fromUtf8("程序下载...成功，已校验"));
     QCOMPARE(ui.label_COUNT->text(), QString("3"));
     QCOMPARE(bench.stored("COUNT").toInt(), 3);
     QCOMPARE(ui.progressBar->value(), 0);  // the last ChangePercent(100) is reset by EnableControl
@@ -55,7 +55,7 @@ void WindowJobs::successOnLpc2148()
     const QString expected = QStringLiteral(",%1,%2,%3,0x0402ff25,V2.12,,0x0000,%4,")
                                  .arg(QFileInfo(sample).size())
                                  .arg(chip.portPath(), QLatin1Char('"') + ui.label_CPU->text() + QLatin1Char('"'))
-                                 .arg(QString::fromUtf8("程序下载...成功"));
+                                 .arg(QString::fromUtf8("程序下载...成功，已校验"));
     QVERIFY2(line.contains(sample + QLatin1Char(',')) && line.contains(expected), qPrintable(line));
     QVERIFY2(line.endsWith(",3,none,,"), qPrintable(line));  // no serial number
 
@@ -88,7 +88,7 @@ void WindowJobs::manualResetAsksTheOperator()
 
     bench.ui().Button_PROGRAM->click();
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
-    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功"));
+    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功，已校验"));
     QCOMPARE(int(bench.boxes.size()), 1);
     QCOMPARE(bench.boxes.front().icon, QMessageBox::Information);
     QCOMPARE(bench.boxes.front().text, QString::fromUtf8("请按住ISP键并按复位键..."));
@@ -115,7 +115,7 @@ void WindowJobs::serialNumberFromThePlan()
     bench.window->setWindowTitle("Corvane");
     bench.ui().Button_PROGRAM->click();
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
-    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功"));
+    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功，已校验"));
     QTRY_COMPARE(bench.window->windowTitle(), QStringLiteral("Corvane - S/N 168496141"));
     QCOMPARE(SimChip::flashDump(chip.stop(), "flash").mid(0x8C, 4).toHex(), QByteArray("0a0b0c0d"));
 

@@ -155,7 +155,8 @@ void CliErrorsTest::jsonFailureIsOneObjectOnStdout()
     QCOMPARE(json.value("mode").toString(), QStringLiteral("program"));
     QCOMPARE(json.value("code").toInt(), 0x3000);
     QCOMPARE(json.value("codeHex").toString(), QStringLiteral("0x3000"));
-    QCOMPARE(json.value("message").toString(), QStringLiteral("通讯-打开串口错误"));
+    // The code's text, then why the port would not open.
+    QCOMPARE(json.value("message").toString(), QString::fromUtf8("通讯-打开串口错误：串口/dev/nonexistent-tty不存在"));
     QCOMPARE(json.value("stage").toString(), QStringLiteral("打开端口...错误"));
     QCOMPARE(json.value("bytes").toInt(), 0);
     QVERIFY(json.value("seconds").isDouble());

@@ -78,7 +78,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("success") << int(JOB_OK);
         QTest::newRow("question asked") << int(ERR_CHECK_QUESTION);
-        QTest::newRow("behind the HEX group") << 0x1005;
+        QTest::newRow("behind the HEX group") << 0x100A;
         QTest::newRow("behind the command group") << 0x7005;
         QTest::newRow("behind the verify group") << 0x8002;
         QTest::newRow("behind the serial group") << 0x9009;

@@ -192,6 +192,27 @@ QStringList fieldsChangedBesidesFlags(const SerialLowLatency::Settings &present,
 
 Q_DECLARE_METATYPE(ResetWiring)
 
+
+// A port that will not open, for the reason the system would give.
+class RefusingPort : public JobLink {
+public:
+    explicit RefusingPort(OpenFailure failure) : failure(std::move(failure)) {}
+    LinkShape shape() const override { return kSerialShape; }
+    bool open(QString *why) override
+    {
+        *why = QStringLiteral("the system's words");
+        return false;
+    }
+    OpenFailure openFailure() const override { return failure; }
+    void close() override {}
+    void drain() override {}
+    void write(const char *, int) override {}
+    int read(char *, int) override { return kNothing; }
+
+private:
+    OpenFailure failure;
+};
+
 class JobLinkTest : public QObject {
     Q_OBJECT
 
@@ -216,6 +237,43 @@ private slots:
     void cleanup()
     {
         QVERIFY2(qtWarnings.isEmpty(), qPrintable(qtWarnings.join('\n')));
+    }
+
+    // The operator must learn why the port would not open: what to do differs for each.
+    void portOpenFailureSaysWhy_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("denied");  // the dialout hint of corvane-cli follows
+        QTest::newRow("no such device") << int(OpenFailure::Missing) << QString()
+                                        << QString::fromUtf8("串口/dev/ttyUSB0不存在") << false;
+        QTest::newRow("busy, holder known") << int(OpenFailure::Busy) << QStringLiteral("pid 4242 (minicom)")
+                                            << QString::fromUtf8("串口/dev/ttyUSB0被其他程序占用：pid 4242 (minicom)")
+                                            << false;
+        QTest::newRow("busy, holder unknown") << int(OpenFailure::Busy) << QString()
+                                              << QString::fromUtf8("串口/dev/ttyUSB0被其他程序占用") << false;
+        QTest::newRow("no permission") << int(OpenFailure::NoPermission) << QString()
+                                       << QString::fromUtf8("没有打开串口/dev/ttyUSB0的权限") << true;
+        QTest::newRow("anything else") << int(OpenFailure::Other) << QString()
+                                       << QString::fromUtf8("串口/dev/ttyUSB0：the system's words") << false;
+    }
+    void portOpenFailureSaysWhy()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, holder);
+        QFETCH(QString, reason);
+        QFETCH(bool, denied);
+        ISP_thread job;
+        job.portName = QStringLiteral("/dev/ttyUSB0");
+        job.serialLinkMaker = [&](const QString &, int) {
+            return std::make_unique<RefusingPort>(OpenFailure{OpenFailure::Kind(kind), holder});
+        };
+        QCOMPARE(job.openLink(), int(ERR_LINK_OPEN_SERIAL));
+        const QString text = job.failureText(ERR_LINK_OPEN_SERIAL);
+        QVERIFY2(text.startsWith(QString::fromUtf8("通讯-打开串口错误：")) && text.contains(reason), qPrintable(text));
+        QCOMPARE(job.deniedSerialDevice.isEmpty(), !denied);
+        job.closeLink();
     }
 
     void portNames_data()

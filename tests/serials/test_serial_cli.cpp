@@ -49,7 +49,8 @@ void SerialCliTest::initTestCase()
     QVERIFY(dir.isValid());
     hex = dir.filePath("app.hex");
     // The firmware reserves the number's place: erased bytes in its HEX file.
-    QVERIFY(writeFile(hex, hexText(0, randomBytes(6000, 2323).replace(int(kSerialAddress), 4, QByteArray(4, char(0xFF))))));
+    QVERIFY(writeFile(hex, hexText(0, cli_images::arm7Image(6000, 2323).replace(int(kSerialAddress), 4,
+                                                                                QByteArray(4, char(0xFF))))));
     plan = dir.filePath("serial.ini");
     QVERIFY(writeFile(plan, "[Serial]\nADDRESS=0x1000\nFORMAT=u32le\nFIRST=1000\nSTEP=1\nLAST=1999\n"));
 }
