@@ -169,7 +169,7 @@ bool refuseUnknownKeys(const QSettings &settings, QString *why)
             known = known || key == QLatin1String(planKey);
         if (!known) {
             *why = QStringLiteral("unknown key %1 (the plan takes ADDRESS, FORMAT, WIDTH, PREFIX, FIRST, "
-                                  "STEP, LAST)").arg(key);
+                                  "STEP, LAST, SEQUENCE)").arg(key);
             return false;
         }
     }
