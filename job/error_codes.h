@@ -12,6 +12,11 @@ enum JobError {
     ERR_HEX_LINE_LENGTH = 0x1002,
     ERR_HEX_TOO_LARGE = 0x1003,   // a record far outside the image (we refuse, never allocate)
     ERR_HEX_NO_DATA = 0x1004,     // not one data record: nothing to program
+    // ELF and raw binary images (image/elf_image.h, image/raw_image.h).
+    ERR_IMAGE_NOT_ELF = 0x1010,         // named .elf/.axf but not an ELF file of a 32-bit ARM
+    ERR_IMAGE_ELF_NO_LOAD = 0x1011,     // no loadable segment with bytes, or one libelf cannot read
+    ERR_IMAGE_BIN_NO_ADDRESS = 0x1012,  // a raw binary needs the address it goes to
+    ERR_IMAGE_NOT_BINARY = 0x1013,      // named .bin but an ELF or Intel HEX file
 
     ERR_DETECT_NO_DEVICE = 0x2000,
     ERR_DETECT_SYNC = 0x2001,
@@ -37,6 +42,8 @@ enum JobError {
     ERR_CHECK_QUESTION = 0x5004,  // no text: the operator has been asked
     ERR_CHECK_OUTSIDE_FLASH = 0x5005,  // the image does not lie wholly in the part's flash
     ERR_CHECK_LOCKS_CHIP = 0x5006,     // the image's CRP3/NO_ISP word would shut ISP for good
+    ERR_CHECK_READ_RANGE = 0x5007,     // the range to read lies not wholly in one flash bank
+    ERR_CHECK_NEW_BOOT_READ = 0x5008,  // the new boot cannot read, blank-check or compare its flash
 
     ERR_FAST_UNTESTED = 0x6000,
     ERR_FAST_BANK = 0x6001,
@@ -48,9 +55,11 @@ enum JobError {
     ERR_ISP_PREPARE = 0x7002,
     ERR_ISP_ERASE = 0x7003,
     ERR_NEWBOOT_ERASE = 0x7004,
+    ERR_ISP_BLANK_CHECK = 0x7005,  // the ROM refused its blank check (I)
 
     ERR_VERIFY_MISMATCH = 0x8000,   // the flash read back differs from the image
     ERR_VERIFY_NO_ANSWER = 0x8001,  // the chip gave no check value (or no data) of its flash
+    ERR_READ_FAILED = 0x8002,       // reading the flash out failed (R refused, blocks lost)
 
     // Serial numbers: refused at the check stage (or when the number is reserved, just before
     // the erase), so a refused job has changed nothing on the chip.

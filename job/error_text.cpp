@@ -20,6 +20,10 @@ const ErrorMessage errorMessages[] = {
     {ERR_HEX_LINE_LENGTH, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-行长度错误")},
     {ERR_HEX_TOO_LARGE, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-地址超出范围")},
     {ERR_HEX_NO_DATA, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-没有数据")},
+    {ERR_IMAGE_NOT_ELF, QT_TRANSLATE_NOOP("ISP_thread", "ELF文件-不是ARM 32位ELF文件")},
+    {ERR_IMAGE_ELF_NO_LOAD, QT_TRANSLATE_NOOP("ISP_thread", "ELF文件-没有可装载的数据段")},
+    {ERR_IMAGE_BIN_NO_ADDRESS, QT_TRANSLATE_NOOP("ISP_thread", "BIN文件-需要指定烧录地址")},
+    {ERR_IMAGE_NOT_BINARY, QT_TRANSLATE_NOOP("ISP_thread", "BIN文件-实际是ELF或HEX文件")},
 
     {ERR_DETECT_NO_DEVICE, QT_TRANSLATE_NOOP("ISP_thread", "检测-没有发现支持的设备")},
     {ERR_DETECT_SYNC, QT_TRANSLATE_NOOP("ISP_thread", "检测-设备不能同步")},
@@ -44,6 +48,8 @@ const ErrorMessage errorMessages[] = {
     {ERR_CHECK_INTERNAL, QT_TRANSLATE_NOOP("ISP_thread", "检查-内部错误")},
     {ERR_CHECK_OUTSIDE_FLASH, QT_TRANSLATE_NOOP("ISP_thread", "检查-程序地址超出芯片Flash范围")},
     {ERR_CHECK_LOCKS_CHIP, QT_TRANSLATE_NOOP("ISP_thread", "检查-程序会永久锁定芯片，需允许锁定")},
+    {ERR_CHECK_READ_RANGE, QT_TRANSLATE_NOOP("ISP_thread", "检查-读出范围超出芯片Flash范围")},
+    {ERR_CHECK_NEW_BOOT_READ, QT_TRANSLATE_NOOP("ISP_thread", "检查-新Boot芯片不能读出、查空或只校验")},
     // ERR_CHECK_QUESTION has no text: the operator has already been asked.
 
     {ERR_FAST_UNTESTED, QT_TRANSLATE_NOOP("ISP_thread", "快速下载-设备没有测试")},
@@ -56,9 +62,11 @@ const ErrorMessage errorMessages[] = {
     {ERR_ISP_PREPARE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备准备错误")},
     {ERR_ISP_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备擦除错误")},
     {ERR_NEWBOOT_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NEWISP-设备擦除错误")},
+    {ERR_ISP_BLANK_CHECK, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备查空错误")},
 
     {ERR_VERIFY_MISMATCH, QT_TRANSLATE_NOOP("ISP_thread", "校验-芯片内容与程序不符")},
     {ERR_VERIFY_NO_ANSWER, QT_TRANSLATE_NOOP("ISP_thread", "校验-读取校验值错误")},
+    {ERR_READ_FAILED, QT_TRANSLATE_NOOP("ISP_thread", "读出-读取芯片Flash错误")},
 
     {ERR_SERIAL_IN_CHECKSUM, QT_TRANSLATE_NOOP("ISP_thread", "序列号-地址在校验字内")},
     {ERR_SERIAL_OUTSIDE_IMAGE, QT_TRANSLATE_NOOP("ISP_thread", "序列号-地址超出程序Flash范围")},

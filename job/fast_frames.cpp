@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <cstring>
 
 #include "job/error_codes.h"
 #include "job/fast_compress.h"
@@ -162,4 +163,51 @@ int sendFrame(IspChannel &channel, uint32_t at, const char *data, int length, co
         }
     }
     return failure;
+}
+
+int readFrame(IspChannel &channel, uint32_t at, char *out, int length, const FrameInfo &info, int baud)
+{
+    QByteArray header;
+    header.append(char(FAST_READ));
+    for (int i = 0; i < 4; ++i)
+        header.append(char((at >> (8 * i)) & 0xFF));
+    header.append(char((length + 2) & 0xFF)).append(char((length + 2) >> 8));
+    const uint16_t headerCrc = ISP_thread::crc16(reinterpret_cast<const uint8_t *>(header.constData()), 7);
+    header.append(char(headerCrc & 0xFF)).append(char(headerCrc >> 8));
+
+    const int answerBytes = length + 3;  // FAST_ACK, the data, their CRC-16
+    QByteArray answer(answerBytes + 1, '\0');  // and the receive's terminator
+    for (int attempt = 0; attempt < ATTEMPTS && !channel.cancelRequested(); ++attempt) {
+        channel.drain();
+        channel.sendBlock(header.constData(), header.size());
+        int received = 0;
+        channel.receiveBytes(answer.data(), answer.size(), &received, 1, lineMs(channel, header.size(), baud) + WRITE_MS);
+        if (received >= 1 && answer[0] == char(FAST_OUT_OF_RANGE))
+            return ERR_FAST_HEADER;
+        // Over the network programmer the answer comes in several datagrams.
+        while (received >= 1 && answer[0] == char(FAST_ACK) && received < answerBytes) {
+            int more = 0;
+            channel.receiveBytes(answer.data() + received, answer.size() - received, &more, answerBytes - received,
+                                 lineMs(channel, answerBytes - received, baud) + WRITE_MS);
+            if (more <= 0)
+                break;
+            received += more;
+        }
+        if (received == answerBytes && answer[0] == char(FAST_ACK)) {
+            const auto *data = reinterpret_cast<const uint8_t *>(answer.constData() + 1);
+            const uint16_t crc = uint16_t(uint8_t(answer[length + 1]) | uint8_t(answer[length + 2]) << 8);
+            if (ISP_thread::crc16(data, uint16_t(length)) == crc) {
+                memcpy(out, answer.constData() + 1, size_t(length));
+                return JOB_OK;
+            }
+        }
+        qDebug() << "read: block at" << Qt::hex << at << Qt::dec << "came" << received << "of"
+                 << answerBytes << "bytes or failed its CRC - asking again";
+        // Whatever is still on its way ends before the sync run is answered.
+        if (!resynchronise(channel, info.bytes, baud)) {
+            qDebug() << "read: the loader does not answer the sync run";
+            return ERR_READ_FAILED;
+        }
+    }
+    return ERR_READ_FAILED;
 }

@@ -35,3 +35,9 @@ FrameInfo askFrameInfo(IspChannel &channel);
 // time-outs). tally, when given, counts the block.
 int sendFrame(IspChannel &channel, uint32_t at, const char *data, int length, const FrameInfo &info, int baud,
               FrameTally *tally = nullptr);
+
+// Reads length bytes (at most info.bytes) of the loader's flash (bank) at offset at into out
+// with FAST_READ, asking again after a CRC error, a refused header or silence (the sync run
+// first finds the command boundary). JOB_OK; ERR_FAST_HEADER when the loader refuses the
+// range; ERR_READ_FAILED once the attempts are spent.
+int readFrame(IspChannel &channel, uint32_t at, char *out, int length, const FrameInfo &info, int baud);

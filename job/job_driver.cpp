@@ -4,8 +4,10 @@
 #include <QDebug>
 
 #include "image/chexbin.h"
+#include "image/image_file.h"
 #include "job/clock.h"
 #include "job/error_codes.h"
+#include "job/image_place.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 #include "job/read_protection.h"
@@ -19,16 +21,11 @@ constexpr int CANCELLED_BY_OPERATOR = -1;
 
 }  // namespace
 
-std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path)
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const RawAddress &raw)
 {
     // The conversion's data is process-wide: this must not run while a job converts.
-    CHexBin hexBin;
     auto converted = std::make_shared<ConvertedHex>();
-    converted->code = hexBin.LoadHex(path);
-    if (converted->code == 0) {
-        converted->bytes = hexBin.GetBin();
-        converted->base = hexBin.GetBaseAddress();
-    }
+    converted->code = loadImageFile(path, raw, &converted->bytes, &converted->base);
     return converted;
 }
 
@@ -88,7 +85,6 @@ void ISP_thread::cancelAfterQuestion()
 
 void ISP_thread::run()
 {
-    CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
     forgetChip();
     flashWritten = false;
     serialNumber = -1;
@@ -96,11 +92,15 @@ void ISP_thread::run()
     serialState.clear();
     serialStoreProblem.clear();
     imageCrp = -1;
+    readPieces.clear();
+    readThroughLoader = false;
+    blankSectors.clear();
+    firstDifference = -1;
     emit EnableControl(false);
     jobStartSecond = channel.clock().wallSeconds();
     jobStartTicks = channel.clock().ticks();
 
-    const int code = runStages(hexBin);
+    const int code = runStages();
     lastSeconds = (channel.clock().ticks() - jobStartTicks) / 1000.0;
     settleSerialNumber(code == 0);
     // A stage the request cut short fails with whatever its last exchange gave; that code
@@ -119,17 +119,26 @@ void ISP_thread::run()
         endWithFailure(code);
 }
 
-int ISP_thread::runStages(CHexBin &hexBin)
+int ISP_thread::runStages()
 {
+    if (jobMode == JobMode::BlankCheck || jobMode == JobMode::ReadFlash) {
+        image.clear();
+        imageBase = 0;
+        universalImage = false;
+        const int code = openAndDetect();
+        return code != 0 ? code : runWithoutWriting();
+    }
     emit FindMessage(tr("文件转换..."));
-    int code = convertedHex ? convertedHex->code : hexBin.LoadHex(filePath);
+    QByteArray converted;
+    uint32_t convertedBase = 0;
+    int code = convertedHex ? convertedHex->code : loadImageFile(filePath, rawAddress, &converted, &convertedBase);
     if (code != 0) {
         emit FindMessage(tr("文件转换...错误"));
         return code;
     }
     // Shared bytes stay untouched: the check stage's first write gives this job its own copy.
-    image = convertedHex ? convertedHex->bytes : hexBin.GetBin();
-    imageBase = convertedHex ? convertedHex->base : hexBin.GetBaseAddress();
+    image = convertedHex ? convertedHex->bytes : converted;
+    imageBase = convertedHex ? convertedHex->base : convertedBase;
     universalImage = CHexBin::CheckUniversalMarker(image);
     // noquote/nospace: the lines read as plain sentences, "hex base address: 0x0".
     qDebug().noquote().nospace() << "hex base address: 0x" << QString::number(imageBase, 16);
@@ -137,10 +146,32 @@ int ISP_thread::runStages(CHexBin &hexBin)
     if (!universalImage)
         universalImage = CHexBin::CheckUniversalHeader(image);
 
+    if (const int opened = openAndDetect())
+        return opened;
+    if (jobMode != JobMode::Program)
+        return runWithoutWriting();
+
+    if (cancelRequested())
+        return JOB_CANCELLED;
+    emit FindMessage(tr("检测程序..."));
+    // Set before the check runs: the question it may emit can be answered at once.
+    awaitingAnswer = true;
+    code = checkStage(true);
+    if (code == ERR_CHECK_QUESTION)
+        return continueAfterAnswer();
+    awaitingAnswer = false;
+    if (code != 0)
+        return code;
+    return finishAfterCheck();
+}
+
+// The link opened and the chip identified; shared by every kind of job.
+int ISP_thread::openAndDetect()
+{
     if (cancelRequested())
         return JOB_CANCELLED;
     emit FindMessage(tr("打开端口..."));
-    code = openLink();
+    int code = openLink();
     if (code != 0) {
         stageFailed(tr("打开端口...错误"));
         return code;
@@ -157,18 +188,64 @@ int ISP_thread::runStages(CHexBin &hexBin)
     qDebug().noquote().nospace() << "NXP bootloader, chip: "
                                  << (newBoot ? whoAreYouReply : QString::fromUtf8(DescribePart(partIndex)));
 
-    if (cancelRequested())
-        return JOB_CANCELLED;
-    emit FindMessage(tr("检测程序..."));
-    // Set before the check runs: the question it may emit can be answered at once.
-    awaitingAnswer = true;
-    code = checkStage(true);
-    if (code == ERR_CHECK_QUESTION)
-        return continueAfterAnswer();
-    awaitingAnswer = false;
-    if (code != 0)
+    return JOB_OK;
+}
+
+// Verification alone, a blank check or a read: nothing is erased or written. The check stage
+// runs for a verification, so the image is compared as a write would have left it (vector
+// checksum, placement).
+int ISP_thread::runWithoutWriting()
+{
+    if (newBoot) {
+        // The new boot has no command that reads, compares or blank-checks its flash.
+        stageFailed(tr("检测芯片...错误"));
+        return ERR_CHECK_NEW_BOOT_READ;
+    }
+    if (chipProtected)
+        return ERR_DETECT_PROTECTED;  // its ROM refuses R, I and S; nothing here may erase it
+    int code = JOB_OK;
+    switch (jobMode) {
+    case JobMode::VerifyOnly: {
+        if (cancelRequested())
+            return JOB_CANCELLED;
+        emit FindMessage(tr("检测程序..."));
+        // The image is compared, never written: a CRP3 image is checked like any other.
+        const bool allowed = allowLock;
+        allowLock = true;
+        code = checkProgram(false);
+        allowLock = allowed;
+        if (code == JOB_OK && !placeOfImage(partIndex, imageBase, image).inside)
+            code = ERR_CHECK_OUTSIDE_FLASH;
+        if (code != 0) {
+            stageFailed(tr("检测程序...错误"));
+            return code;
+        }
+        if (cancelRequested())
+            return JOB_CANCELLED;
+        emit FindMessage(tr("校验..."));
+        code = verifyFlash();
+        if (code != 0)
+            stageFailed(tr("校验...错误"));
         return code;
-    return finishAfterCheck();
+    }
+    case JobMode::BlankCheck:
+        emit FindMessage(tr("查空..."));
+        code = blankCheckFlash();
+        if (code != 0)
+            stageFailed(tr("查空...错误"));
+        return code;
+    case JobMode::ReadFlash:
+        emit FindMessage(tr("读出..."));
+        code = readChipFlash();
+        if (code != 0)
+            stageFailed(tr("读出...错误"));
+        else if (readThroughLoader)
+            fastEnd();
+        return code;
+    case JobMode::Program:
+        break;
+    }
+    return ERR_CHECK_INTERNAL;
 }
 
 // The first pass asked the operator whether to program a chip whose stored ID differs from
@@ -302,7 +379,20 @@ void ISP_thread::endWithSuccess()
     emit UpdateTime(channel.clock().wallSeconds() - jobStartSecond);
     emit EnableControl(true);
     emit ProgramFinished(false);
-    emit FindMessage(tr("程序下载...成功"));
+    switch (jobMode) {
+    case JobMode::Program:
+        emit FindMessage(tr("程序下载...成功"));
+        break;
+    case JobMode::VerifyOnly:
+        emit FindMessage(tr("校验...成功"));
+        break;
+    case JobMode::BlankCheck:
+        emit FindMessage(tr("查空...成功"));
+        break;
+    case JobMode::ReadFlash:
+        emit FindMessage(tr("读出...成功"));
+        break;
+    }
 }
 
 void ISP_thread::endWithFailure(int code)

@@ -15,8 +15,10 @@
 #include "job/image_place.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
+#include "job/rom_read.h"
 
 #include "loaders/common/fast_protocol.h"
+#include "parts/family_traits.h"
 #include "parts/flash_readback.h"
 #include "parts/lpc_parts.h"
 
@@ -29,6 +31,7 @@ constexpr int CRC_BYTES_PER_MS = 256;
 constexpr int READ_ATTEMPTS = 3;  // a block of R lines whose checksum fails is asked for again
 constexpr int UU_LINES_PER_BLOCK = 20;
 constexpr int UU_BYTES_PER_LINE = 45;
+constexpr int BINARY_BYTES_PER_MS = 3;  // 38400 baud carries 3.84 bytes a millisecond
 
 // The chip's CRC of `length` bytes at `at` (the reader's own address scheme); false: no answer.
 using ChipCrc = std::function<bool(uint32_t at, uint32_t length, uint32_t *crc)>;
@@ -170,23 +173,12 @@ bool readUuBlock(IspChannel &channel, int blockBytes, char *out)
 }
 
 // "R <address> <bytes>" of the range and a byte-by-byte comparison.
-int compareByRead(IspChannel &channel, uint32_t address, const QByteArray &expected, qint64 *firstDifference)
+int compareByRead(IspChannel &channel, IspDataPhase phase, uint32_t address, const QByteArray &expected,
+                  qint64 *firstDifference)
 {
-    char command[48];
-    snprintf(command, sizeof command, "R %lu %d\r\n", static_cast<unsigned long>(address), int(expected.size()));
-    char reply[128];
-    channel.drain();
-    channel.send(command);
-    int received = 0;
-    channel.receiveLines(reply, sizeof reply - 1, &received, 2, ISP_TIMEOUT_MS);
-    if (strncmp(reply, command, strlen(command)) != 0 || strcmp(reply + strlen(command), "0\r\n") != 0)
-        return ERR_VERIFY_NO_ANSWER;
     QByteArray flash(expected.size(), 0);
-    const int blockBytes = UU_LINES_PER_BLOCK * UU_BYTES_PER_LINE;
-    for (int at = 0; at < expected.size(); at += blockBytes) {
-        if (!readUuBlock(channel, qMin(blockBytes, expected.size() - at), flash.data() + at))
-            return ERR_VERIFY_NO_ANSWER;
-    }
+    if (!romReadFlash(channel, phase, address, flash.size(), flash.data()))
+        return ERR_VERIFY_NO_ANSWER;
     for (int i = 0; i < expected.size(); ++i) {
         if (flash[i] != expected[i]) {
             *firstDifference = i;
@@ -198,6 +190,35 @@ int compareByRead(IspChannel &channel, uint32_t address, const QByteArray &expec
 
 }  // namespace
 
+bool romReadFlash(IspChannel &channel, IspDataPhase phase, uint32_t address, int length, char *out)
+{
+    char command[48];
+    snprintf(command, sizeof command, "R %lu %d\r\n", static_cast<unsigned long>(address), length);
+    char reply[128];
+    channel.drain();
+    channel.send(command);
+    int received = 0;
+    channel.receiveLines(reply, sizeof reply - 1, &received, 2, ISP_TIMEOUT_MS);
+    if (strncmp(reply, command, strlen(command)) != 0 || strcmp(reply + strlen(command), "0\r\n") != 0)
+        return false;
+    if (phase == ISP_DATA_BINARY) {
+        // UM10800 "Read memory": the bytes themselves, no lines and no checksum.
+        QByteArray bytes(length + 1, 0);
+        channel.receiveBytes(bytes.data(), bytes.size(), &received, length,
+                             ISP_TIMEOUT_MS + length / BINARY_BYTES_PER_MS);
+        if (received != length)
+            return false;
+        memcpy(out, bytes.constData(), size_t(length));
+        return true;
+    }
+    const int blockBytes = UU_LINES_PER_BLOCK * UU_BYTES_PER_LINE;
+    for (int at = 0; at < length; at += blockBytes) {
+        if (!readUuBlock(channel, qMin(blockBytes, length - at), out + at))
+            return false;
+    }
+    return true;
+}
+
 int ISP_thread::verifyFlash()
 {
     firstDifference = -1;
@@ -207,7 +228,8 @@ int ISP_thread::verifyFlash()
     qint64 difference = -1;
     int code = JOB_OK;
     uint32_t verifiedFrom = 0;  // image offset where the compared range begins
-    if (programPathForPart(partIndex) == ProgramPath::RamLoader) {
+    // Verification alone writes nothing into the chip, not even our loader into its RAM.
+    if (programPathForPart(partIndex) == ProgramPath::RamLoader && jobMode != JobMode::VerifyOnly) {
         const ChipCrc crc = [this](uint32_t at, uint32_t length, uint32_t *value) {
             return loaderCrc(channel, at, length, value);
         };
@@ -233,7 +255,7 @@ int ISP_thread::verifyFlash()
                 [this](uint32_t at, uint32_t length, uint32_t *value) { return romCrc(channel, at, length, value); },
                 crc32RomRead, address, expected, 4, &difference);
         else
-            code = compareByRead(channel, address, expected, &difference);
+            code = compareByRead(channel, GetPartTraits(partIndex).dataPhase, address, expected, &difference);
     }
     if (code == ERR_VERIFY_MISMATCH) {
         firstDifference = qint64(imageBase) + qint64(verifiedFrom) + difference;

@@ -87,6 +87,9 @@ int FastTap::hostByte(uint8_t byte)
         } else if (byte == FAST_CRC) {
             headerCount_ = 0;
             state_ = State::Crc;
+        } else if (byte == FAST_READ) {
+            headerCount_ = 0;
+            state_ = State::ReadHeader;
         } else if (byte == FAST_END) {
             report_.command("fast end");
             endSeen_ = true;
@@ -188,6 +191,20 @@ int FastTap::hostByte(uint8_t byte)
             state_ = State::CrcAnswer;
         }
         return byte;
+    case State::ReadHeader:
+        // Offset (4), data + 2 (2), the header's CRC-16 (2).
+        header_[headerCount_++] = byte;
+        if (headerCount_ == 8) {
+            const uint32_t offset = header_[0] | (header_[1] << 8) | (header_[2] << 16)
+                                    | (static_cast<uint32_t>(header_[3]) << 24);
+            const uint32_t length = header_[4] | (header_[5] << 8);
+            report_.command("fast read offset=" + std::to_string(offset)
+                            + " length=" + std::to_string(length >= 2 ? length - 2 : 0));
+            readRemaining_ = length >= 2 ? length : 0;  // the data and their CRC after FAST_ACK
+            headerCount_ = 0;
+            state_ = State::ReadAnswer;
+        }
+        return byte;
     case State::SpeedConfirm:
         report_.command(byte == FAST_SPEED ? "fast speed confirm" : "fast speed confirm garbled");
         state_ = State::SpeedConfirmAnswer;
@@ -197,6 +214,10 @@ int FastTap::hostByte(uint8_t byte)
     case State::SpeedAnswer:
     case State::SpeedConfirmAnswer:
     case State::CrcAnswer:
+    case State::ReadAnswer:
+        // Sync bytes while the loader still sends are the host giving up on a read.
+        if (byte == FAST_SYNC && state_ == State::ReadAnswer)
+            return byte;
         report_.error("host sent a byte before the loader answered");
         return byte;
     }
@@ -242,6 +263,12 @@ bool FastTap::chipByte(uint8_t byte)
         // The CRC's four bytes, then FAST_ACK; a refusal is the one byte FAST_OUT_OF_RANGE.
         ++headerCount_;
         if (headerCount_ == 5 || (headerCount_ == 1 && byte == FAST_OUT_OF_RANGE))
+            state_ = State::Command;
+    } else if (state_ == State::ReadAnswer) {
+        // FAST_ACK, then the data and CRC; any other first byte is the whole answer.
+        if (headerCount_++ == 0 && byte != FAST_ACK)
+            state_ = State::Command;
+        else if (headerCount_ > 1 && --readRemaining_ == 0)
             state_ = State::Command;
     } else if (state_ == State::DataAnswer) {
         std::snprintf(text, sizeof text, "fast block %d answered 0x%02X", block_, byte);
