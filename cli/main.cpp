@@ -47,8 +47,8 @@ QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const
 {
     const bool gang = options.targets.size() > 1;
     std::shared_ptr<const ConvertedHex> hex;
-    if (!options.detectOnly)
-        hex = convertHexFile(options.hexFile);
+    if (!options.detectOnly && !options.hexFile.isEmpty())
+        hex = convertHexFile(options.hexFile, options.rawAddress);
 
     std::vector<std::unique_ptr<JobSession>> sessions;
     QEventLoop loop;
