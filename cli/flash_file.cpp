@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "image/chexbin.h"
+#include "image/chexbin.h"  // HOLE_FILL
 #include "image/hex_writer.h"
 
 bool writeFlashFile(const QString &path, const std::vector<ISP_thread::FlashPiece> &pieces, QString *why)
@@ -16,13 +16,14 @@ bool writeFlashFile(const QString &path, const std::vector<ISP_thread::FlashPiec
             memory.push_back({piece.address, piece.bytes});
         content = intelHexText(memory);
     } else if (!pieces.empty()) {
-        uint64_t low = UINT64_MAX, high = 0;
+        uint64_t low = UINT64_MAX, high = 0, read = 0;
         for (const ISP_thread::FlashPiece &piece : pieces) {
+            read += uint64_t(piece.bytes.size());
             low = qMin<uint64_t>(low, piece.address);
             high = qMax<uint64_t>(high, uint64_t(piece.address) + uint64_t(piece.bytes.size()));
         }
         // Two banks of an LPC43xx lie 16 MiB apart: a raw file of both would be mostly filler.
-        if (high - low > CHexBin::MAX_IMAGE_SIZE) {
+        if (high - low > 2 * read) {
             *why = QStringLiteral("the banks lie too far apart for one raw file; read into a .hex file or give --range");
             return false;
         }
