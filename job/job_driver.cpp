@@ -10,6 +10,8 @@
 #include "job/image_place.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
+#include "job/rom_read.h"
+#include "parts/family_traits.h"
 #include "job/read_protection.h"
 #include "parts/lpc_parts.h"
 
@@ -203,6 +205,8 @@ int ISP_thread::runWithoutWriting()
     }
     if (chipProtected)
         return ERR_DETECT_PROTECTED;  // its ROM refuses R, I and S; nothing here may erase it
+    // Reads through the ROM and our loader's own download go three times as fast at 115200.
+    raiseRomLinkSpeed(channel, GetPartTraits(partIndex), crystalKHz);
     int code = JOB_OK;
     switch (jobMode) {
     case JobMode::VerifyOnly: {
