@@ -56,6 +56,10 @@
         <translation>Program</translation>
     </message>
     <message>
+        <source>Verify</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
         <source>Count:</source>
         <translation>Count:</translation>
     </message>
