@@ -9,6 +9,7 @@
 // wrong is answered as a CRC error, and it then goes once more raw.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 class IspChannel;
 
@@ -41,3 +42,7 @@ int sendFrame(IspChannel &channel, uint32_t at, const char *data, int length, co
 // first finds the command boundary). JOB_OK; ERR_FAST_HEADER when the loader refuses the
 // range; ERR_READ_FAILED once the attempts are spent.
 int readFrame(IspChannel &channel, uint32_t at, char *out, int length, const FrameInfo &info, int baud);
+// length bytes from offset at in blocks of info.bytes, the next block's request sent while a
+// block comes in; a failed block is read again alone (readFrame). progress gets the bytes done.
+int readFrames(IspChannel &channel, uint32_t at, char *out, uint32_t length, const FrameInfo &info, int baud,
+               const std::function<void(uint32_t)> &progress);

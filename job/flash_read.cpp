@@ -122,25 +122,28 @@ int ISP_thread::readChipFlash()
             done += skip;
         }
         FlashPiece piece{range.bankStart + range.offset, QByteArray(int(range.length), char(0xFF))};
-        const int step = readThroughLoader ? frames.bytes : ROM_READ_PIECE;
-        for (uint32_t at = 0; at < range.length; at += uint32_t(step)) {
+        if (readThroughLoader) {
+            const uint64_t before = done;
+            const int code = readFrames(channel, range.offset, piece.bytes.data(), range.length, frames, baud,
+                                        [&](uint32_t bytes) {
+                                            done = before + bytes;
+                                            emit ChangePercent(int(done * 100 / total));
+                                        });
+            if (code != JOB_OK)
+                return code == ERR_FAST_HEADER ? ERR_CHECK_READ_RANGE : code;
+            readPieces.push_back(piece);
+            continue;
+        }
+        for (uint32_t at = 0; at < range.length; at += uint32_t(ROM_READ_PIECE)) {
             if (cancelRequested())
                 return JOB_CANCELLED;
-            const int length = int(qMin<uint32_t>(uint32_t(step), range.length - at));
-            char *out = piece.bytes.data() + at;
-            if (readThroughLoader) {
-                const int code = readFrame(channel, range.offset + at, out, length, frames, baud);
-                if (code != JOB_OK)
-                    return code == ERR_FAST_HEADER ? ERR_CHECK_READ_RANGE : code;
-            } else {
-                // R counts whole words; a range's ragged end is read with its word and cut.
-                const int words = (length + 3) & ~3;
-                QByteArray bytes(words, 0);
-                if (!romReadFlash(channel, GetPartTraits(partIndex).dataPhase, piece.address + at, words,
-                                  bytes.data()))
-                    return ERR_READ_FAILED;
-                memcpy(out, bytes.constData(), size_t(length));
-            }
+            const int length = int(qMin<uint32_t>(uint32_t(ROM_READ_PIECE), range.length - at));
+            // R counts whole words; a range's ragged end is read with its word and cut.
+            const int words = (length + 3) & ~3;
+            QByteArray bytes(words, 0);
+            if (!romReadFlash(channel, GetPartTraits(partIndex).dataPhase, piece.address + at, words, bytes.data()))
+                return ERR_READ_FAILED;
+            memcpy(piece.bytes.data() + at, bytes.constData(), size_t(length));
             done += uint64_t(length);
             emit ChangePercent(int(done * 100 / total));
         }

@@ -23,6 +23,8 @@ void FastTap::reset()
     iapUsed_ = false;
     endSeen_ = false;
     frameAnswerDue_ = false;
+    pendingReads_.clear();
+    readAnswerSeen_ = 0;
 }
 
 void FastTap::startBlock()
@@ -200,9 +202,10 @@ int FastTap::hostByte(uint8_t byte)
             const uint32_t length = header_[4] | (header_[5] << 8);
             report_.command("fast read offset=" + std::to_string(offset)
                             + " length=" + std::to_string(length >= 2 ? length - 2 : 0));
-            readRemaining_ = length >= 2 ? length : 0;  // the data and their CRC after FAST_ACK
+            // The answer follows while the host may already send the next request.
+            pendingReads_.push_back(length >= 2 ? length : 0);  // the data and CRC after FAST_ACK
             headerCount_ = 0;
-            state_ = State::ReadAnswer;
+            state_ = State::Command;
         }
         return byte;
     case State::SpeedConfirm:
@@ -214,10 +217,6 @@ int FastTap::hostByte(uint8_t byte)
     case State::SpeedAnswer:
     case State::SpeedConfirmAnswer:
     case State::CrcAnswer:
-    case State::ReadAnswer:
-        // Sync bytes while the loader still sends are the host giving up on a read.
-        if (byte == FAST_SYNC && state_ == State::ReadAnswer)
-            return byte;
         report_.error("host sent a byte before the loader answered");
         return byte;
     }
@@ -227,6 +226,18 @@ int FastTap::hostByte(uint8_t byte)
 bool FastTap::chipByte(uint8_t byte)
 {
     char text[64];
+    // A FAST_READ's answer: FAST_ACK, then the data and CRC; any other first byte is the whole
+    // answer. The host may have sent its next request meanwhile.
+    if (!pendingReads_.empty() && (state_ == State::Command || state_ == State::ReadHeader)) {
+        if (readAnswerSeen_++ == 0 && byte != FAST_ACK) {
+            pendingReads_.pop_front();
+            readAnswerSeen_ = 0;
+        } else if (readAnswerSeen_ == pendingReads_.front() + 1) {
+            pendingReads_.pop_front();
+            readAnswerSeen_ = 0;
+        }
+        return true;
+    }
     if (frameAnswerDue_ || state_ == State::FrameHeader || state_ == State::FrameData) {
         if (byte == FAST_SYNCED && state_ == State::Command)
             return true;  // the host finding the block boundary
@@ -263,12 +274,6 @@ bool FastTap::chipByte(uint8_t byte)
         // The CRC's four bytes, then FAST_ACK; a refusal is the one byte FAST_OUT_OF_RANGE.
         ++headerCount_;
         if (headerCount_ == 5 || (headerCount_ == 1 && byte == FAST_OUT_OF_RANGE))
-            state_ = State::Command;
-    } else if (state_ == State::ReadAnswer) {
-        // FAST_ACK, then the data and CRC; any other first byte is the whole answer.
-        if (headerCount_++ == 0 && byte != FAST_ACK)
-            state_ = State::Command;
-        else if (headerCount_ > 1 && --readRemaining_ == 0)
             state_ = State::Command;
     } else if (state_ == State::DataAnswer) {
         std::snprintf(text, sizeof text, "fast block %d answered 0x%02X", block_, byte);

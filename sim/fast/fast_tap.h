@@ -9,6 +9,7 @@
 // here too (with liblz4): one that does not decode to its length and CRC is a host error.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "sim/fault/fault_plan.h"
@@ -31,8 +32,7 @@ public:
 
 private:
     enum class State { Command, Header, HeaderAnswer, Data, DataAnswer, Speed, SpeedAnswer,
-                       SpeedConfirm, SpeedConfirmAnswer, FrameHeader, FrameData, Crc, CrcAnswer, ReadHeader,
-                       ReadAnswer };
+                       SpeedConfirm, SpeedConfirmAnswer, FrameHeader, FrameData, Crc, CrcAnswer, ReadHeader };
 
     void startBlock();
     uint8_t dataByte(uint8_t byte, bool *lost);
@@ -56,7 +56,8 @@ private:
     bool iapUsed_ = false;
     bool endSeen_ = false;
     bool frameAnswerDue_ = false;
-    uint32_t readRemaining_ = 0;   // FAST_READ: answer bytes still to come from the loader  // a frame has been sent whole; its answer is the next byte
+    std::deque<uint32_t> pendingReads_;  // FAST_READs asked: each answer's data and CRC bytes
+    uint32_t readAnswerSeen_ = 0;        // bytes of the oldest one's answer so far  // a frame has been sent whole; its answer is the next byte
 };
 
 }  // namespace lpcsim
