@@ -173,9 +173,12 @@ void CliReadTest::refused_data()
                                           << 0x2006;
     QTest::newRow("protected chip: blank check") << "lpc2148" << QStringList{"--crp", "crp1"}
                                                  << QStringList{"--blank-check"} << 0x2006;
-    QTest::newRow("protected chip: even with --unlock-erase on a verify")
+    QTest::newRow("protected chip: verify")
         << "lpc1768" << QStringList{"--crp", "crp1"} << QStringList{"--verify-only", dir.filePath("small.bin"), "--address", "0"}
         << 0x2006;
+    QTest::newRow("new boot: nothing to read with") << "newboot" << QStringList{}
+                                                    << QStringList{"--devices", dir.filePath("devices.json"), "--read", out}
+                                                    << 0x5008;
     QTest::newRow("range beyond the flash") << "lpc1768" << QStringList{}
                                             << QStringList{"--read", out, "--range", "0x7FF00:0x200"} << 0x5007;
 }
@@ -187,6 +190,7 @@ void CliReadTest::refused()
     QFETCH(QStringList, args);
     QFETCH(int, code);
     QVERIFY(writeFile(dir.filePath("small.bin"), randomBytes(64, 1)));
+    QVERIFY(writeFile(dir.filePath("devices.json"), deviceDatabase(0x4000A000, "Brenquil-Demo")));
     QFile::remove(dir.filePath("refused.hex"));
     SimChip chip;
     const Session s = runSession(model, simArgs, {args}, dir.path(), chip);
