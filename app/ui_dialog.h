@@ -105,6 +105,11 @@ public:
         Button_Browse->setObjectName(QString::fromUtf8("Button_Browse"));
         Button_Browse->setMaximumSize(QSize(16777215, 30));
         horizontalLayout->addWidget(Button_Browse);
+        // Verify sits with the file it checks, leaving the message line its width.
+        Button_VERIFY = new QPushButton(Dialog);
+        Button_VERIFY->setObjectName(QString::fromUtf8("Button_VERIFY"));
+        Button_VERIFY->setMaximumSize(QSize(16777215, 30));
+        horizontalLayout->addWidget(Button_VERIFY);
         verticalLayout->addLayout(horizontalLayout);
 
         horizontalLayout_2 = row("horizontalLayout_2");
@@ -126,10 +131,6 @@ public:
         Button_PROGRAM->setObjectName(QString::fromUtf8("Button_PROGRAM"));
         Button_PROGRAM->setMaximumSize(QSize(16777215, 30));
         horizontalLayout_4->addWidget(Button_PROGRAM);
-        Button_VERIFY = new QPushButton(Dialog);
-        Button_VERIFY->setObjectName(QString::fromUtf8("Button_VERIFY"));
-        Button_VERIFY->setMaximumSize(QSize(16777215, 30));
-        horizontalLayout_4->addWidget(Button_VERIFY);
         verticalLayout->addLayout(horizontalLayout_4);
 
         horizontalLayout_5 = row("horizontalLayout_5");
