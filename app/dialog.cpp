@@ -124,6 +124,8 @@ void Dialog::writeJobLog()
         entry.resultText = ui->label_message->text();
     entry.seconds = thread.lastSeconds;
     entry.count = count;
+    if (!thread.serialStoreProblem.isEmpty())
+        entry.resultText += QStringLiteral(" | record store: ") + thread.serialStoreProblem;
     JobLog(QString::fromLatin1(JOB_LOG_FILE)).write(entry);
     showSerialNumber();
     storeJobRecord(entry);

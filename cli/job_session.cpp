@@ -268,8 +268,15 @@ void JobSession::finishProgramRun()
     result.serial = job.serialNumber;
     result.serialText = job.serialText;
     result.serialState = job.serialState;
-    if (!job.serialStoreProblem.isEmpty())
+    if (!job.serialStoreProblem.isEmpty()) {
         console.error(prefixed(QStringLiteral("record store: ") + job.serialStoreProblem));
+        // The chip holds the number though the store could not take the commit: the bench must
+        // know which chip got it, on the line a script reads (JSON: serialState "reserved").
+        if (result.ok && !options.json)
+            console.result(prefixed(QStringLiteral("serial number %1 is in this chip; the store lost its commit "
+                                                   "(it stays reserved, never handed out again)")
+                                        .arg(job.serialText)).toUtf8());
+    }
     if (!options.logFile.isEmpty() || options.useStore)
         writeJobLog();
     finish();
@@ -286,6 +293,8 @@ void JobSession::writeJobLog()
     entry.resultText = result.ok ? result.stage : result.message;
     entry.seconds = job.lastSeconds;
     entry.count = result.ok ? 1 : 0;  // chips this run has programmed
+    if (!job.serialStoreProblem.isEmpty())
+        entry.resultText += QStringLiteral(" | record store: ") + job.serialStoreProblem;
     // Said on stderr, where a script sees it; the job's result stays what it was.
     QString why;
     if (!options.logFile.isEmpty() && !JobLog(options.logFile).append(entry, &why))

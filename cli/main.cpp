@@ -84,7 +84,7 @@ QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const
 int printRecords(const CliOptions &options)
 {
     QString why;
-    const std::unique_ptr<RecordStore> store = RecordStore::open(options.store, &why);
+    const std::unique_ptr<RecordStore> store = RecordStore::open(options.store, &why, RecordStore::Access::ReadOnly);
     QList<JobRecord> records;
     JobRecordFilter filter;
     filter.since = options.recordsSince;

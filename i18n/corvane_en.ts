@@ -231,6 +231,22 @@
         <translation>Serial number-the plan in the settings is not valid</translation>
     </message>
     <message>
+        <source>序列号-目标地址不是程序预留的空白区</source>
+        <translation>Serial number-the target bytes are not the program's reserved blank (0xFF) place</translation>
+    </message>
+    <message>
+        <source>序列号-地址未按格式对齐</source>
+        <translation>Serial number-the address is not aligned as its format needs</translation>
+    </message>
+    <message>
+        <source>序列号-号码会开启读保护</source>
+        <translation>Serial number-the number would turn on code read protection</translation>
+    </message>
+    <message>
+        <source>序列号-号码与记录库中另一序列重叠</source>
+        <translation>Serial number-the numbers overlap another sequence in the record store</translation>
+    </message>
+    <message>
         <source>NEWISP-设备擦除错误</source>
         <translation>NEWISP-erasing the device failed</translation>
     </message>

@@ -40,6 +40,21 @@ int loadImageFile(const QString &path, const RawAddress &raw, QByteArray *image,
                                   : loadRawImage(bytes, raw.given, raw.address, image, base);
 }
 
+int convertImageBytes(ImageKind kind, const QByteArray &bytes, const RawAddress &raw, QByteArray *image, uint32_t *base)
+{
+    if (kind == ImageKind::Elf)
+        return loadElfImage(bytes, image, base);
+    if (kind == ImageKind::RawBinary)
+        return loadRawImage(bytes, raw.given, raw.address, image, base);
+    CHexBin hexBin;
+    const int code = hexBin.LoadHexFromMemory(bytes);
+    if (code == HEX_LOAD_OK) {
+        *image = hexBin.GetBin();
+        *base = hexBin.GetBaseAddress();
+    }
+    return code;
+}
+
 QString imageFileFilter()
 {
     return QStringLiteral("Firmware (*.hex *.h75 *.elf *.axf *.out *.bin);;Intel HEX (*.hex *.h75);;"

@@ -31,5 +31,8 @@ struct RawAddress {
 // process-wide (chexbin.h): this must not run while another conversion runs.
 int loadImageFile(const QString &path, const RawAddress &raw, QByteArray *image, uint32_t *base);
 
+// The same from the file's bytes, read already.
+int convertImageBytes(ImageKind kind, const QByteArray &bytes, const RawAddress &raw, QByteArray *image, uint32_t *base);
+
 // The file dialog's filter for every kind, then each on its own.
 QString imageFileFilter();

@@ -68,6 +68,10 @@ enum JobError {
     ERR_SERIAL_USED_UP = 0x9002,
     ERR_SERIAL_STORE = 0x9003,        // the record store cannot be reached or refuses
     ERR_SERIAL_PLAN = 0x9004,         // the plan in setting.ini cannot be read
+    ERR_SERIAL_NOT_RESERVED = 0x9005, // the image holds something other than 0xFF there
+    ERR_SERIAL_UNALIGNED = 0x9006,    // the address does not suit the form's alignment
+    ERR_SERIAL_SETS_CRP = 0x9007,     // the number would turn on code read protection
+    ERR_SERIAL_OVERLAP = 0x9008,      // numbers another unnamed sequence of the store gave out
 };
 
 // The operator text of a code (UTF-8), or nullptr for a code without one (0, 0x5004, unknown).

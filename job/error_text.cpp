@@ -73,6 +73,10 @@ const ErrorMessage errorMessages[] = {
     {ERR_SERIAL_USED_UP, QT_TRANSLATE_NOOP("ISP_thread", "序列号-号码已用完")},
     {ERR_SERIAL_STORE, QT_TRANSLATE_NOOP("ISP_thread", "序列号-记录库无法连接")},
     {ERR_SERIAL_PLAN, QT_TRANSLATE_NOOP("ISP_thread", "序列号-设置错误")},
+    {ERR_SERIAL_NOT_RESERVED, QT_TRANSLATE_NOOP("ISP_thread", "序列号-目标地址不是程序预留的空白区")},
+    {ERR_SERIAL_UNALIGNED, QT_TRANSLATE_NOOP("ISP_thread", "序列号-地址未按格式对齐")},
+    {ERR_SERIAL_SETS_CRP, QT_TRANSLATE_NOOP("ISP_thread", "序列号-号码会开启读保护")},
+    {ERR_SERIAL_OVERLAP, QT_TRANSLATE_NOOP("ISP_thread", "序列号-号码与记录库中另一序列重叠")},
 };
 
 }  // namespace

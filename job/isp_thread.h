@@ -30,8 +30,14 @@ struct ConvertedHex {
     int code = 0;  // the conversion's result: 0, or a code of the HEX file group
     QByteArray bytes;
     uint32_t base = 0;
+    // The file's bytes as read for this conversion (the log names these, not what the file
+    // holds when the job ends): CRC-32 in eight hexadecimal digits, and the size; -1 unread.
+    QString fileCrc32;
+    qint64 fileSize = -1;
 };
-// Any kind of firmware file image/image_file.h takes; raw: where a raw binary goes.
+// Reads the firmware file once (any kind image/image_file.h takes; raw: where a raw binary
+// goes) and converts those bytes.
+ConvertedHex readAndConvertHex(const QString &path, const RawAddress &raw = {});
 std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const RawAddress &raw = {});
 
 class ISP_thread : public QThread {
@@ -128,6 +134,7 @@ public:
     // gives it back (nothing written yet) or voids it (it may be in the chip).
     int checkSerialPlan();
     int reserveSerialNumber();
+    int checkPatchedImage();
     void settleSerialNumber(bool succeeded);
     // The speed asked of our RAM loaders (serial only). Refused while a job runs.
     bool setFastBaud(qint32 baud);
@@ -243,6 +250,9 @@ public:
     // The ROM's answer to "N" (read device serial number) as four hexadecimal words, where the
     // family has the command; empty otherwise.
     QString romSerialNumber;
+    // The HEX file as this job read and converted it (CRC-32 text, size; -1: not read).
+    QString hexCrc32;
+    qint64 hexSize = -1;
     // Set by the download stages just before their first write into the flash.
     bool flashWritten = false;
 
@@ -259,9 +269,14 @@ public:
     QString serialState;
     // What went wrong with the store after the number was reserved; the job's result stands.
     QString serialStoreProblem;
+    // The reserved number itself was refused (it would protect the chip): voided, never given
+    // back, so the next job takes a fresh one.
+    bool serialRefused = false;
+    // The job row written with the number's commit (the caller completes it); -1: none.
+    qint64 jobRecordId = -1;
 
 private:
-    int runStages();  // job_driver.cpp
+    int runStages();                 // job_driver.cpp
     int continueAfterAnswer();       // the rest of a job whose check stage asked a question
     int checkStage(bool compareUid); // program check and loader support, with their messages
     int finishAfterCheck();          // erase and download, shared by both passes

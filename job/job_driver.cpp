@@ -2,6 +2,7 @@
 // The job driver: the fixed order of the stages, their messages to the window, and the two
 // ways a job ends. Only this file turns an error code into output for the operator.
 #include <QDebug>
+#include <QFile>
 
 #include "image/chexbin.h"
 #include "image/image_file.h"
@@ -9,6 +10,7 @@
 #include "job/error_codes.h"
 #include "job/image_place.h"
 #include "job/isp_thread.h"
+#include "job/job_log.h"
 #include "job/loader_choice.h"
 #include "job/rom_read.h"
 #include "parts/family_traits.h"
@@ -23,12 +25,26 @@ constexpr int CANCELLED_BY_OPERATOR = -1;
 
 }  // namespace
 
+ConvertedHex readAndConvertHex(const QString &path, const RawAddress &raw)
+{
+    // The conversion's data is process-wide: this must not run while another job converts.
+    ConvertedHex converted;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        converted.code = ERR_HEX_OPEN;
+        return converted;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    converted.fileCrc32 = crc32Text(text);
+    converted.fileSize = text.size();
+    converted.code = convertImageBytes(imageKindOfPath(path), text, raw, &converted.bytes, &converted.base);
+    return converted;
+}
+
 std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const RawAddress &raw)
 {
-    // The conversion's data is process-wide: this must not run while a job converts.
-    auto converted = std::make_shared<ConvertedHex>();
-    converted->code = loadImageFile(path, raw, &converted->bytes, &converted->base);
-    return converted;
+    return std::make_shared<ConvertedHex>(readAndConvertHex(path, raw));
 }
 
 bool ISP_thread::setupSerialJob(const QString &port, int baud, const QString &file)
@@ -93,11 +109,15 @@ void ISP_thread::run()
     serialText.clear();
     serialState.clear();
     serialStoreProblem.clear();
+    serialRefused = false;
+    jobRecordId = -1;
     imageCrp = -1;
     readPieces.clear();
     readThroughLoader = false;
     blankSectors.clear();
     firstDifference = -1;
+    hexCrc32.clear();
+    hexSize = -1;
     emit EnableControl(false);
     jobStartSecond = channel.clock().wallSeconds();
     jobStartTicks = channel.clock().ticks();
@@ -131,16 +151,20 @@ int ISP_thread::runStages()
         return code != 0 ? code : runWithoutWriting();
     }
     emit FindMessage(tr("文件转换..."));
-    QByteArray converted;
-    uint32_t convertedBase = 0;
-    int code = convertedHex ? convertedHex->code : loadImageFile(filePath, rawAddress, &converted, &convertedBase);
+    // The file is read once: what is converted and written is what the log and records name,
+    // even when the file is replaced while the job runs.
+    const ConvertedHex own = convertedHex ? ConvertedHex() : readAndConvertHex(filePath, rawAddress);
+    const ConvertedHex &converted = convertedHex ? *convertedHex : own;
+    hexCrc32 = converted.fileCrc32;
+    hexSize = converted.fileSize;
+    int code = converted.code;
     if (code != 0) {
         emit FindMessage(tr("文件转换...错误"));
         return code;
     }
     // Shared bytes stay untouched: the check stage's first write gives this job its own copy.
-    image = convertedHex ? convertedHex->bytes : converted;
-    imageBase = convertedHex ? convertedHex->base : convertedBase;
+    image = converted.bytes;
+    imageBase = converted.base;
     universalImage = CHexBin::CheckUniversalMarker(image);
     // noquote/nospace: the lines read as plain sentences, "hex base address: 0x0".
     qDebug().noquote().nospace() << "hex base address: 0x" << QString::number(imageBase, 16);
@@ -309,7 +333,8 @@ int ISP_thread::finishAfterCheck()
     // a store that cannot give one leaves the chip as it was.
     int code = reserveSerialNumber();
     if (code != 0) {
-        stageFailed(tr("擦除芯片...错误"));
+        // A number the patched image refuses fails the check; a store that gives none, the erase.
+        stageFailed(serialRefused ? tr("检测程序...错误") : tr("擦除芯片...错误"));
         return code;
     }
     // A protected chip the operator allowed to erase: all of its flash goes, then it restarts

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char *const kPlanKeys[] = {"ADDRESS", "FORMAT", "WIDTH", "PREFIX", "FIRST", "STEP", "LAST"};
+const char *const kPlanKeys[] = {"ADDRESS", "FORMAT", "WIDTH", "PREFIX", "FIRST", "STEP", "LAST", "SEQUENCE"};
 
 struct FormatName {
     const char *name;
@@ -137,7 +137,10 @@ QString SerialPlan::textFor(qint64 number) const
 SerialSequence SerialPlan::sequence() const
 {
     SerialSequence s;
-    s.name = QStringLiteral("%1..%2/%3").arg(first).arg(last).arg(step);
+    // Unnamed, a sequence is known by its FIRST alone: LAST and STEP may change and the
+    // numbers go on from the highest given out.
+    s.named = !sequenceName.isEmpty();
+    s.name = s.named ? sequenceName : QStringLiteral("%1..").arg(first);
     s.first = first;
     s.step = step;
     s.last = last;
@@ -193,6 +196,15 @@ bool readSerialPlan(const QSettings &settings, SerialPlan *plan, QString *why)
         return false;
     }
 
+    p.sequenceName = keyValue(settings, "SEQUENCE");
+    // A name of letters, digits and . _ -, beginning with a letter: never one an unnamed
+    // sequence has ("1000..").
+    static const QRegularExpression sequenceName(QStringLiteral("^[A-Za-z][A-Za-z0-9._-]{0,63}$"));
+    if (settings.contains(QStringLiteral("SEQUENCE")) && !sequenceName.match(p.sequenceName).hasMatch()) {
+        *why = QStringLiteral("SEQUENCE takes a name of up to 64 letters, digits, '.', '_' and '-', "
+                              "beginning with a letter");
+        return false;
+    }
     if (!readNumberKey(settings, "FIRST", &p.first, why) || !readNumberKey(settings, "LAST", &p.last, why))
         return false;
     if (settings.contains(QStringLiteral("STEP")) && !readNumberKey(settings, "STEP", &p.step, why))

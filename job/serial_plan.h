@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A serial plan: which numbers the chips get, and how and where each is written into the
 // job's own copy of the image. Read from a [Serial] section (setting.ini, or the file given to
-// corvane-cli --serial-plan) with the keys ADDRESS, FORMAT, WIDTH, PREFIX, FIRST, STEP, LAST.
+// corvane-cli --serial-plan) with the keys ADDRESS, FORMAT, WIDTH, PREFIX, FIRST, STEP, LAST,
+// SEQUENCE.
 #pragma once
 #include <QByteArray>
 #include <QString>
@@ -27,11 +28,13 @@ struct SerialPlan {
     qint64 first = 0;
     qint64 step = 1;
     qint64 last = 0;
+    QString sequenceName;  // SEQUENCE: the store's sequence; empty: known by FIRST
 
     int byteCount() const;
     QByteArray bytesFor(qint64 number) const;  // what goes into the flash
     QString textFor(qint64 number) const;      // how the operator and the records show it
-    // The store's sequence: plans with the same numbers share one, whatever bench uses them.
+    // The store's sequence: plans with the same SEQUENCE (or, without one, the same FIRST)
+    // share one, whatever bench uses them.
     SerialSequence sequence() const;
 };
 

@@ -152,6 +152,8 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
             }
         } else if (a == "--echo-probe") {
             echoProbe = true;
+        } else if (a == "--echo-data-phase") {
+            o->chip.rom.echoReadAnswers = true;
         } else if (a == "--require-fast") {
             nb.requireFast = true;
         } else if (a == "--k-without-code") {
@@ -401,6 +403,8 @@ std::string helpText()
         "                        (default 5A5A5A5A); the new boot answers FAST_MARK with them too\n"
         "  --echo-probe          the \"?\" is echoed before the answer (ROM and new boot)\n"
         "  --startup-zeros N     N zero bytes precede the first answer to \"?\"\n"
+        "  --echo-data-phase     while echo is on, the host's OK/RESEND in R's data phase are\n"
+        "                        echoed too (default: not echoed)\n"
         "  --flash blank|old     initial flash: erased, or old firmware (default old)\n"
         "  --sst-id HEX          lpc2220's external flash: D4, D5, D6 or D7 (64..512 KiB)\n"
         "  --crp crp1|crp2|crp3|no-isp\n"

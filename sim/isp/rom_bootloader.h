@@ -23,6 +23,9 @@ struct RomOptions {
     uint8_t bootMinor = 0;
     bool echoProbe = false;     // the "?" comes back before "Synchronized" (noise on the line)
     int startupZeros = 0;       // zero bytes before the first "Synchronized"
+    // While echo is on, the host's OK/RESEND during R's data phase come back too, as every
+    // other character does (UM10429 Table 154 does not say either way).
+    bool echoReadAnswers = false;
     uint32_t serial[4] = {0x00000001, 0x23456789, 0xABCDEF01, 0x10203040};  // N
 };
 

@@ -271,7 +271,7 @@ void WindowTest::failedJob()
              qPrintable(line));
     QVERIFY2(line.contains(QLatin1Char(',') + settings.value("FILE").toString() + QLatin1Char(',')),
              qPrintable(line));
-    QVERIFY2(line.endsWith(",4,"), qPrintable(line));
+    QVERIFY2(line.endsWith(",4,,,"), qPrintable(line));  // no protection level read, no serial number
 }
 
 // QTEST_MAIN, with a skipped network row reported to CTest.

@@ -58,7 +58,7 @@ void WindowJobs::successOnLpc2148()
                                  .arg(chip.portPath(), QLatin1Char('"') + ui.label_CPU->text() + QLatin1Char('"'))
                                  .arg(QString::fromUtf8("程序下载...成功"));
     QVERIFY2(line.contains(sample + QLatin1Char(',')) && line.contains(expected), qPrintable(line));
-    QVERIFY2(line.endsWith(",3,none"), qPrintable(line));
+    QVERIFY2(line.endsWith(",3,none,,"), qPrintable(line));  // no serial number
 
     // The flash holds the sample byte for byte, and the boot ROM accepts it as user code.
     const QJsonObject report = chip.stop();
@@ -133,9 +133,15 @@ void WindowJobs::serialNumberFromThePlan()
 {
     SimChip chip;
     QVERIFY2(chip.startSerial("lpc2148"), qPrintable(chip.error()));
-    const QString sample = QStringLiteral(SAMPLE_HEX);
+    // The sample with a place reserved for the number behind its code: four erased bytes.
+    QTemporaryDir dir;
+    const QString sample = dir.filePath("blinky-serial.hex");
+    QFile original(QStringLiteral(SAMPLE_HEX)), reserved(sample);
+    QVERIFY(original.open(QIODevice::ReadOnly) && reserved.open(QIODevice::WriteOnly));
+    QVERIFY(reserved.write(original.readAll().replace(":00000001FF", ":04008C00FFFFFFFF74\n:00000001FF")) > 0);
+    reserved.close();
     WindowBench bench({{"FILE", sample}, {"LAST", modifiedText(sample)}, {"Ports/COM1", chip.portPath()},
-                       {"BENCH", "bench 7"}, {"Serial/ADDRESS", "0x84"}, {"Serial/FORMAT", "u32be"},
+                       {"BENCH", "bench 7"}, {"Serial/ADDRESS", "0x8C"}, {"Serial/FORMAT", "u32be"},
                        {"Serial/FIRST", "0x0A0B0C0D"}, {"Serial/LAST", "0x0A0B0CFF"}});
     JobSignalLog log(bench.window->job());
     bench.window->setWindowTitle("Corvane");
@@ -143,7 +149,7 @@ void WindowJobs::serialNumberFromThePlan()
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
     QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功"));
     QTRY_COMPARE(bench.window->windowTitle(), QStringLiteral("Corvane - S/N 168496141"));
-    QCOMPARE(SimChip::flashDump(chip.stop(), "flash").mid(0x84, 4).toHex(), QByteArray("0a0b0c0d"));
+    QCOMPARE(SimChip::flashDump(chip.stop(), "flash").mid(0x8C, 4).toHex(), QByteArray("0a0b0c0d"));
 
     bench.window->waitForRecords();
     StoreLocation store;

@@ -235,8 +235,9 @@ void CliSerialTest::protectionInJsonAndLog()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
     QVERIFY(lines.size() >= 3);
-    QVERIFY(lines.first().trimmed().endsWith(",count,crp"));
-    QCOMPARE(lines.at(1).trimmed().split(',').last(), crp.toUtf8());
+    QVERIFY(lines.first().trimmed().endsWith(",count,crp,serial,serial_text"));
+    const QList<QByteArray> fields = lines.at(1).trimmed().split(',');  // crp, serial, serial_text
+    QCOMPARE(fields.at(fields.size() - 3), crp.toUtf8());
 }
 
 namespace {
@@ -289,7 +290,7 @@ void CliSerialTest::jobLogOfASuccessAndAFailure()
     QCOMPARE(lines.size(), 3);
     const QStringList header = csvFields(lines[0]);
     QCOMPARE(header.first(), QStringLiteral("time"));
-    QCOMPARE(header.size(), 14);
+    QCOMPARE(header.size(), 16);
 
     const QString chip = QStringLiteral("LPC2148, 512 kiB ROM / 40 kiB SRAM");
     const QString results[2][3] = {{"0x0000", QString::fromUtf8("程序下载...成功"), "1"},

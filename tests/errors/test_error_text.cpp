@@ -26,7 +26,7 @@ private slots:
             {ERR_ISP_BLANK_CHECK, ERR_ISP_BLANK_CHECK, "NXPISP-"},
             {ERR_READ_FAILED, ERR_READ_FAILED, "读出-"},
             {ERR_VERIFY_MISMATCH, ERR_VERIFY_NO_ANSWER, "校验-"},
-            {ERR_SERIAL_IN_CHECKSUM, ERR_SERIAL_PLAN, "序列号-"},
+            {ERR_SERIAL_IN_CHECKSUM, ERR_SERIAL_OVERLAP, "序列号-"},
         };
         for (const auto &group : groups) {
             for (int code = group.first; code <= group.last; ++code)
@@ -86,7 +86,7 @@ private slots:
         QTest::newRow("behind the file kinds") << 0x1014;
         QTest::newRow("behind the command group") << 0x7006;
         QTest::newRow("behind the verify group") << 0x8003;
-        QTest::newRow("behind the serial group") << 0x9005;
+        QTest::newRow("behind the serial group") << 0x9009;
         QTest::newRow("no such group") << 0xA000;
         QTest::newRow("negative") << -1;
     }

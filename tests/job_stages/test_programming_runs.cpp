@@ -162,6 +162,15 @@ void ProgrammingRuns::run_data()
     baudRefused.simArgs = QStringList{"--fault", "refuse=B:17"};
     baudRefused.mustSend = QStringList{"B 115200 1", "C 0 268435456 256"};
     QTest::newRow("LPC1110, B refused: the sync speed stays") << baudRefused;
+    // Whether the ROM echoes the host's OK/RESEND during R's data phase is not documented:
+    // the read-back works with a ROM that does (the rows above: one that does not).
+    for (const auto &[name, model, size, slot] :
+         {std::tuple{"LPC2103", "lpc2103", 20000, 0x14}, std::tuple{"LPC1110", "lpc1110", 3000, 0x1C}}) {
+        RunCase echoed = rom(model, 0, size, slot, "flash");
+        echoed.simArgs = QStringList{"--echo-data-phase"};
+        echoed.mustSend = QStringList{"A 0", "R ", "A 1"};
+        QTest::newRow(qPrintable(QString("%1 through the ROM, R's answers echoed").arg(name))) << echoed;
+    }
     RunCase rom812 = rom("lpc812", 0, 9000, 0x1C, "flash");
     rom812.mustSend = QStringList{"W 268436224 1024"};
     QTest::newRow("LPC812 through the ROM, binary data") << rom812;
@@ -171,6 +180,10 @@ void ProgrammingRuns::run_data()
     RunCase romNet = rom("lpc1110", 0, 3000, 0x1C, "flash");
     romNet.net = true;
     QTest::newRow("LPC1110 through the ROM over the network") << romNet;
+    // S's whole answer (echo, "0", the CRC) comes as one datagram.
+    RunCase rom812Net = rom("lpc812", 0, 5000, 0x1C, "flash");
+    rom812Net.net = true;
+    QTest::newRow("LPC812 through the ROM over the network") << rom812Net;
     RunCase above1768 = rom("lpc1768", 0x10000, 5000, 0, "flash");
     above1768.erasedFrom = 0x10000;
     above1768.erasedTo = 0x18000;  // sector 16, 32 KiB
@@ -398,29 +411,38 @@ void ProgrammingRuns::romWriteFails()
 void ProgrammingRuns::verifyCatches_data()
 {
     QTest::addColumn<QString>("model");
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<bool>("verify");
     QTest::addColumn<int>("code");
     QTest::addColumn<qint64>("firstDifference");
     QTest::addColumn<QString>("readBack");  // the command that read the flash
+    auto fault = [](const QString &f) { return QStringList{"--fault", f}; };
     // 10000 bytes: loader copies at 0x2000, then 0 and 0x1000 (the 8 KiB frame at 0 goes to
     // flash in two copies); ROM pieces of 4 KiB (LPC812: 1 KiB, the third at 0x1C00 lands on the
-    // second's place at 0x2000).
-    QTest::newRow("RAM loader, block lost") << "lpc2148" << "flash-lost=3" << true << 0x8000 << qint64(0x1000) << "fast crc";
+    // second's place at 0x2000; the tenth is the one at 0).
+    QTest::newRow("RAM loader, block lost") << "lpc2148" << fault("flash-lost=3") << true << 0x8000 << qint64(0x1000) << "fast crc";
     QTest::newRow("RAM loader, block in the wrong sector")
-        << "lpc1768" << "flash-misplaced=1" << true << 0x8000 << qint64(0x2000) << "fast crc";
-    QTest::newRow("ROM R, piece lost") << "lpc2103" << "flash-lost=2" << true << 0x8000 << qint64(0x1000) << "R ";
+        << "lpc1768" << fault("flash-misplaced=1") << true << 0x8000 << qint64(0x2000) << "fast crc";
+    QTest::newRow("ROM R, piece lost") << "lpc2103" << fault("flash-lost=2") << true << 0x8000 << qint64(0x1000) << "R ";
+    QTest::newRow("ROM R, piece lost, R's answers echoed")
+        << "lpc2103" << fault("flash-lost=2") + QStringList{"--echo-data-phase"} << true << 0x8000 << qint64(0x1000) << "R ";
     // The piece at 0 is lost: the boot ROM window's 64 bytes are not read, the rest differs.
-    QTest::newRow("ROM R, first piece lost") << "lpc2103" << "flash-lost=3" << true << 0x8000 << qint64(0x40) << "R ";
+    QTest::newRow("ROM R, first piece lost") << "lpc2103" << fault("flash-lost=3") << true << 0x8000 << qint64(0x40) << "R ";
     QTest::newRow("ROM S, piece in the wrong sector")
-        << "lpc812" << "flash-misplaced=3" << true << 0x8000 << qint64(0x1C00) << "S ";
-    QTest::newRow("not verified: the lost block passes") << "lpc2148" << "flash-lost=2" << false << 0 << qint64(-1) << "";
+        << "lpc812" << fault("flash-misplaced=3") << true << 0x8000 << qint64(0x1C00) << "S ";
+    // The LPC8xx ROM shows the flash itself at 0 while ISP runs: the vector table is checked too.
+    QTest::newRow("ROM S, first piece lost") << "lpc812" << fault("flash-lost=10") << true << 0x8000 << qint64(0) << "S ";
+    // A chip whose protection refuses the read-back has not been verified: the protection's
+    // code, not a success and not a read fault.
+    QTest::newRow("ROM S refused for protection") << "lpc812" << fault("refuse=S:19") << true << 0x2006 << qint64(-1) << "S ";
+    QTest::newRow("ROM R refused for protection") << "lpc2103" << fault("refuse=R:19") << true << 0x2006 << qint64(-1) << "R ";
+    QTest::newRow("not verified: the lost block passes") << "lpc2148" << fault("flash-lost=2") << false << 0 << qint64(-1) << "";
 }
 
 void ProgrammingRuns::verifyCatches()
 {
     QFETCH(QString, model);
-    QFETCH(QString, fault);
+    QFETCH(QStringList, simArgs);
     QFETCH(bool, verify);
     QFETCH(int, code);
     QFETCH(qint64, firstDifference);
@@ -429,12 +451,13 @@ void ProgrammingRuns::verifyCatches()
     const QString hexPath = dir.filePath("image.hex");
     QVERIFY(writeHexFile(hexPath, 0, withVectorChecksum(testImage(10000, 21), model == "lpc2148" || model == "lpc2103" ? 0x14 : 0x1C)));
     SimChip sim;
-    QVERIFY2(sim.startSerial(model, {"--fault", fault}), qPrintable(sim.error()));
+    QVERIFY2(sim.startSerial(model, simArgs), qPrintable(sim.error()));
     ISP_thread job;
     job.verifyAfterWrite = verify;
     QVERIFY(job.setupSerialJob(sim.portPath(), 38400, hexPath));
     QSignalSpy finished(&job, &ISP_thread::ProgramFinished);
     QSignalSpy messages(&job, &ISP_thread::FindMessage);
+    QSignalSpy failed(&job, &ISP_thread::DialogMessage);
     job.start();
     QVERIFY(job.wait(60000));
     const QStringList commands = SimChip::commands(sim.stop());
@@ -448,6 +471,8 @@ void ProgrammingRuns::verifyCatches()
     QVERIFY(sentAny(commands, readBack));
     QCOMPARE(finished.count(), 0);
     QCOMPARE(messages.last().at(0).toString(), QString::fromUtf8("校验...错误"));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), job.errorText(code));
 }
 
 QTEST_NAMESPACE_MAIN(ProgrammingRuns)
