@@ -109,9 +109,10 @@ void CliReadTest::readBackAfterWrite_data()
     QTest::newRow("ROM R in UU lines, past the boot window")
         << "lpc1114" << "app.bin" << random << QStringList{"--address", "0"} << QStringList{} << "all.hex"
         << 0x200u << 32 * 1024 - 0x200 << "R 4608 4096";
+    // The LPC8xx ROM shows its flash from address 0 (no boot window).
     QTest::newRow("LPC8xx ROM R in binary, raw file")
-        << "lpc812" << "app.bin" << random << QStringList{"--address", "0"} << QStringList{} << "all.bin" << 0x200u
-        << 16 * 1024 - 0x200 << "R 512 4096";
+        << "lpc812" << "app.bin" << random << QStringList{"--address", "0"} << QStringList{} << "all.bin" << 0u
+        << 16 * 1024 << "R 0 4096";
     // Initialised data linked to run in RAM, loaded behind the code at 0x3000; the range is
     // read through the loader.
     const QByteArray code = randomBytes(0x2100, 7);
