@@ -8,6 +8,7 @@
 
 #include "app/crystal_setting.h"
 #include "app/verify_setting.h"
+#include "app/binary_address_setting.h"
 #include "app/reset_setting.h"
 #include "app/erase_setting.h"
 #include "app/live_plot.h"
@@ -188,6 +189,7 @@ void Dialog::EnableControl(bool enable)
     ui->Button_Browse->setEnabled(enable);
     on_usenet_stateChanged(ui->usenet->isChecked() ? 1 : 0);
     ui->Button_PROGRAM->setEnabled(enable);
+    ui->Button_VERIFY->setEnabled(enable);
     ui->lineEdit_FILE->setReadOnly(!enable);
     ui->progressBar->setValue(0);
     ui->label_com->setEnabled(enable);
@@ -245,7 +247,8 @@ void Dialog::MessageBoxx(QString msg)
 
 void Dialog::ProgramFinished(bool fail)
 {
-    if (fail)
+    // The count is of chips programmed; a verification alone programs none.
+    if (fail || thread.jobMode != ISP_thread::JobMode::Program)
         return;
     ++count;
     ui->label_COUNT->setText(QString::number(count));
@@ -253,6 +256,19 @@ void Dialog::ProgramFinished(bool fail)
 }
 
 void Dialog::ClickProgram()
+{
+    startJob(ISP_thread::JobMode::Program);
+}
+
+// The chip compared with the file, nothing erased or written: a finished board checked against
+// its release image. A difference ends in the error box, with the first differing address in
+// the debug output.
+void Dialog::ClickVerify()
+{
+    startJob(ISP_thread::JobMode::VerifyOnly);
+}
+
+void Dialog::startJob(ISP_thread::JobMode mode)
 {
     // A press that arrives before EnableControl(false) has greyed the button must not touch
     // the running job.
@@ -274,6 +290,7 @@ void Dialog::ClickProgram()
     thread.expectedParts = refusal.expectedParts;
     thread.checkVectors = refusal.checkVectors;
     thread.detectTimeoutS = refusal.detectTimeoutS;
+    thread.rawAddress = readBinaryAddress();
     const qint32 fastBaud = readFastBaud();
     const SerialSettings serial = readSerialSettings();
     recordStore = serial.store;
@@ -287,6 +304,8 @@ void Dialog::ClickProgram()
     }
     if (!ready || !thread.setFastBaud(fastBaud))
         return;
+    // A verification alone reserves and writes no serial number.
+    thread.jobMode = mode;
     // A plan that cannot be read, or a store that cannot be named, refuses the job before
     // anything is erased; without a plan a bad STORE only keeps the records away.
     const bool planMeant = serial.plan || !serial.problem.startsWith(QLatin1String("STORE"));
@@ -300,7 +319,7 @@ void Dialog::ClickProgram()
 void Dialog::ClickBrowse()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("打开"), QStringLiteral("."),
-                                                      tr("file type (*.hex *.h75)"));
+                                                      imageFileFilter());
     if (path.isEmpty())
         return;
     ui->lineEdit_FILE->setText(path);

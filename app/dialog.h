@@ -50,6 +50,7 @@ public slots:
     void MessageBoxx(QString msg);
     void ResetRequest(QString msg);
     void ClickProgram();
+    void ClickVerify();
     void ClickBrowse();
     void TimeOutUpdate();
     void on_usenet_stateChanged(int arg1);
@@ -57,6 +58,7 @@ public slots:
     void SaveINI_COM(int idx);
 
 private:
+    void startJob(ISP_thread::JobMode mode);  // the Program and Verify buttons
     void setUpPlot();
     void writeJobLog();  // one line in corvane-log.csv for the job that just ended
     // Its row in the record store, on a thread of its own: a store that is slow or away must

@@ -8,6 +8,7 @@
 struct JobOutcome {
     QString port;          // the chip's link, as CliTarget::label gives it
     bool detectOnly = false;
+    QString mode;          // program, detect, verify, blank-check or read; empty: from detectOnly
     bool ok = false;
     bool cancelled = false;  // stopped by Ctrl-C or SIGTERM; code is then JOB_CANCELLED
     int code = 0;          // the job's error code; kUnknownCode when it could not be told
@@ -32,6 +33,17 @@ struct JobOutcome {
     qint64 serial = -1;    // the serial number the job held; -1: none
     QString serialText;    // as written into the chip
     QString serialState;   // committed, returned, void; reserved when the store could not be told
+    // --blank-check: the sectors checked and those that hold data (first non-blank word).
+    struct DataSector {
+        int bank;
+        int sector;
+        quint32 address;
+        quint32 firstAddress;
+        quint32 firstWord;
+    };
+    int sectorsChecked = -1;  // -1: no blank check ran to its end
+    QList<DataSector> dataSectors;
+    QString readFile;         // --read: the file written
 
     static constexpr int kUnknownCode = -1;
 };

@@ -11,6 +11,7 @@
 #include "job/job_log.h"
 #include "job/job_record.h"
 #include "parts/lpc_parts.h"
+#include "cli/flash_file.h"
 #include "parts/read_protection.h"
 
 JobSession::JobSession(const CliOptions &cliOptions, const CliTarget &chipTarget,
@@ -20,6 +21,19 @@ JobSession::JobSession(const CliOptions &cliOptions, const CliTarget &chipTarget
       console(out), clock(startClock)
 {
     result.detectOnly = options.detectOnly;
+    switch (options.jobMode) {
+    case ISP_thread::JobMode::Program:
+        break;
+    case ISP_thread::JobMode::VerifyOnly:
+        result.mode = QStringLiteral("verify");
+        break;
+    case ISP_thread::JobMode::BlankCheck:
+        result.mode = QStringLiteral("blank-check");
+        break;
+    case ISP_thread::JobMode::ReadFlash:
+        result.mode = QStringLiteral("read");
+        break;
+    }
     result.port = target.label();
 }
 
@@ -124,6 +138,10 @@ void JobSession::setUpJob()
     job.serialPlan = options.serialPlan;
     job.storeLocation = options.store;
     job.benchName = options.bench;
+    job.jobMode = options.jobMode;
+    job.readStart = options.readStart;
+    job.readLength = options.readLength;
+    job.rawAddress = options.rawAddress;
 }
 
 // Detection alone: the link, the chip's identity and the link closed again, on a thread of
@@ -241,6 +259,10 @@ void JobSession::finishProgramRun()
     } else if (result.ok) {
         result.code = 0;
         result.bytes = job.image.size();  // the worker has finished: nobody else reads it now
+        if (options.jobMode == ISP_thread::JobMode::BlankCheck)
+            reportBlankCheck();
+        if (options.jobMode == ISP_thread::JobMode::ReadFlash)
+            saveReadFlash();
     } else {
         result.code = codeOfFailure();
         result.message = describeFailure(result.code);
@@ -298,6 +320,49 @@ void JobSession::finishDetectRun()
         result.hint = hintFor(result.code);
     }
     finish();
+}
+
+// One line per sector that holds data, then how many are blank.
+void JobSession::reportBlankCheck()
+{
+    result.sectorsChecked = int(job.blankSectors.size());
+    const bool banks = !job.blankSectors.empty() && job.blankSectors.back().bank > 0;
+    for (const ISP_thread::SectorBlank &row : job.blankSectors) {
+        if (row.blank)
+            continue;
+        result.dataSectors.append({row.bank, row.sector, row.address, row.firstAddress, row.firstWord});
+        say(QStringLiteral("sector %1%2 at 0x%3: data, first non-blank word at 0x%4: 0x%5")
+                .arg(banks ? QStringLiteral("%1/").arg(row.bank ? QLatin1Char('B') : QLatin1Char('A')) : QString())
+                .arg(row.sector)
+                .arg(row.address, 8, 16, QLatin1Char('0'))
+                .arg(row.firstAddress, 8, 16, QLatin1Char('0'))
+                .arg(row.firstWord, 8, 16, QLatin1Char('0')));
+    }
+    say(QStringLiteral("blank: %1 of %2 sectors").arg(result.sectorsChecked - result.dataSectors.size())
+            .arg(result.sectorsChecked));
+}
+
+// The pieces read go into the file: Intel HEX for .hex, else the raw bytes (one piece: a read
+// through the ROM leaves its boot window out, and a file of several banks has gaps to fill).
+void JobSession::saveReadFlash()
+{
+    qint64 count = 0;
+    for (const ISP_thread::FlashPiece &piece : job.readPieces)
+        count += piece.bytes.size();
+    QString why;
+    if (!writeFlashFile(options.readFile, job.readPieces, &why)) {
+        result.ok = false;
+        result.code = JobOutcome::kUnknownCode;
+        result.message = QStringLiteral("cannot write %1: %2").arg(options.readFile, why);
+        return;
+    }
+    result.bytes = count;
+    result.readFile = options.readFile;
+    if (!job.readPieces.empty())
+        say(QStringLiteral("read: %1 bytes from 0x%2 into %3")
+                .arg(count)
+                .arg(job.readPieces.front().address, 8, 16, QLatin1Char('0'))
+                .arg(options.readFile));
 }
 
 void JobSession::markCancelled()

@@ -50,8 +50,8 @@ QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const
 {
     const bool gang = options.targets.size() > 1;
     std::shared_ptr<const ConvertedHex> hex;
-    if (!options.detectOnly)
-        hex = convertHexFile(options.hexFile, [] { return InterruptSignals::pending(); });
+    if (!options.detectOnly && !options.hexFile.isEmpty())
+        hex = convertHexFile(options.hexFile, options.rawAddress, [] { return InterruptSignals::pending(); });
     // Ctrl-C during the conversion: nothing was opened, so there is nothing to release.
     if (hex && hex->code == JOB_CANCELLED) {
         QList<JobOutcome> outcomes;

@@ -56,6 +56,10 @@
         <translation>Program</translation>
     </message>
     <message>
+        <source>Verify</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
         <source>Count:</source>
         <translation>Count:</translation>
     </message>
@@ -440,6 +444,64 @@
     <message>
         <source>程序下载...成功，已校验</source>
         <translation>Downloading...done, verified</translation>
+        <source>ELF文件-不是ARM 32位ELF文件</source>
+        <translation>ELF file-not a 32-bit ARM ELF file</translation>
+    </message>
+    <message>
+        <source>ELF文件-没有可装载的数据段</source>
+        <translation>ELF file-no loadable segment with data</translation>
+    </message>
+    <message>
+        <source>BIN文件-需要指定烧录地址</source>
+        <translation>Binary file-the address it goes to is needed</translation>
+    </message>
+    <message>
+        <source>BIN文件-实际是ELF或HEX文件</source>
+        <translation>Binary file-it is an ELF or HEX file</translation>
+    </message>
+    <message>
+        <source>检查-读出范围超出芯片Flash范围</source>
+        <translation>Check-the range to read is not within the chip&apos;s flash</translation>
+    </message>
+    <message>
+        <source>检查-新Boot芯片不能读出、查空或只校验</source>
+        <translation>Check-a new-boot chip cannot be read, blank-checked or verified alone</translation>
+    </message>
+    <message>
+        <source>NXPISP-设备查空错误</source>
+        <translation>NXPISP-blank check failed</translation>
+    </message>
+    <message>
+        <source>读出-读取芯片Flash错误</source>
+        <translation>Read-reading the chip&apos;s flash failed</translation>
+    </message>
+    <message>
+        <source>查空...</source>
+        <translation>Blank check...</translation>
+    </message>
+    <message>
+        <source>查空...错误</source>
+        <translation>Blank check...failed</translation>
+    </message>
+    <message>
+        <source>查空...成功</source>
+        <translation>Blank check...done</translation>
+    </message>
+    <message>
+        <source>读出...</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>读出...错误</source>
+        <translation>Reading...failed</translation>
+    </message>
+    <message>
+        <source>读出...成功</source>
+        <translation>Reading...done</translation>
+    </message>
+    <message>
+        <source>校验...成功</source>
+        <translation>Verifying...done</translation>
     </message>
 </context>
 <context>

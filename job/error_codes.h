@@ -17,6 +17,11 @@ enum JobError {
     ERR_HEX_ELF = 0x1007,         // an ELF file given for the HEX file
     ERR_HEX_BINARY = 0x1008,      // raw binary given for the HEX file
     ERR_HEX_OVERLAP = 0x1009,     // two records give one address different data
+    // ELF and raw binary images (image/elf_image.h, image/raw_image.h).
+    ERR_IMAGE_NOT_ELF = 0x1010,         // named .elf/.axf but not an ELF file of a 32-bit ARM
+    ERR_IMAGE_ELF_NO_LOAD = 0x1011,     // no loadable segment with bytes, or one libelf cannot read
+    ERR_IMAGE_BIN_NO_ADDRESS = 0x1012,  // a raw binary needs the address it goes to
+    ERR_IMAGE_NOT_BINARY = 0x1013,      // named .bin but an ELF or Intel HEX file
 
     ERR_DETECT_NO_DEVICE = 0x2000,
     ERR_DETECT_SYNC = 0x2001,
@@ -48,6 +53,8 @@ enum JobError {
     ERR_CHECK_WRONG_CORE = 0x5007,     // ARM7 code for a Cortex-M part, or the reverse
     ERR_CHECK_STACK_OUTSIDE_RAM = 0x5008,  // the initial stack pointer lies in none of its SRAM
     ERR_CHECK_RESET_VECTOR = 0x5009,   // reset vector without the Thumb bit, or outside the flash
+    ERR_CHECK_READ_RANGE = 0x500A,     // the range to read lies not wholly in one flash bank
+    ERR_CHECK_NEW_BOOT_READ = 0x500B,  // the new boot cannot read, blank-check or compare its flash
 
     ERR_FAST_UNTESTED = 0x6000,
     ERR_FAST_BANK = 0x6001,
@@ -59,9 +66,11 @@ enum JobError {
     ERR_ISP_PREPARE = 0x7002,
     ERR_ISP_ERASE = 0x7003,
     ERR_NEWBOOT_ERASE = 0x7004,
+    ERR_ISP_BLANK_CHECK = 0x7005,  // the ROM refused its blank check (I)
 
     ERR_VERIFY_MISMATCH = 0x8000,   // the flash read back differs from the image
     ERR_VERIFY_NO_ANSWER = 0x8001,  // the chip gave no check value (or no data) of its flash
+    ERR_READ_FAILED = 0x8002,       // reading the flash out failed (R refused, blocks lost)
 
     // Serial numbers: refused at the check stage (or when the number is reserved, just before
     // the erase), so a refused job has changed nothing on the chip.

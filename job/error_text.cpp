@@ -25,6 +25,10 @@ const ErrorMessage errorMessages[] = {
     {ERR_HEX_ELF, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-这是ELF文件，不是HEX文件")},
     {ERR_HEX_BINARY, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-这是二进制文件，不是HEX文件")},
     {ERR_HEX_OVERLAP, QT_TRANSLATE_NOOP("ISP_thread", "HEX文件-两条记录给同一地址不同的数据")},
+    {ERR_IMAGE_NOT_ELF, QT_TRANSLATE_NOOP("ISP_thread", "ELF文件-不是ARM 32位ELF文件")},
+    {ERR_IMAGE_ELF_NO_LOAD, QT_TRANSLATE_NOOP("ISP_thread", "ELF文件-没有可装载的数据段")},
+    {ERR_IMAGE_BIN_NO_ADDRESS, QT_TRANSLATE_NOOP("ISP_thread", "BIN文件-需要指定烧录地址")},
+    {ERR_IMAGE_NOT_BINARY, QT_TRANSLATE_NOOP("ISP_thread", "BIN文件-实际是ELF或HEX文件")},
 
     {ERR_DETECT_NO_DEVICE, QT_TRANSLATE_NOOP("ISP_thread", "检测-没有发现支持的设备")},
     {ERR_DETECT_SYNC, QT_TRANSLATE_NOOP("ISP_thread", "检测-设备不能同步")},
@@ -53,6 +57,8 @@ const ErrorMessage errorMessages[] = {
     {ERR_CHECK_WRONG_CORE, QT_TRANSLATE_NOOP("ISP_thread", "检查-程序是为另一种内核编译的，不能在此芯片运行")},
     {ERR_CHECK_STACK_OUTSIDE_RAM, QT_TRANSLATE_NOOP("ISP_thread", "检查-程序的初始栈指针不在芯片RAM内")},
     {ERR_CHECK_RESET_VECTOR, QT_TRANSLATE_NOOP("ISP_thread", "检查-程序的复位向量无效（不是Thumb地址或不在Flash内）")},
+    {ERR_CHECK_READ_RANGE, QT_TRANSLATE_NOOP("ISP_thread", "检查-读出范围超出芯片Flash范围")},
+    {ERR_CHECK_NEW_BOOT_READ, QT_TRANSLATE_NOOP("ISP_thread", "检查-新Boot芯片不能读出、查空或只校验")},
     // ERR_CHECK_QUESTION has no text: the operator has already been asked.
 
     {ERR_FAST_UNTESTED, QT_TRANSLATE_NOOP("ISP_thread", "快速下载-设备没有测试")},
@@ -65,9 +71,11 @@ const ErrorMessage errorMessages[] = {
     {ERR_ISP_PREPARE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备准备错误")},
     {ERR_ISP_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备擦除错误")},
     {ERR_NEWBOOT_ERASE, QT_TRANSLATE_NOOP("ISP_thread", "NEWISP-设备擦除错误")},
+    {ERR_ISP_BLANK_CHECK, QT_TRANSLATE_NOOP("ISP_thread", "NXPISP-设备查空错误")},
 
     {ERR_VERIFY_MISMATCH, QT_TRANSLATE_NOOP("ISP_thread", "校验-芯片内容与程序不符")},
     {ERR_VERIFY_NO_ANSWER, QT_TRANSLATE_NOOP("ISP_thread", "校验-读取校验值错误")},
+    {ERR_READ_FAILED, QT_TRANSLATE_NOOP("ISP_thread", "读出-读取芯片Flash错误")},
 
     {ERR_SERIAL_IN_CHECKSUM, QT_TRANSLATE_NOOP("ISP_thread", "序列号-地址在校验字内")},
     {ERR_SERIAL_OUTSIDE_IMAGE, QT_TRANSLATE_NOOP("ISP_thread", "序列号-地址超出程序Flash范围")},

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/image_file.h"
 #include "job/device_entry.h"
 #include "job/isp_channel.h"
 #include "job/reset_wiring.h"
@@ -38,10 +39,12 @@ struct ConvertedHex {
     int overlapEarlierLine = 0;  // after ERR_HEX_OVERLAP: the two records' lines (0: unknown)
     int overlapLaterLine = 0;
 };
-// Reads the HEX file once and converts those bytes. stop: asked while the file is converted;
-// true ends the conversion with JOB_CANCELLED.
-ConvertedHex readAndConvertHex(const QString &path, const std::function<bool()> &stop = {});
-std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path,
+// Reads the firmware file once (any kind image/image_file.h takes; raw: where a raw binary
+// goes) and converts those bytes. stop: asked while an Intel HEX file is converted; true ends
+// the conversion with JOB_CANCELLED.
+ConvertedHex readAndConvertHex(const QString &path, const RawAddress &raw = {},
+                               const std::function<bool()> &stop = {});
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const RawAddress &raw = {},
                                                    const std::function<bool()> &stop = {});
 
 class ISP_thread : public QThread {
@@ -129,6 +132,11 @@ public:
     // rom_speed.cpp: the ROM at the fastest speed it takes and the line carries, before the
     // loader or the image goes in; 0, or the code of a failed restart and detection.
     int raiseRomSpeed();
+    // flash_read.cpp: the jobs that change nothing in the flash (jobMode). readChipFlash reads
+    // readRanges (all of the flash when empty) into readPieces, through our RAM loader where
+    // it reads, else the ROM's R; blankCheckFlash asks the ROM's I of every sector.
+    int readChipFlash();
+    int blankCheckFlash();
     qint32 negotiateFastSpeed();  // fast_speed.cpp: the speed both ends run the blocks at
     static uint16_t crc16(const uint8_t *data, uint16_t length);
     // FASTBAUD's default: the speed the fast download starts at (FAST_START_BAUD in
@@ -180,6 +188,7 @@ public:
     QString portName;
     QString filePath;
     std::shared_ptr<const ConvertedHex> convertedHex;  // when set, used instead of filePath
+    RawAddress rawAddress;  // where a raw binary file goes (BINADDRESS, --address)
     QString netAddress;
     quint16 netPort = 48;
     bool useNet = false;
@@ -194,6 +203,33 @@ public:
     // Whole-image verification after the write (setting VERIFY, --no-verify); the new boot
     // checks its image itself and is not verified here.
     bool verifyAfterWrite = true;
+    // What a run of the job does. Program: convert, erase, write (and verify). VerifyOnly:
+    // the image's conversion and check, then the verification alone, through the ROM (no
+    // RAM loader is written). BlankCheck and ReadFlash take no image. None of the last three
+    // erases or writes the flash; a read-protected chip ends them with 0x2006.
+    enum class JobMode { Program, VerifyOnly, BlankCheck, ReadFlash };
+    JobMode jobMode = JobMode::Program;
+    // ReadFlash: the range to read (length 0: every bank of the flash whole), and what was
+    // read, one piece per bank. Under the ROM's boot window (FlashReadback) the ROM shows
+    // itself, not the flash: a read through the ROM leaves those bytes out of its piece.
+    uint32_t readStart = 0;
+    uint32_t readLength = 0;
+    struct FlashPiece {
+        uint32_t address;
+        QByteArray bytes;
+    };
+    std::vector<FlashPiece> readPieces;
+    bool readThroughLoader = false;  // the last read went through our RAM loader
+    // BlankCheck: one row per sector, in bank and sector order.
+    struct SectorBlank {
+        int bank;
+        int sector;
+        uint32_t address;      // the sector's first byte
+        bool blank;
+        uint32_t firstAddress;  // not blank: the first non-blank word's address
+        uint32_t firstWord;     // and its contents, as the ROM answers them
+    };
+    std::vector<SectorBlank> blankSectors;
     ResetWiring resetWiring;  // how DTR/RTS reach the chip ([Reset], --reset-*)
     qint64 firstDifference = -1;  // the last verification's first differing address; -1: none
     // Code read protection (read_protection.h). allowLock: write an image whose CRP3 or NO_ISP
@@ -283,6 +319,8 @@ private:
     int finishAfterCheck();          // erase and download, shared by both passes
     int programChip();               // erase, download and verify
     int protectionFoundLate(int code);  // a stage's code, or 0x2006 when the ROM refused with 19
+    int openAndDetect();             // the link and the chip's identity, for every kind of job
+    int runWithoutWriting();         // the jobs of JobMode other than Program, after detection
     int downloadImage();             // the download stage on the part's path
     void stageFailed(const QString &message);  // the stage's failure text, unless cancelled
     void endWithSuccess();

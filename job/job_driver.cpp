@@ -7,11 +7,15 @@
 #include <QFileInfo>
 
 #include "image/chexbin.h"
+#include "image/image_file.h"
 #include "job/clock.h"
 #include "job/error_codes.h"
+#include "job/image_place.h"
 #include "job/isp_thread.h"
 #include "job/job_log.h"
 #include "job/loader_choice.h"
+#include "job/rom_read.h"
+#include "parts/family_traits.h"
 #include "job/read_protection.h"
 #include "parts/lpc_parts.h"
 
@@ -23,7 +27,7 @@ constexpr int CANCELLED_BY_OPERATOR = -1;
 
 }  // namespace
 
-ConvertedHex readAndConvertHex(const QString &path, const std::function<bool()> &stop)
+ConvertedHex readAndConvertHex(const QString &path, const RawAddress &raw, const std::function<bool()> &stop)
 {
     // The conversion's data is process-wide: this must not run while another job converts.
     ConvertedHex converted;
@@ -43,6 +47,15 @@ ConvertedHex readAndConvertHex(const QString &path, const std::function<bool()> 
     file.close();
     converted.fileCrc32 = crc32Text(text);
     converted.fileSize = text.size();
+    // An ELF file is taken as one whatever its name says; a raw binary needs its address, so
+    // one given as a HEX file is refused with its own code by the HEX reader.
+    ImageKind kind = imageKindOfPath(path);
+    if (kind == ImageKind::IntelHex && text.startsWith("\x7f" "ELF"))
+        kind = ImageKind::Elf;
+    if (kind != ImageKind::IntelHex) {
+        converted.code = convertImageBytes(kind, text, raw, &converted.bytes, &converted.base);
+        return converted;
+    }
     QBuffer buffer;
     buffer.setData(text);
     buffer.open(QIODevice::ReadOnly | QIODevice::Text);
@@ -57,9 +70,10 @@ ConvertedHex readAndConvertHex(const QString &path, const std::function<bool()> 
     return converted;
 }
 
-std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const std::function<bool()> &stop)
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const RawAddress &raw,
+                                                   const std::function<bool()> &stop)
 {
-    return std::make_shared<ConvertedHex>(readAndConvertHex(path, stop));
+    return std::make_shared<ConvertedHex>(readAndConvertHex(path, raw, stop));
 }
 
 bool ISP_thread::setupSerialJob(const QString &port, int baud, const QString &file)
@@ -127,6 +141,10 @@ void ISP_thread::run()
     serialRefused = false;
     jobRecordId = -1;
     imageCrp = -1;
+    readPieces.clear();
+    readThroughLoader = false;
+    blankSectors.clear();
+    firstDifference = -1;
     hexCrc32.clear();
     hexSize = -1;
     errorDetail.clear();
@@ -157,11 +175,18 @@ void ISP_thread::run()
 
 int ISP_thread::runStages()
 {
+    if (jobMode == JobMode::BlankCheck || jobMode == JobMode::ReadFlash) {
+        image.clear();
+        imageBase = 0;
+        universalImage = false;
+        const int code = openAndDetect();
+        return code != 0 ? code : runWithoutWriting();
+    }
     emit FindMessage(tr("文件转换..."));
     // The file is read once: what is converted and written is what the log and records name,
     // even when the file is replaced while the job runs.
     const ConvertedHex own = convertedHex ? ConvertedHex()
-                                          : readAndConvertHex(filePath, [this] { return cancelRequested(); });
+                                          : readAndConvertHex(filePath, rawAddress, [this] { return cancelRequested(); });
     const ConvertedHex &converted = convertedHex ? *convertedHex : own;
     hexCrc32 = converted.fileCrc32;
     hexSize = converted.fileSize;
@@ -184,10 +209,32 @@ int ISP_thread::runStages()
     if (!universalImage)
         universalImage = CHexBin::CheckUniversalHeader(image);
 
+    if (const int opened = openAndDetect())
+        return opened;
+    if (jobMode != JobMode::Program)
+        return runWithoutWriting();
+
+    if (cancelRequested())
+        return JOB_CANCELLED;
+    emit FindMessage(tr("检测程序..."));
+    // Set before the check runs: the question it may emit can be answered at once.
+    awaitingAnswer = true;
+    code = checkStage(true);
+    if (code == ERR_CHECK_QUESTION)
+        return continueAfterAnswer();
+    awaitingAnswer = false;
+    if (code != 0)
+        return code;
+    return finishAfterCheck();
+}
+
+// The link opened and the chip identified; shared by every kind of job.
+int ISP_thread::openAndDetect()
+{
     if (cancelRequested())
         return JOB_CANCELLED;
     emit FindMessage(tr("打开端口..."));
-    code = openLink();
+    int code = openLink();
     if (code != 0) {
         stageFailed(tr("打开端口...错误"));
         return code;
@@ -204,18 +251,66 @@ int ISP_thread::runStages()
     qDebug().noquote().nospace() << "NXP bootloader, chip: "
                                  << (newBoot ? whoAreYouReply : QString::fromUtf8(DescribePart(partIndex)));
 
-    if (cancelRequested())
-        return JOB_CANCELLED;
-    emit FindMessage(tr("检测程序..."));
-    // Set before the check runs: the question it may emit can be answered at once.
-    awaitingAnswer = true;
-    code = checkStage(true);
-    if (code == ERR_CHECK_QUESTION)
-        return continueAfterAnswer();
-    awaitingAnswer = false;
-    if (code != 0)
+    return JOB_OK;
+}
+
+// Verification alone, a blank check or a read: nothing is erased or written. The check stage
+// runs for a verification, so the image is compared as a write would have left it (vector
+// checksum, placement).
+int ISP_thread::runWithoutWriting()
+{
+    if (newBoot) {
+        // The new boot has no command that reads, compares or blank-checks its flash.
+        stageFailed(tr("检测芯片...错误"));
+        return ERR_CHECK_NEW_BOOT_READ;
+    }
+    if (chipProtected)
+        return ERR_DETECT_PROTECTED;  // its ROM refuses R, I and S; nothing here may erase it
+    // Reads through the ROM and our loader's own download go three times as fast at 115200.
+    raiseRomLinkSpeed(channel, GetPartTraits(partIndex), crystalKHz);
+    int code = JOB_OK;
+    switch (jobMode) {
+    case JobMode::VerifyOnly: {
+        if (cancelRequested())
+            return JOB_CANCELLED;
+        emit FindMessage(tr("检测程序..."));
+        // The image is compared, never written: a CRP3 image is checked like any other.
+        const bool allowed = allowLock;
+        allowLock = true;
+        code = checkProgram(false);
+        allowLock = allowed;
+        if (code == JOB_OK && !placeOfImage(partIndex, imageBase, image).inside)
+            code = ERR_CHECK_OUTSIDE_FLASH;
+        if (code != 0) {
+            stageFailed(tr("检测程序...错误"));
+            return code;
+        }
+        if (cancelRequested())
+            return JOB_CANCELLED;
+        emit FindMessage(tr("校验..."));
+        code = verifyFlash();
+        if (code != 0)
+            stageFailed(tr("校验...错误"));
         return code;
-    return finishAfterCheck();
+    }
+    case JobMode::BlankCheck:
+        emit FindMessage(tr("查空..."));
+        code = blankCheckFlash();
+        if (code != 0)
+            stageFailed(tr("查空...错误"));
+        return code;
+    case JobMode::ReadFlash:
+        emit FindMessage(tr("读出..."));
+        code = readChipFlash();
+        if (code != 0)
+            stageFailed(tr("读出...错误"));
+        else if (readThroughLoader)
+            fastEnd();
+        return code;
+    case JobMode::Program:
+        break;
+    }
+    return ERR_CHECK_INTERNAL;
 }
 
 // The first pass asked the operator whether to program a chip whose stored ID differs from
@@ -384,8 +479,21 @@ void ISP_thread::endWithSuccess()
     emit UpdateTime(channel.clock().wallSeconds() - jobStartSecond);
     emit EnableControl(true);
     emit ProgramFinished(false);
-    // The last word the operator reads: whether the flash was also read back and found equal.
-    emit FindMessage(imageVerified ? tr("程序下载...成功，已校验") : tr("程序下载...成功"));
+    switch (jobMode) {
+    case JobMode::Program:
+        // The last word the operator reads: whether the flash was also read back and found equal.
+        emit FindMessage(imageVerified ? tr("程序下载...成功，已校验") : tr("程序下载...成功"));
+        break;
+    case JobMode::VerifyOnly:
+        emit FindMessage(tr("校验...成功"));
+        break;
+    case JobMode::BlankCheck:
+        emit FindMessage(tr("查空...成功"));
+        break;
+    case JobMode::ReadFlash:
+        emit FindMessage(tr("读出...成功"));
+        break;
+    }
 }
 
 void ISP_thread::endWithFailure(int code)

@@ -13,6 +13,7 @@
 #include "job/isp_sector_command.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
+#include "job/rom_read.h"
 
 #include "parts/family_traits.h"
 #include "parts/flash_map.h"
@@ -66,6 +67,11 @@ int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer
 }
 
 }  // namespace
+
+void raiseRomLinkSpeed(IspChannel &channel, const FamilyTraits &traits, int crystalKHz)
+{
+    raiseLinkSpeed(channel, traits, crystalKHz);
+}
 
 int ISP_thread::romWrite()
 {

@@ -16,6 +16,7 @@
 #include "job/image_place.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
+#include "job/rom_read.h"
 
 #include "loaders/common/fast_protocol.h"
 #include "parts/flash_readback.h"
@@ -30,6 +31,7 @@ constexpr int CRC_BYTES_PER_MS = 256;
 constexpr int READ_ATTEMPTS = 3;  // a block of R lines whose checksum fails is asked for again
 constexpr int UU_LINES_PER_BLOCK = 20;
 constexpr int UU_BYTES_PER_LINE = 45;
+constexpr int BINARY_BYTES_PER_MS = 3;  // 38400 baud carries 3.84 bytes a millisecond
 
 const char CRP_REFUSED[] = "19\r\n";  // CODE_READ_PROTECTION_ENABLED
 
@@ -245,6 +247,42 @@ int compareByRead(IspChannel &channel, uint32_t address, const QByteArray &expec
 
 }  // namespace
 
+// As compareByRead, echo off around R; the data phase in UU lines or, on the LPC8xx, binary
+// (UM10800 "Read memory": the bytes themselves, no lines and no checksum).
+bool romReadFlash(IspChannel &channel, IspDataPhase phase, uint32_t address, int length, char *out)
+{
+    char reply[128] = {};
+    channel.drain();
+    if (!channel.command("A 0\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+        return false;
+    char command[48];
+    snprintf(command, sizeof command, "R %lu %d\r\n", static_cast<unsigned long>(address), length);
+    channel.send(command);
+    int received = 0;
+    memset(reply, 0, sizeof reply);
+    channel.receiveLines(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
+    bool good = strcmp(reply, "0\r\n") == 0;
+    if (good && phase == ISP_DATA_BINARY) {
+        QByteArray bytes(length + 1, 0);
+        channel.receiveBytes(bytes.data(), bytes.size(), &received, length,
+                             ISP_TIMEOUT_MS + length / BINARY_BYTES_PER_MS);
+        good = received == length;
+        if (good)
+            memcpy(out, bytes.constData(), size_t(length));
+    } else if (good) {
+        const int blockBytes = UU_LINES_PER_BLOCK * UU_BYTES_PER_LINE;
+        for (int at = 0; at < length && good; at += blockBytes)
+            good = readUuBlock(channel, qMin(blockBytes, length - at), out + at);
+        if (!good)
+            return false;  // the chip still waits in R's data phase; the job ends here
+    }
+    // "A 1" arrives while echo is still off: only its "0" comes back.
+    memset(reply, 0, sizeof reply);
+    channel.send("A 1\r\n");
+    channel.receiveLines(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
+    return good && strcmp(reply, "0\r\n") == 0;
+}
+
 int ISP_thread::verifyFlash()
 {
     firstDifference = -1;
@@ -254,7 +292,8 @@ int ISP_thread::verifyFlash()
     qint64 difference = -1;
     int code = JOB_OK;
     uint32_t verifiedFrom = 0;  // image offset where the compared range begins
-    if (programPathForPart(partIndex) == ProgramPath::RamLoader) {
+    // Verification alone writes nothing into the chip, not even our loader into its RAM.
+    if (programPathForPart(partIndex) == ProgramPath::RamLoader && jobMode != JobMode::VerifyOnly) {
         const ChipCrc crc = [this](uint32_t at, uint32_t length, uint32_t *value) {
             return loaderCrc(channel, at, length, value);
         };

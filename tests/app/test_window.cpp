@@ -69,7 +69,7 @@ void WindowTest::tabOrder()
 {
     WindowBench bench;
     const QList<QWidget *> expected = {bench.ui().usenet, bench.ui().comboBox_COM,
-                                       bench.ui().lineEdit_FILE, bench.ui().Button_Browse,
+                                       bench.ui().lineEdit_FILE, bench.ui().Button_Browse, bench.ui().Button_VERIFY,
                                        bench.ui().Button_PROGRAM};
     QWidget *at = expected.first();
     for (QWidget *next : expected.mid(1)) {

@@ -18,6 +18,7 @@ private slots:
     void serialNumberFromThePlan();
     void questionAnswered_data();
     void questionAnswered();
+    void verifyButtonWritesNothing();
 };
 
 void WindowJobs::successOnLpc2148()
@@ -71,6 +72,37 @@ void WindowJobs::successOnLpc2148()
     }
     QCOMPARE(SimChip::flashDump(report, "flash").left(image.size()), image);
     QVERIFY(report.value("userCodeValid").toBool());
+}
+
+// A raw binary at BINADDRESS, programmed with Program, then checked with Verify: the check
+// writes nothing, passes, and does not count as a chip programmed.
+void WindowJobs::verifyButtonWritesNothing()
+{
+    SimChip chip;
+    QVERIFY2(chip.startSerial("lpc2148", {"--reset-on-open"}), qPrintable(chip.error()));
+    WindowBench bench({{"BINADDRESS", "0x0"}, {"COUNT", 0}, {"Ports/COM1", chip.portPath()}});
+    QByteArray image(6000, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 31 + 7);
+    const QString file = bench.path("app.bin");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(image) == image.size());
+    out.close();
+    Ui_Dialog &ui = bench.ui();
+    ui.lineEdit_FILE->setText(file);
+    ui.Button_PROGRAM->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bench.idle() && ui.label_message->text() == QString::fromUtf8("程序下载...成功"), 60000);
+    const QString programmed = ui.label_COUNT->text();
+    ui.Button_VERIFY->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bench.idle() && ui.label_message->text().startsWith(QString::fromUtf8("校验...")), 60000);
+    QCOMPARE(ui.label_message->text(), QString::fromUtf8("校验...成功"));
+    QVERIFY(bench.boxes.empty());
+    QCOMPARE(ui.label_COUNT->text(), programmed);
+    const QStringList commands = SimChip::commands(chip.stop());
+    const QStringList verify = commands.mid(commands.lastIndexOf("Synchronized"));
+    for (const QString &c : verify)
+        QVERIFY2(!c.startsWith("E ") && !c.startsWith("W ") && !c.startsWith("C ") && !c.startsWith("fast"),
+                 qPrintable(verify.join(" | ")));
 }
 
 // [Reset] RESET_MODE=manual: the window asks the operator in a box (answered at once here, as
