@@ -266,8 +266,9 @@ int ISP_thread::runWithoutWriting()
     }
     if (chipProtected)
         return ERR_DETECT_PROTECTED;  // its ROM refuses R, I and S; nothing here may erase it
-    // Reads through the ROM and our loader's own download go three times as fast at 115200.
-    raiseRomLinkSpeed(channel, GetPartTraits(partIndex), crystalKHz);
+    // Reads through the ROM and our loader's own download go faster at the ROM's fastest speed.
+    if (const int rc = raiseRomSpeed())
+        return rc;
     int code = JOB_OK;
     switch (jobMode) {
     case JobMode::VerifyOnly: {

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the flash through the ROM bootloader's R command, shared by the verification and the
-// read-out of a chip, and the ROM's faster line speed for it.
+// read-out of a chip.
 #pragma once
 #include <cstdint>
 
 #include "parts/family_traits.h"
 
 class IspChannel;
-
-// "B 115200 1" where the ROM can take it (rom_write.cpp); a refusal keeps the speed of the
-// synchronisation. On the network link the programmer's serial line is not ours to change.
-void raiseRomLinkSpeed(IspChannel &channel, const FamilyTraits &traits, int crystalKHz);
 
 // "R <address> <length>" and its data phase (UU lines with a checksum every 20 lines, answered
 // OK or RESEND; or the bytes themselves on the LPC8xx) into out. length: a multiple of 4.

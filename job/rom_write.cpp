@@ -68,11 +68,6 @@ int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer
 
 }  // namespace
 
-void raiseRomLinkSpeed(IspChannel &channel, const FamilyTraits &traits, int crystalKHz)
-{
-    raiseLinkSpeed(channel, traits, crystalKHz);
-}
-
 int ISP_thread::romWrite()
 {
     const FamilyTraits &traits = GetPartTraits(partIndex);
