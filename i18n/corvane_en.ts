@@ -444,6 +444,8 @@
     <message>
         <source>程序下载...成功，已校验</source>
         <translation>Downloading...done, verified</translation>
+    </message>
+    <message>
         <source>ELF文件-不是ARM 32位ELF文件</source>
         <translation>ELF file-not a 32-bit ARM ELF file</translation>
     </message>

@@ -32,8 +32,9 @@ Session runSession(const QString &model, const QStringList &simArgs, const QList
     Session session;
     if (!chip.startSerial(model, QStringList{"--reset-on-open"} + simArgs))
         return session;
+    // The images are random bytes, not programs: whether they could start is not in question here.
     for (const QStringList &args : argLists)
-        session.runs << runCli(QStringList{"-p", chip.portPath()} + args, workDir, 120000);
+        session.runs << runCli(QStringList{"-p", chip.portPath(), "--no-vector-check"} + args, workDir, 120000);
     session.report = chip.stop();
     const QStringList commands = SimChip::commands(session.report);
     session.commandsOfLast = commands.mid(qMax(0, int(commands.lastIndexOf("Synchronized"))));

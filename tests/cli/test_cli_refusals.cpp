@@ -60,8 +60,9 @@ void CliRefusalsTest::refusedBeforeTheErase_data()
     QTest::newRow("two records disagree")
         << "lpc1768" << QByteArray(":0100000011EE\n:0100000022DD\n:00000001FF\n") << none << 1 << "0x1009"
         << QString::fromUtf8("第1行和第2行");
-    QTest::newRow("ELF file") << "lpc1768" << QByteArray("\x7F" "ELF\x01\x01\x01\x00", 8) + image << none << 1
-                              << "0x1007" << QString::fromUtf8("ELF");
+    // An ELF file is taken as one whatever its name; this one is cut short after its first bytes.
+    QTest::newRow("ELF file, broken") << "lpc1768" << QByteArray("\x7F" "ELF\x01\x01\x01\x00", 8) + image << none
+                                      << 1 << "0x1010" << QString::fromUtf8("ELF");
     QTest::newRow("raw binary") << "lpc1768" << image << none << 1 << "0x1008" << QString::fromUtf8("二进制");
     QTest::newRow("Cortex-M image on an ARM7 part") << "lpc2148" << hex << none << 1 << "0x5007"
                                                     << QString::fromUtf8("0x10008000");
