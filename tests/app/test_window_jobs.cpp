@@ -80,7 +80,8 @@ void WindowJobs::verifyButtonWritesNothing()
 {
     SimChip chip;
     QVERIFY2(chip.startSerial("lpc2148", {"--reset-on-open"}), qPrintable(chip.error()));
-    WindowBench bench({{"BINADDRESS", "0x0"}, {"COUNT", 0}, {"Ports/COM1", chip.portPath()}});
+    // The image is a pattern, not a program: the start check stays out of it.
+    WindowBench bench({{"BINADDRESS", "0x0"}, {"CHECK_VECTORS", 0}, {"COUNT", 0}, {"Ports/COM1", chip.portPath()}});
     QByteArray image(6000, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char(i * 31 + 7);
@@ -91,7 +92,8 @@ void WindowJobs::verifyButtonWritesNothing()
     Ui_Dialog &ui = bench.ui();
     ui.lineEdit_FILE->setText(file);
     ui.Button_PROGRAM->click();
-    QTRY_VERIFY_WITH_TIMEOUT(bench.idle() && ui.label_message->text() == QString::fromUtf8("程序下载...成功"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.idle() && ui.label_message->text() == QString::fromUtf8("程序下载...成功，已校验"),
+                             60000);
     const QString programmed = ui.label_COUNT->text();
     ui.Button_VERIFY->click();
     QTRY_VERIFY_WITH_TIMEOUT(bench.idle() && ui.label_message->text().startsWith(QString::fromUtf8("校验...")), 60000);
