@@ -14,6 +14,8 @@
 #include "app/ui_dialog.h"
 #include "job/job_log.h"
 #include "job/job_record.h"
+#include "job/serial_plan.h"
+#include "job/serial_plan_image.h"
 
 namespace {
 
@@ -117,6 +119,8 @@ void Dialog::writeJobLog()
         entry.resultText = ui->label_message->text();
     entry.seconds = thread.lastSeconds;
     entry.count = count;
+    if (!thread.serialStoreProblem.isEmpty())
+        entry.resultText += QStringLiteral(" | record store: ") + thread.serialStoreProblem;
     JobLog(QString::fromLatin1(JOB_LOG_FILE)).write(entry);
     showSerialNumber();
     storeJobRecord(entry);
@@ -177,6 +181,7 @@ void Dialog::EnableControl(bool enable)
     ui->Button_Browse->setEnabled(enable);
     on_usenet_stateChanged(ui->usenet->isChecked() ? 1 : 0);
     ui->Button_PROGRAM->setEnabled(enable);
+    ui->Button_VERIFY->setEnabled(enable);
     ui->lineEdit_FILE->setReadOnly(!enable);
     ui->progressBar->setValue(0);
     ui->label_com->setEnabled(enable);
@@ -203,9 +208,14 @@ void Dialog::UpdateTime(uint t)
     ui->label_TIME->setText(QString::number(t));
 }
 
+// A failed job: the operator must see at a glance that it failed and with which code, which
+// is what the line's paperwork and a support call ask for. The job sets lastResult before it
+// sends the text.
 void Dialog::DialogMessage(QString msg)
 {
-    showBox(QMessageBox::Information, tr("Error"), msg, QMessageBox::Ok);
+    const QString code = QStringLiteral("0x%1").arg(thread.lastResult, 4, 16, QLatin1Char('0'));
+    ui->label_message->setText(tr("失败 %1：%2").arg(code, ui->label_message->text()));
+    showBox(QMessageBox::Warning, tr("Error"), tr("错误代码 %1\n%2").arg(code, msg), QMessageBox::Ok);
 }
 
 // Manual reset: the job probes on its worker thread meanwhile, so the chip is found as soon as
@@ -229,7 +239,8 @@ void Dialog::MessageBoxx(QString msg)
 
 void Dialog::ProgramFinished(bool fail)
 {
-    if (fail)
+    // The count is of chips programmed; a verification alone programs none.
+    if (fail || thread.jobMode != ISP_thread::JobMode::Program)
         return;
     ++count;
     ui->label_COUNT->setText(QString::number(count));
@@ -237,6 +248,19 @@ void Dialog::ProgramFinished(bool fail)
 }
 
 void Dialog::ClickProgram()
+{
+    startJob(ISP_thread::JobMode::Program);
+}
+
+// The chip compared with the file, nothing erased or written: a finished board checked against
+// its release image. A difference ends in the error box, with the first differing address in
+// the debug output.
+void Dialog::ClickVerify()
+{
+    startJob(ISP_thread::JobMode::VerifyOnly);
+}
+
+void Dialog::startJob(ISP_thread::JobMode mode)
 {
     // A press that arrives before EnableControl(false) has greyed the button must not touch
     // the running job.
@@ -261,6 +285,8 @@ void Dialog::ClickProgram()
     }
     if (!ready || !applyJobSettings(settings, thread))
         return;
+    // A verification alone reserves and writes no serial number.
+    thread.jobMode = mode;
     // A plan that cannot be read, or a store that cannot be named, refuses the job before
     // anything is erased; without a plan a bad STORE only keeps the records away.
     const bool planMeant = serial.plan || !serial.problem.startsWith(QLatin1String("STORE"));
@@ -273,11 +299,31 @@ void Dialog::ClickProgram()
 void Dialog::ClickBrowse()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("打开"), QStringLiteral("."),
-                                                      tr("file type (*.hex *.h75)"));
+                                                      imageFileFilter());
     if (path.isEmpty())
         return;
     ui->lineEdit_FILE->setText(path);
     SaveINI_File(path);
+    checkSerialPlanOnFile(path);
+}
+
+// A serial number the chosen image cannot take is said now, while the operator is still at
+// the desk, not at the next press of Program. The job checks again (against the chip too).
+void Dialog::checkSerialPlanOnFile(const QString &path)
+{
+    const JobSettings settings = readJobSettingsFile();
+    const SerialSettings serial = readSerialSettings(settings);
+    if (!serial.plan)
+        return;
+    const std::shared_ptr<const ConvertedHex> hex = convertHexFile(path, settings.rawAddress);
+    QString why;
+    const int code = hex->code == 0 ? checkSerialPlanAgainstImage(*serial.plan, hex->bytes, hex->base, &why) : 0;
+    if (code == 0)
+        return;
+    qDebug().noquote() << "serial plan:" << why;
+    const QString codeText = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+    showBox(QMessageBox::Warning, tr("Error"),
+            tr("错误代码 %1\n%2").arg(codeText, thread.errorText(code) + QStringLiteral(": ") + why), QMessageBox::Ok);
 }
 
 void Dialog::TimeOutUpdate()

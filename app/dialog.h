@@ -50,6 +50,7 @@ public slots:
     void MessageBoxx(QString msg);
     void ResetRequest(QString msg);
     void ClickProgram();
+    void ClickVerify();
     void ClickBrowse();
     void TimeOutUpdate();
     void on_usenet_stateChanged(int arg1);
@@ -57,12 +58,14 @@ public slots:
     void SaveINI_COM(int idx);
 
 private:
+    void startJob(ISP_thread::JobMode mode);  // the Program and Verify buttons
     void setUpPlot();
     void writeJobLog();  // one line in corvane-log.csv for the job that just ended
     // Its row in the record store, on a thread of its own: a store that is slow or away must
     // not stop the window.
     void storeJobRecord(const JobLogEntry &entry);
-    void showSerialNumber();  // the last job's number in the debug output and the title bar
+    void showSerialNumber();
+    void checkSerialPlanOnFile(const QString &path);  // at the file's choice  // the last job's number in the debug output and the title bar
 
     Ui_Dialog *ui;
     ISP_thread thread;

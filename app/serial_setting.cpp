@@ -26,6 +26,12 @@ SerialSettings readSerialSettings(const JobSettings &jobSettings)
     if (!serialPlanGiven(*settings))
         return result;
     auto plan = std::make_shared<SerialPlan>();
+    const QString repeated = repeatedIniKey(settings->fileName(), QStringLiteral("Serial"));
+    if (!repeated.isEmpty()) {
+        result.problem = QStringLiteral("[Serial] key %1 is given twice").arg(repeated);
+        qWarning().noquote() << "setting.ini:" << result.problem;
+        return result;
+    }
     if (!readSerialPlan(*settings, plan.get(), &why)) {
         result.problem = QStringLiteral("[Serial] %1").arg(why);
         qWarning().noquote() << "setting.ini:" << result.problem;

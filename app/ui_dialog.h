@@ -47,6 +47,7 @@ public:
     QLabel *label_message;
     QSpacerItem *horizontalSpacer_4;
     QPushButton *Button_PROGRAM;
+    QPushButton *Button_VERIFY;
     QHBoxLayout *horizontalLayout_5;
     QLabel *label_5;
     QLabel *label_COUNT;
@@ -104,6 +105,11 @@ public:
         Button_Browse->setObjectName(QString::fromUtf8("Button_Browse"));
         Button_Browse->setMaximumSize(QSize(16777215, 30));
         horizontalLayout->addWidget(Button_Browse);
+        // Verify sits with the file it checks, leaving the message line its width.
+        Button_VERIFY = new QPushButton(Dialog);
+        Button_VERIFY->setObjectName(QString::fromUtf8("Button_VERIFY"));
+        Button_VERIFY->setMaximumSize(QSize(16777215, 30));
+        horizontalLayout->addWidget(Button_VERIFY);
         verticalLayout->addLayout(horizontalLayout);
 
         horizontalLayout_2 = row("horizontalLayout_2");
@@ -146,6 +152,7 @@ public:
 
         retranslateUi(Dialog);
         QObject::connect(Button_PROGRAM, SIGNAL(clicked()), Dialog, SLOT(ClickProgram()));
+        QObject::connect(Button_VERIFY, SIGNAL(clicked()), Dialog, SLOT(ClickVerify()));
         QObject::connect(comboBox_COM, SIGNAL(currentIndexChanged(int)), Dialog, SLOT(SaveINI_COM(int)));
         QObject::connect(Button_Browse, SIGNAL(clicked()), Dialog, SLOT(ClickBrowse()));
         QObject::connect(lineEdit_FILE, SIGNAL(textChanged(QString)), Dialog, SLOT(SaveINI_File(QString)));
@@ -173,6 +180,7 @@ public:
         label_MODIFIED->setText(QCoreApplication::translate("Dialog", "TextLabel", nullptr));
         label_message->setText(QString());
         Button_PROGRAM->setText(QCoreApplication::translate("Dialog", "Program", nullptr));
+        Button_VERIFY->setText(QCoreApplication::translate("Dialog", "Verify", nullptr));
         label_5->setText(QCoreApplication::translate("Dialog", "Count:", nullptr));
         label_COUNT->setText(QCoreApplication::translate("Dialog", "TextLabel", nullptr));
         label_4->setText(QCoreApplication::translate("Dialog", "Time:", nullptr));

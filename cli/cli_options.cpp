@@ -7,6 +7,7 @@
 #include <QHostAddress>
 
 #include "job/isp_thread.h"
+#include "job/expected_part.h"
 #include "job/serial_plan.h"
 #include "settings/settings_options.h"
 
@@ -31,6 +32,19 @@ const char *const kExamples =
     "      the summary has one line per chip and a total line; --json prints an array\n"
     "  corvane-cli -p /dev/ttyUSB0 --serial-plan serial.ini --store postgresql://line@db/line4 app.hex\n"
     "      write the next serial number of the plan into the chip; the line's server keeps them\n"
+    "  corvane-cli -p /dev/ttyUSB0 --verify-only release.hex\n"
+    "      check that the chip holds the image; nothing is erased or written (exit 1 and\n"
+    "      firstDifference when it does not)\n"
+    "  corvane-cli -p /dev/ttyUSB0 --read backup.hex\n"
+    "      read the whole flash into an Intel HEX file (.bin: the raw bytes)\n"
+    "  corvane-cli -p /dev/ttyUSB0 --read boot.bin --range 0:0x2000\n"
+    "      read 8 KiB from address 0\n"
+    "  corvane-cli -p /dev/ttyUSB0 --blank-check\n"
+    "      which sectors hold data, and their first non-blank word\n"
+    "  corvane-cli -p /dev/ttyUSB0 app.elf\n"
+    "      program an ELF file: its loadable segments at their load addresses\n"
+    "  corvane-cli -p /dev/ttyUSB0 --address 0x2000 app.bin\n"
+    "      program a raw binary at 0x2000\n"
     "  corvane-cli --records --serial 1042 --store postgresql://line@db/line4 --json\n"
     "      which board got serial number 1042, with what image, where and when\n"
     "\nExit status: 0 programmed (or detected), 1 the job failed (its error code is printed\n"
@@ -56,6 +70,30 @@ ParsedCommandLine usageError(const QString &why)
 QString CliTarget::label() const
 {
     return useNet ? QStringLiteral("%1:%2").arg(netAddress).arg(netPort) : serialPort;
+}
+
+namespace {
+
+bool parseAddressNumber(const QString &text, uint64_t *value)
+{
+    bool ok = false;
+    *value = text.trimmed().toULongLong(&ok, 0);
+    return ok;
+}
+
+}  // namespace
+
+bool parseReadRange(const QString &text, uint32_t *start, uint32_t *length)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    uint64_t first = 0, count = 0;
+    if (parts.size() != 2 || !parseAddressNumber(parts[0], &first) || !parseAddressNumber(parts[1], &count))
+        return false;
+    if (count == 0 || first + count > (uint64_t(1) << 32))
+        return false;
+    *start = uint32_t(first);
+    *length = uint32_t(count);
+    return true;
 }
 
 bool parseNetTarget(const QString &text, QString *address, quint16 *port)
@@ -136,6 +174,25 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Append one line per programming job to this CSV job log (created when "
                        "missing; a log that cannot be written does not stop the job)."),
         QStringLiteral("file"));
+    const QCommandLineOption verifyOnlyOption(
+        QStringLiteral("verify-only"),
+        QStringLiteral("Compare the chip's flash with the image and change nothing: no erase, no write, "
+                       "no RAM loader. Exit 0 when the chip holds the image, 1 (0x8000, with "
+                       "firstDifference) when it does not."));
+    const QCommandLineOption blankCheckOption(
+        QStringLiteral("blank-check"),
+        QStringLiteral("Ask the ROM bootloader's blank check of every sector; prints the sectors that hold "
+                       "data and their first non-blank word. No image."));
+    const QCommandLineOption readOption(
+        QStringLiteral("read"),
+        QStringLiteral("Read the chip's flash (every bank) into this file: Intel HEX for .hex, the raw bytes "
+                       "otherwise. A read-protected chip ends with 0x2006. No image."),
+        QStringLiteral("file"));
+    const QCommandLineOption rangeOption(
+        QStringLiteral("range"),
+        QStringLiteral("With --read: only LENGTH bytes from address START (0x.. hexadecimal), within one "
+                       "flash bank."),
+        QStringLiteral("start:length"));
     const QCommandLineOption serialPlanOption(
         QStringLiteral("serial-plan"),
         QStringLiteral("Write a serial number into each chip, as this file's [Serial] section plans "
@@ -155,11 +212,14 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("n"));
     parser.addOptions({helpOption, versionOption, portOption, netOption, devicesOption,
                        confirmOption, detectOption, traceOption, jsonOption, quietOption, logOption,
-                       serialPlanOption, recordsOption, sinceOption, serialOption});
+                       serialPlanOption, recordsOption, sinceOption, serialOption, verifyOnlyOption,
+                       blankCheckOption, readOption, rangeOption});
     // What setting.ini could say too: one option per row of the settings table.
     parser.addOptions(settingOptions());
     parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("Intel HEX file to program (not with --detect)."),
+                                 QStringLiteral("Firmware to program (or verify): Intel HEX, ELF (.elf, .axf, "
+                                                ".out) or a raw binary (.bin, with --address). Not with "
+                                                "--detect, --blank-check or --read."),
                                  QStringLiteral("[file]"));
 
     if (!parser.parse(arguments))
@@ -199,7 +259,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         }
         if (parser.isSet(serialOption)) {
             bool ok = false;
-            options.recordsSerial = parser.value(serialOption).toLongLong(&ok);
+            // Written as the serial plan writes its numbers: decimal, or hexadecimal after 0x.
+            const QString serial = parser.value(serialOption).trimmed();
+            options.recordsSerial = serial.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                                        ? serial.mid(2).toLongLong(&ok, 16)
+                                        : serial.toLongLong(&ok, 10);
             if (!ok || options.recordsSerial < 0)
                 return usageError(QStringLiteral("--serial takes a serial number (a whole number 0 or more)"));
         }
@@ -257,15 +321,48 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     }
 
     options.detectOnly = parser.isSet(detectOption);
+    int tasks = 0;
+    for (const QCommandLineOption *task : {&detectOption, &verifyOnlyOption, &blankCheckOption, &readOption})
+        tasks += parser.isSet(*task) ? 1 : 0;
+    if (tasks > 1)
+        return usageError(QStringLiteral("--detect, --verify-only, --blank-check and --read each run alone"));
+    if (parser.isSet(verifyOnlyOption))
+        options.jobMode = ISP_thread::JobMode::VerifyOnly;
+    if (parser.isSet(blankCheckOption))
+        options.jobMode = ISP_thread::JobMode::BlankCheck;
+    if (parser.isSet(readOption)) {
+        options.jobMode = ISP_thread::JobMode::ReadFlash;
+        options.readFile = parser.value(readOption);
+        if (options.readFile.trimmed().isEmpty())
+            return usageError(QStringLiteral("--read needs the file to write"));
+        if (options.targets.size() > 1)
+            return usageError(QStringLiteral("--read reads one chip into one file: give one --port or --net"));
+    }
+    if (parser.isSet(rangeOption)) {
+        if (options.jobMode != ISP_thread::JobMode::ReadFlash)
+            return usageError(QStringLiteral("--range goes with --read"));
+        if (!parseReadRange(parser.value(rangeOption), &options.readStart, &options.readLength))
+            return usageError(QStringLiteral("--range takes START:LENGTH (a length above 0 within the 32-bit "
+                                             "address space), not '%1'").arg(parser.value(rangeOption)));
+    }
+    const bool changesNothing = options.jobMode != ISP_thread::JobMode::Program;
+    if (changesNothing && (parser.isSet(serialPlanOption) || parser.isSet(QStringLiteral("unlock-erase"))))
+        return usageError(QStringLiteral("--verify-only, --blank-check and --read change nothing in the flash: "
+                                         "no --serial-plan or --unlock-erase"));
     options.confirmId = parser.isSet(confirmOption);
     options.trace = parser.isSet(traceOption);
     options.quiet = parser.isSet(quietOption);
     options.logFile = parser.value(logOption);
 
     const QStringList files = parser.positionalArguments();
+    const bool takesNoImage = options.jobMode == ISP_thread::JobMode::BlankCheck
+                              || options.jobMode == ISP_thread::JobMode::ReadFlash;
     if (options.detectOnly) {
         if (!files.isEmpty())
             return usageError(QStringLiteral("--detect programs nothing and takes no HEX file"));
+    } else if (takesNoImage) {
+        if (!files.isEmpty())
+            return usageError(QStringLiteral("--blank-check and --read take no image file"));
     } else {
         if (files.isEmpty())
             return usageError(QStringLiteral("no HEX file given"));

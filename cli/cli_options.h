@@ -10,6 +10,7 @@
 
 struct SerialPlan;
 
+#include "job/isp_thread.h"
 #include "settings/job_settings.h"
 
 // Exit status of corvane-cli; scripts tell a bad invocation from a chip that failed.
@@ -37,6 +38,11 @@ struct CliOptions {
     QString deviceDatabase = QStringLiteral("./corvane.json");
     bool confirmId = false;
     bool detectOnly = false;
+    // --verify-only, --blank-check, --read: jobs that change nothing in the flash.
+    ISP_thread::JobMode jobMode = ISP_thread::JobMode::Program;
+    QString readFile;          // --read: .hex gets Intel HEX, anything else the raw bytes
+    uint32_t readStart = 0;    // --range; length 0: the whole flash
+    uint32_t readLength = 0;
     bool trace = false;
     bool json = false;
     bool quiet = false;
@@ -67,6 +73,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments);
 
 // "ADDR" or "ADDR:PORT" with a dotted IPv4 address; false when either part is not valid.
 bool parseNetTarget(const QString &text, QString *address, quint16 *port);
+
+// "START:LENGTH" with numbers in C notation (0x.. hexadecimal); false when either is not a number,
+// the length is 0 or the range passes the 32-bit address space.
+bool parseReadRange(const QString &text, uint32_t *start, uint32_t *length);
 
 // --since: a date (from its local midnight) or an ISO 8601 time (local unless it names an
 // offset). Invalid when it is neither.

@@ -75,6 +75,15 @@ InterruptSignals::~InterruptSignals()
 #endif
 }
 
+bool InterruptSignals::pending()
+{
+#ifdef Q_OS_UNIX
+    return signalCount.load() > 0;
+#else
+    return false;
+#endif
+}
+
 void InterruptSignals::onPipeReadable()
 {
 #ifdef Q_OS_UNIX

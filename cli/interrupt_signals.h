@@ -21,6 +21,9 @@ public:
     ~InterruptSignals() override;  // default actions back, pipe closed
 
     bool wasInterrupted() const { return interruptSeen; }
+    // A signal has come, whether or not the event loop has read it yet: work that runs before
+    // the loop (the HEX conversion) asks this to stop at once.
+    static bool pending();
 
 signals:
     void interrupted();

@@ -54,12 +54,17 @@ QByteArray summaryLine(const JobOutcome &o)
                  o.hasBootVersion ? bootVersionText(o.bootVersion) : dash)
             .arg(o.bytes)
             .arg(o.seconds, 0, 'f', 2);
+    QString tail;
+    if (o.sectorsChecked >= 0)
+        tail += QStringLiteral(" | blank: %1 of %2 sectors").arg(o.sectorsChecked - o.dataSectors.size()).arg(o.sectorsChecked);
+    if (!o.readFile.isEmpty())
+        tail += QStringLiteral(" | file: ") + oneLine(o.readFile);
     if (o.serial < 0)
-        return line.toUtf8();
+        return (line + tail).toUtf8();
     // A number that is not in the chip for good says what became of it.
     const QString state = o.serialState == QLatin1String("committed") ? QString()
                                                                        : QStringLiteral(" (%1)").arg(o.serialState);
-    return (line + QStringLiteral(" | serial: ") + oneLine(o.serialText) + state).toUtf8();
+    return (line + tail + QStringLiteral(" | serial: ") + oneLine(o.serialText) + state).toUtf8();
 }
 
 namespace {
@@ -71,7 +76,9 @@ QJsonObject jsonOf(const JobOutcome &o)
         {QStringLiteral("result"), o.ok          ? QStringLiteral("ok")
                                    : o.cancelled ? QStringLiteral("cancelled")
                                                  : QStringLiteral("failed")},
-        {QStringLiteral("mode"), o.detectOnly ? QStringLiteral("detect") : QStringLiteral("program")},
+        {QStringLiteral("mode"), !o.mode.isEmpty() ? o.mode
+                                 : o.detectOnly   ? QStringLiteral("detect")
+                                                  : QStringLiteral("program")},
         {QStringLiteral("code"), o.code},
         {QStringLiteral("codeHex"), o.ok ? QStringLiteral("0x0000") : codeText(o.code)},
         {QStringLiteral("message"), o.message},
@@ -82,7 +89,16 @@ QJsonObject jsonOf(const JobOutcome &o)
         {QStringLiteral("seconds"), double(qRound64(o.seconds * 1000)) / 1000.0},
         {QStringLiteral("crp"), o.crp},
         {QStringLiteral("chipProtected"), o.chipProtected},
+        {QStringLiteral("partId"), o.partId},
+        {QStringLiteral("uid"), o.uid},
+        {QStringLiteral("speed"), o.speed},
+        {QStringLiteral("compressedBlocks"), o.compressedBlocks},
     };
+    // true and false as JSON booleans, "skipped" as text; absent where the job never got there.
+    if (o.verified == QLatin1String("skipped"))
+        json.insert(QStringLiteral("verified"), o.verified);
+    else if (!o.verified.isEmpty())
+        json.insert(QStringLiteral("verified"), o.verified == QLatin1String("true"));
     if (!o.hint.isEmpty())
         json.insert(QStringLiteral("hint"), o.hint);
     if (o.firstDifference >= 0)
@@ -93,6 +109,20 @@ QJsonObject jsonOf(const JobOutcome &o)
         json.insert(QStringLiteral("serialText"), o.serialText);
         json.insert(QStringLiteral("serialState"), o.serialState);
     }
+    if (o.sectorsChecked >= 0) {
+        QJsonArray sectors;
+        auto hex = [](quint32 value) { return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0')); };
+        for (const JobOutcome::DataSector &d : o.dataSectors)
+            sectors.append(QJsonObject{{QStringLiteral("bank"), d.bank},
+                                       {QStringLiteral("sector"), d.sector},
+                                       {QStringLiteral("address"), hex(d.address)},
+                                       {QStringLiteral("firstAddress"), hex(d.firstAddress)},
+                                       {QStringLiteral("firstWord"), hex(d.firstWord)}});
+        json.insert(QStringLiteral("sectorsChecked"), o.sectorsChecked);
+        json.insert(QStringLiteral("sectorsWithData"), sectors);
+    }
+    if (!o.readFile.isEmpty())
+        json.insert(QStringLiteral("file"), o.readFile);
     if (!o.question.isEmpty()) {
         json.insert(QStringLiteral("question"), o.question);
         json.insert(QStringLiteral("answer"),

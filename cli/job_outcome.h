@@ -8,6 +8,7 @@
 struct JobOutcome {
     QString port;          // the chip's link, as CliTarget::label gives it
     bool detectOnly = false;
+    QString mode;          // program, detect, verify, blank-check or read; empty: from detectOnly
     bool ok = false;
     bool cancelled = false;  // stopped by Ctrl-C or SIGTERM; code is then JOB_CANCELLED
     int code = 0;          // the job's error code; kUnknownCode when it could not be told
@@ -23,10 +24,26 @@ struct JobOutcome {
     bool questionConfirmed = false;
     qint64 firstDifference = -1;  // a failed verification's first differing address
     QString crp;                // the image's code read protection level; empty when not read
+    QString partId;        // the ROM's part ID, "0x26113f37"; empty for the new boot or none
+    QString uid;           // the chip's unique ID (new boot) or ROM serial number, when read
+    qint32 speed = 0;      // the fast download's line speed; 0 when it did not start
+    int compressedBlocks = 0;  // blocks the fast download sent compressed
+    QString verified;      // "true", "false" (it differed), "skipped"; empty: not reached
     bool chipProtected = false;  // detection found the chip read-protected
     qint64 serial = -1;    // the serial number the job held; -1: none
     QString serialText;    // as written into the chip
     QString serialState;   // committed, returned, void; reserved when the store could not be told
+    // --blank-check: the sectors checked and those that hold data (first non-blank word).
+    struct DataSector {
+        int bank;
+        int sector;
+        quint32 address;
+        quint32 firstAddress;
+        quint32 firstWord;
+    };
+    int sectorsChecked = -1;  // -1: no blank check ran to its end
+    QList<DataSector> dataSectors;
+    QString readFile;         // --read: the file written
 
     static constexpr int kUnknownCode = -1;
 };

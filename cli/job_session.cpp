@@ -10,6 +10,8 @@
 #include "job/error_codes.h"
 #include "job/job_log.h"
 #include "job/job_record.h"
+#include "parts/lpc_parts.h"
+#include "cli/flash_file.h"
 #include "parts/read_protection.h"
 
 JobSession::JobSession(const CliOptions &cliOptions, const CliTarget &chipTarget,
@@ -19,6 +21,19 @@ JobSession::JobSession(const CliOptions &cliOptions, const CliTarget &chipTarget
       console(out), clock(startClock)
 {
     result.detectOnly = options.detectOnly;
+    switch (options.jobMode) {
+    case ISP_thread::JobMode::Program:
+        break;
+    case ISP_thread::JobMode::VerifyOnly:
+        result.mode = QStringLiteral("verify");
+        break;
+    case ISP_thread::JobMode::BlankCheck:
+        result.mode = QStringLiteral("blank-check");
+        break;
+    case ISP_thread::JobMode::ReadFlash:
+        result.mode = QStringLiteral("read");
+        break;
+    }
     result.port = target.label();
 }
 
@@ -113,6 +128,9 @@ void JobSession::setUpJob()
     applyJobSettings(options.settings, job);  // the speed was checked against the same bounds
     job.serialPlan = options.serialPlan;
     job.storeLocation = options.store;
+    job.jobMode = options.jobMode;
+    job.readStart = options.readStart;
+    job.readLength = options.readLength;
 }
 
 // Detection alone: the link, the chip's identity and the link closed again, on a thread of
@@ -230,6 +248,10 @@ void JobSession::finishProgramRun()
     } else if (result.ok) {
         result.code = 0;
         result.bytes = job.image.size();  // the worker has finished: nobody else reads it now
+        if (options.jobMode == ISP_thread::JobMode::BlankCheck)
+            reportBlankCheck();
+        if (options.jobMode == ISP_thread::JobMode::ReadFlash)
+            saveReadFlash();
     } else {
         result.code = codeOfFailure();
         result.message = describeFailure(result.code);
@@ -239,8 +261,15 @@ void JobSession::finishProgramRun()
     result.serial = job.serialNumber;
     result.serialText = job.serialText;
     result.serialState = job.serialState;
-    if (!job.serialStoreProblem.isEmpty())
+    if (!job.serialStoreProblem.isEmpty()) {
         console.error(prefixed(QStringLiteral("record store: ") + job.serialStoreProblem));
+        // The chip holds the number though the store could not take the commit: the bench must
+        // know which chip got it, on the line a script reads (JSON: serialState "reserved").
+        if (result.ok && !options.json)
+            console.result(prefixed(QStringLiteral("serial number %1 is in this chip; the store lost its commit "
+                                                   "(it stays reserved, never handed out again)")
+                                        .arg(job.serialText)).toUtf8());
+    }
     if (!options.logFile.isEmpty() || options.useStore)
         writeJobLog();
     finish();
@@ -257,6 +286,8 @@ void JobSession::writeJobLog()
     entry.resultText = result.ok ? result.stage : result.message;
     entry.seconds = job.lastSeconds;
     entry.count = result.ok ? 1 : 0;  // chips this run has programmed
+    if (!job.serialStoreProblem.isEmpty())
+        entry.resultText += QStringLiteral(" | record store: ") + job.serialStoreProblem;
     // Said on stderr, where a script sees it; the job's result stays what it was.
     QString why;
     if (!options.logFile.isEmpty() && !JobLog(options.logFile).append(entry, &why))
@@ -280,6 +311,49 @@ void JobSession::finishDetectRun()
     finish();
 }
 
+// One line per sector that holds data, then how many are blank.
+void JobSession::reportBlankCheck()
+{
+    result.sectorsChecked = int(job.blankSectors.size());
+    const bool banks = !job.blankSectors.empty() && job.blankSectors.back().bank > 0;
+    for (const ISP_thread::SectorBlank &row : job.blankSectors) {
+        if (row.blank)
+            continue;
+        result.dataSectors.append({row.bank, row.sector, row.address, row.firstAddress, row.firstWord});
+        say(QStringLiteral("sector %1%2 at 0x%3: data, first non-blank word at 0x%4: 0x%5")
+                .arg(banks ? QStringLiteral("%1/").arg(row.bank ? QLatin1Char('B') : QLatin1Char('A')) : QString())
+                .arg(row.sector)
+                .arg(row.address, 8, 16, QLatin1Char('0'))
+                .arg(row.firstAddress, 8, 16, QLatin1Char('0'))
+                .arg(row.firstWord, 8, 16, QLatin1Char('0')));
+    }
+    say(QStringLiteral("blank: %1 of %2 sectors").arg(result.sectorsChecked - result.dataSectors.size())
+            .arg(result.sectorsChecked));
+}
+
+// The pieces read go into the file: Intel HEX for .hex, else the raw bytes (one piece: a read
+// through the ROM leaves its boot window out, and a file of several banks has gaps to fill).
+void JobSession::saveReadFlash()
+{
+    qint64 count = 0;
+    for (const ISP_thread::FlashPiece &piece : job.readPieces)
+        count += piece.bytes.size();
+    QString why;
+    if (!writeFlashFile(options.readFile, job.readPieces, &why)) {
+        result.ok = false;
+        result.code = JobOutcome::kUnknownCode;
+        result.message = QStringLiteral("cannot write %1: %2").arg(options.readFile, why);
+        return;
+    }
+    result.bytes = count;
+    result.readFile = options.readFile;
+    if (!job.readPieces.empty())
+        say(QStringLiteral("read: %1 bytes from 0x%2 into %3")
+                .arg(count)
+                .arg(job.readPieces.front().address, 8, 16, QLatin1Char('0'))
+                .arg(options.readFile));
+}
+
 void JobSession::markCancelled()
 {
     result.cancelled = true;
@@ -294,6 +368,19 @@ void JobSession::finish()
     if (job.imageCrp >= 0)
         result.crp = QString::fromLatin1(crpLevelName(CrpLevel(job.imageCrp)));
     result.chipProtected = job.chipProtected;
+    if (job.partIndex > 0)
+        result.partId = QStringLiteral("0x%1").arg(lpcPartTable[job.partIndex].partId, 8, 16, QLatin1Char('0'));
+    if (job.newBoot)
+        result.uid = QStringLiteral("%1 %2 %3").arg(job.uid0, 8, 16, QLatin1Char('0'))
+                         .arg(job.uid1, 8, 16, QLatin1Char('0')).arg(job.uid2, 8, 16, QLatin1Char('0'));
+    else
+        result.uid = job.romSerialNumber;
+    result.speed = job.fastBaudInUse;
+    result.compressedBlocks = job.compressedBlocks;
+    // The new boot checks its image itself; we read nothing back from it.
+    result.verified = !result.ok ? (job.lastResult == ERR_VERIFY_MISMATCH ? QStringLiteral("false") : QString())
+                      : job.imageVerified ? QStringLiteral("true")
+                                          : QStringLiteral("skipped");
     if (trace)
         trace->flush();
     result.seconds = double(clock.elapsed() - startMs) / 1000.0;
@@ -337,6 +424,6 @@ QString JobSession::describeFailure(int code) const
         return endSeen ? QStringLiteral("the job failed without an error text")
                        : QStringLiteral("the job ended without reporting its end");
     }
-    const QString text = job.errorText(code);
+    const QString text = job.failureText(code);
     return text.isEmpty() ? dialogText : text;
 }

@@ -58,6 +58,8 @@ private:
     void finishProgramRun();
     void finishDetectRun();
     void markCancelled();
+    void reportBlankCheck();
+    void saveReadFlash();
     void finish();
     int codeOfFailure() const;
     QString describeFailure(int code) const;

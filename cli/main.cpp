@@ -16,6 +16,9 @@
 #include "cli/job_outcome.h"
 #include "cli/job_session.h"
 #include "cli/records_output.h"
+#include "job/error_codes.h"
+#include "job/serial_plan.h"
+#include "job/serial_plan_image.h"
 #include "store/record_store.h"
 #include "i18n/language.h"
 
@@ -47,8 +50,38 @@ QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const
 {
     const bool gang = options.targets.size() > 1;
     std::shared_ptr<const ConvertedHex> hex;
-    if (!options.detectOnly)
-        hex = convertHexFile(options.hexFile);
+    if (!options.detectOnly && !options.hexFile.isEmpty())
+        hex = convertHexFile(options.hexFile, options.settings.rawAddress, [] { return InterruptSignals::pending(); });
+    // Ctrl-C during the conversion: nothing was opened, so there is nothing to release.
+    if (hex && hex->code == JOB_CANCELLED) {
+        QList<JobOutcome> outcomes;
+        for (const CliTarget &target : options.targets) {
+            JobOutcome outcome;
+            outcome.port = target.label();
+            outcome.cancelled = true;
+            outcome.code = JOB_CANCELLED;
+            outcome.message = QStringLiteral("cancelled");
+            outcomes << outcome;
+        }
+        return outcomes;
+    }
+    // A serial number the image cannot take is refused before any port is opened.
+    QString why;
+    const int planCode = hex && hex->code == 0 && options.serialPlan
+                             ? checkSerialPlanAgainstImage(*options.serialPlan, hex->bytes, hex->base, &why)
+                             : 0;
+    if (planCode != 0) {
+        QList<JobOutcome> outcomes;
+        for (const CliTarget &target : options.targets) {
+            JobOutcome outcome;
+            outcome.port = target.label();
+            outcome.code = planCode;
+            outcome.message = QCoreApplication::translate("ISP_thread", errorMessageUtf8(planCode)) +
+                              QStringLiteral(": ") + why;
+            outcomes << outcome;
+        }
+        return outcomes;
+    }
 
     std::vector<std::unique_ptr<JobSession>> sessions;
     QEventLoop loop;
@@ -84,7 +117,7 @@ QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const
 int printRecords(const CliOptions &options)
 {
     QString why;
-    const std::unique_ptr<RecordStore> store = RecordStore::open(options.store, &why);
+    const std::unique_ptr<RecordStore> store = RecordStore::open(options.store, &why, RecordStore::Access::ReadOnly);
     QList<JobRecord> records;
     JobRecordFilter filter;
     filter.since = options.recordsSince;

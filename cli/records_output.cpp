@@ -19,7 +19,8 @@ QString codeField(int code)
 
 QByteArray recordsCsv(const QList<JobRecord> &records)
 {
-    QByteArray text = JobLog::headerLine().trimmed() + ",serial,serial_text,bench,user,store_time\n";
+    // The job log's columns (serial and serial_text last), then the store's own.
+    QByteArray text = JobLog::headerLine().trimmed() + ",bench,user,store_time\n";
     for (const JobRecord &r : records) {
         const QList<QByteArray> fields{
             csvField(r.time),

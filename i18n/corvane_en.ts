@@ -56,6 +56,10 @@
         <translation>Program</translation>
     </message>
     <message>
+        <source>Verify</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
         <source>Count:</source>
         <translation>Count:</translation>
     </message>
@@ -70,6 +74,16 @@
     <message>
         <source>复位</source>
         <translation>Reset</translation>
+    </message>
+    <message>
+        <source>失败 %1：%2</source>
+        <translation>Failed %1: %2</translation>
+    </message>
+    <message>
+        <source>错误代码 %1
+%2</source>
+        <translation>Error code %1
+%2</translation>
     </message>
 </context>
 <context>
@@ -227,6 +241,22 @@
         <translation>Serial number-the plan in the settings is not valid</translation>
     </message>
     <message>
+        <source>序列号-目标地址不是程序预留的空白区</source>
+        <translation>Serial number-the target bytes are not the program's reserved blank (0xFF) place</translation>
+    </message>
+    <message>
+        <source>序列号-地址未按格式对齐</source>
+        <translation>Serial number-the address is not aligned as its format needs</translation>
+    </message>
+    <message>
+        <source>序列号-号码会开启读保护</source>
+        <translation>Serial number-the number would turn on code read protection</translation>
+    </message>
+    <message>
+        <source>序列号-号码与记录库中另一序列重叠</source>
+        <translation>Serial number-the numbers overlap another sequence in the record store</translation>
+    </message>
+    <message>
         <source>NEWISP-设备擦除错误</source>
         <translation>NEWISP-erasing the device failed</translation>
     </message>
@@ -317,6 +347,163 @@
     <message>
         <source>解除读保护...错误</source>
         <translation>Removing read protection...failed</translation>
+    </message>
+    <message>
+        <source>HEX文件-文件不完整，缺少结束记录</source>
+        <translation>HEX file-incomplete, no end-of-file record</translation>
+    </message>
+    <message>
+        <source>HEX文件-不是普通文件</source>
+        <translation>HEX file-not a regular file</translation>
+    </message>
+    <message>
+        <source>HEX文件-这是ELF文件，不是HEX文件</source>
+        <translation>HEX file-this is an ELF file, not a HEX file</translation>
+    </message>
+    <message>
+        <source>HEX文件-这是二进制文件，不是HEX文件</source>
+        <translation>HEX file-this is a raw binary file, not a HEX file</translation>
+    </message>
+    <message>
+        <source>HEX文件-两条记录给同一地址不同的数据</source>
+        <translation>HEX file-two records give one address different data</translation>
+    </message>
+    <message>
+        <source>检测-芯片型号与预期不符</source>
+        <translation>Detection-the chip is not the expected part</translation>
+    </message>
+    <message>
+        <source>检查-程序是为另一种内核编译的，不能在此芯片运行</source>
+        <translation>Check-the program is built for another core and cannot run on this chip</translation>
+    </message>
+    <message>
+        <source>检查-程序的初始栈指针不在芯片RAM内</source>
+        <translation>Check-the program's initial stack pointer is outside the chip's RAM</translation>
+    </message>
+    <message>
+        <source>检查-程序的复位向量无效（不是Thumb地址或不在Flash内）</source>
+        <translation>Check-the program's reset vector is invalid (not a Thumb address, or outside the flash)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <extracomment>the code's text, then what the job knows more about it</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>栈指针0x%1</source>
+        <translation>stack pointer 0x%1</translation>
+    </message>
+    <message>
+        <source>复位向量0x%1</source>
+        <translation>reset vector 0x%1</translation>
+    </message>
+    <message>
+        <source>第一个字0x%1</source>
+        <translation>first word 0x%1</translation>
+    </message>
+    <message>
+        <source>第%1行和第%2行</source>
+        <translation>lines %1 and %2</translation>
+    </message>
+    <message>
+        <source>第%1行</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>检测到%1，预期%2</source>
+        <translation>found %1, expected %2</translation>
+    </message>
+    <message>
+        <source>请检查网络编程器%1的连接、芯片接线和晶振设置(CRYSTAL)</source>
+        <translation>check the network programmer %1, the chip's wiring and the crystal setting (CRYSTAL)</translation>
+    </message>
+    <message>
+        <source>请检查接线和[Reset]复位设置、ISP进入引脚、晶振设置(CRYSTAL)以及端口%1</source>
+        <translation>check the wiring and the [Reset] settings, the ISP entry pin, the crystal setting (CRYSTAL) and the port %1</translation>
+    </message>
+    <message>
+        <source>串口%1不存在</source>
+        <translation>serial port %1 does not exist</translation>
+    </message>
+    <message>
+        <source>串口%1被其他程序占用</source>
+        <translation>serial port %1 is held by another program</translation>
+    </message>
+    <message>
+        <source>串口%1被其他程序占用：%2</source>
+        <translation>serial port %1 is held by another program: %2</translation>
+    </message>
+    <message>
+        <source>没有打开串口%1的权限（用户需加入拥有它的组，Debian上为dialout）</source>
+        <translation>no permission to open serial port %1 (the user must be in the group that owns it, dialout on Debian)</translation>
+    </message>
+    <message>
+        <source>串口%1：%2</source>
+        <translation>serial port %1: %2</translation>
+    </message>
+    <message>
+        <source>程序下载...成功，已校验</source>
+        <translation>Downloading...done, verified</translation>
+    </message>
+    <message>
+        <source>ELF文件-不是ARM 32位ELF文件</source>
+        <translation>ELF file-not a 32-bit ARM ELF file</translation>
+    </message>
+    <message>
+        <source>ELF文件-没有可装载的数据段</source>
+        <translation>ELF file-no loadable segment with data</translation>
+    </message>
+    <message>
+        <source>BIN文件-需要指定烧录地址</source>
+        <translation>Binary file-the address it goes to is needed</translation>
+    </message>
+    <message>
+        <source>BIN文件-实际是ELF或HEX文件</source>
+        <translation>Binary file-it is an ELF or HEX file</translation>
+    </message>
+    <message>
+        <source>检查-读出范围超出芯片Flash范围</source>
+        <translation>Check-the range to read is not within the chip&apos;s flash</translation>
+    </message>
+    <message>
+        <source>检查-新Boot芯片不能读出、查空或只校验</source>
+        <translation>Check-a new-boot chip cannot be read, blank-checked or verified alone</translation>
+    </message>
+    <message>
+        <source>NXPISP-设备查空错误</source>
+        <translation>NXPISP-blank check failed</translation>
+    </message>
+    <message>
+        <source>读出-读取芯片Flash错误</source>
+        <translation>Read-reading the chip&apos;s flash failed</translation>
+    </message>
+    <message>
+        <source>查空...</source>
+        <translation>Blank check...</translation>
+    </message>
+    <message>
+        <source>查空...错误</source>
+        <translation>Blank check...failed</translation>
+    </message>
+    <message>
+        <source>查空...成功</source>
+        <translation>Blank check...done</translation>
+    </message>
+    <message>
+        <source>读出...</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>读出...错误</source>
+        <translation>Reading...failed</translation>
+    </message>
+    <message>
+        <source>读出...成功</source>
+        <translation>Reading...done</translation>
+    </message>
+    <message>
+        <source>校验...成功</source>
+        <translation>Verifying...done</translation>
     </message>
 </context>
 <context>

@@ -3,10 +3,12 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
 #include "image/hex_reader.h"
+#include "image/image_kind.h"
 
 namespace {
 
@@ -19,8 +21,22 @@ uint32_t frontRoom = 0;
 uint32_t hexBaseAddress = CHexBin::NO_BASE_ADDRESS;
 int hexError = HEX_LOAD_OK;
 HexState hexState;
+// Beside hexImage, byte for byte (front room included): 1 where a record has set the byte, so
+// that a second record giving it other data is caught however the records are ordered.
+QByteArray hexWritten;
+bool endRecordSeen = false;
+int currentLine = 1;  // the input line being fed to the reader, from 1
+// An overlap: the first address two records disagree on, and both records' lines. While
+// findingEarlierLine, the input is read again only to find the first record covering it.
+uint32_t overlapAddress = 0;
+int overlapEarlierLine = 0;
+int overlapLaterLine = 0;
+bool findingEarlierLine = false;
 
 constexpr uint8_t RECORD_DATA = 0x00;
+constexpr uint8_t RECORD_END_OF_FILE = 0x01;
+// How much of the input's start decides whether it is Intel HEX at all.
+constexpr qint64 KIND_SNIFF_BYTES = 512;
 
 // Longest piece fed to the reader at once. The reader needs no whole lines, and an error only
 // stops reading after its line, so pieces of a longer line behave exactly like the whole line.
@@ -48,6 +64,24 @@ uint64_t imageSize()
 void appendHoles(uint64_t count)
 {
     hexImage.append(QByteArray(int(count), CHexBin::HOLE_FILL));
+    hexWritten.append(QByteArray(int(count), '\0'));
+}
+
+// A byte set twice to different values: the file says two things about one address, and no
+// choice between them is safe to program. The same value twice is harmless (tools that merge
+// HEX files repeat records).
+bool findsOverlap(uint64_t at, uint32_t address, const uint8_t *data, uint32_t length)
+{
+    const char *written = hexWritten.constData() + at;
+    const auto *old = reinterpret_cast<const uint8_t *>(hexImage.constData()) + at;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (written[i] && old[i] != data[i]) {
+            overlapAddress = address + i;
+            overlapLaterLine = currentLine;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Puts a data record's bytes at their absolute address. Records may come in any order: one
@@ -78,6 +112,7 @@ int placeData(uint32_t address, const uint8_t *data, uint32_t length)
         // As much room again as the image will hold: the image moves O(log n) times at most.
         const uint64_t room = size + frontGrowth;
         hexImage.prepend(QByteArray(int(room - frontRoom), CHexBin::HOLE_FILL));
+        hexWritten.prepend(QByteArray(int(room - frontRoom), '\0'));
         frontRoom = uint32_t(room);
     }
     if (frontGrowth != 0) {
@@ -87,7 +122,11 @@ int placeData(uint32_t address, const uint8_t *data, uint32_t length)
     const uint64_t end = frontRoom + offset + length;
     if (end > uint64_t(hexImage.size()))
         appendHoles(end - uint64_t(hexImage.size()));
-    std::memcpy(hexImage.data() + frontRoom + offset, data, length);
+    const uint64_t at = frontRoom + offset;
+    if (findsOverlap(at, address, data, length))
+        return HEX_LOAD_OVERLAP;
+    std::memcpy(hexImage.data() + at, data, length);
+    std::memset(hexWritten.data() + at, 1, length);
     return HEX_LOAD_OK;
 }
 
@@ -98,12 +137,70 @@ void endLoad()
         hexImage.remove(0, int(frontRoom));
         frontRoom = 0;
     }
+    hexWritten = QByteArray();
+}
+
+// The second pass after an overlap: the first record before the later one that covers the
+// address. Only data records matter; the reader still follows the extended addresses.
+bool findEarlierRecord(const HexState *state, uint8_t recordType)
+{
+    if (recordType != RECORD_DATA || overlapEarlierLine != 0 || currentLine >= overlapLaterLine)
+        return true;
+    const uint32_t address = uint32_t(state->segment) * 16u + state->address;
+    if (uint64_t(overlapAddress) >= address && uint64_t(overlapAddress) < uint64_t(address) + state->length)
+        overlapEarlierLine = currentLine;
+    return true;
+}
+
+// Feeds the input to the reader a line (or MAX_PIECE bytes) at a time, counting lines, until
+// the input ends, the load fails or stop asks. False: a read failed.
+bool feedReader(QIODevice &input, const CHexBin::StopRequest &stop)
+{
+    QByteArray piece(int(MAX_PIECE) + 1, Qt::Uninitialized);  // readLine adds a zero
+    while (hexError == HEX_LOAD_OK && !input.atEnd()) {
+        if (findingEarlierLine && (overlapEarlierLine != 0 || currentLine >= overlapLaterLine))
+            return true;
+        if (stop && stop()) {
+            hexError = HEX_LOAD_CANCELLED;
+            return true;
+        }
+        const qint64 before = input.pos();
+        const qint64 n = input.readLine(piece.data(), piece.size());
+        // Nothing read, and the device stayed where it was, before the end: it failed. What came
+        // so far is only part of the file and must never be programmed as the whole image. (In
+        // text mode a line of a lone CR reads as nothing, even as an error, yet moves on.)
+        if (n > 0) {
+            HexReadBytes(&hexState, piece.constData(), int(n));
+            if (piece.at(int(n) - 1) == '\n')
+                ++currentLine;
+        } else if (input.pos() == before) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the input's first bytes say it is, as a load result: 0 for text that may be HEX.
+int refuseOtherKinds(QIODevice &input)
+{
+    switch (sniffImageKind(input.peek(KIND_SNIFF_BYTES))) {
+    case ImageKind::Elf:
+        return HEX_LOAD_ELF;
+    case ImageKind::RawBinary:
+        return HEX_LOAD_BINARY;
+    case ImageKind::IntelHex:
+    case ImageKind::OtherText:
+        break;
+    }
+    return HEX_LOAD_OK;
 }
 
 }  // namespace
 
 bool OnHexRecord(HexState *state, uint8_t recordType, uint8_t checksumError)
 {
+    if (findingEarlierLine)
+        return checksumError == 0 && findEarlierRecord(state, recordType);
     if (hexError != HEX_LOAD_OK)
         return false;  // the first error of a load stands; nothing is placed behind it
     if (checksumError != 0) {
@@ -114,6 +211,8 @@ bool OnHexRecord(HexState *state, uint8_t recordType, uint8_t checksumError)
         hexError = HEX_LOAD_LINE_LENGTH_ERROR;
         return false;
     }
+    if (recordType == RECORD_END_OF_FILE)
+        endRecordSeen = true;
     if (recordType != RECORD_DATA)
         return true;  // 02 and 04 move the extended address in the reader; 01, 03, 05-07 do nothing
 
@@ -129,24 +228,26 @@ void CHexBin::beginLoad()
     hexError = HEX_LOAD_OK;
     hexBaseAddress = NO_BASE_ADDRESS;
     hexImage.clear();
+    hexWritten.clear();
     frontRoom = 0;
+    endRecordSeen = false;
+    currentLine = 1;
+    overlapAddress = 0;
+    overlapEarlierLine = 0;
+    overlapLaterLine = 0;
+    findingEarlierLine = false;
     HexBeginRead(&hexState);
 }
 
-int CHexBin::readFrom(QIODevice &input)
+int CHexBin::readFrom(QIODevice &input, const StopRequest &stop)
 {
-    QByteArray piece(int(MAX_PIECE) + 1, Qt::Uninitialized);  // readLine adds a zero
-    while (hexError == HEX_LOAD_OK && !input.atEnd()) {
-        const qint64 before = input.pos();
-        const qint64 n = input.readLine(piece.data(), piece.size());
-        // Nothing read, and the device stayed where it was, before the end: it failed. What came
-        // so far is only part of the file and must never be programmed as the whole image. (In
-        // text mode a line of a lone CR reads as nothing, even as an error, yet moves on.)
-        if (n > 0)
-            HexReadBytes(&hexState, piece.constData(), int(n));
-        else if (input.pos() == before)
-            hexError = HEX_LOAD_OPEN_ERROR;
-    }
+    hexError = refuseOtherKinds(input);
+    if (hexError != HEX_LOAD_OK)
+        return hexError;
+    if (!feedReader(input, stop))
+        hexError = HEX_LOAD_OPEN_ERROR;
+    if (hexError == HEX_LOAD_OVERLAP)
+        findOverlapEarlierLine(input);
     const auto *file = qobject_cast<const QFileDevice *>(&input);
     if (hexError == HEX_LOAD_OK && file && file->error() != QFileDevice::NoError)
         hexError = HEX_LOAD_OPEN_ERROR;
@@ -156,18 +257,52 @@ int CHexBin::readFrom(QIODevice &input)
     // A file without data would reach the chip as an empty image.
     if (hexError == HEX_LOAD_OK && hexImage.isEmpty())
         hexError = HEX_LOAD_NO_DATA;
+    // Every tool that writes Intel HEX ends it with the end-of-file record; without it the
+    // file is most likely a copy cut short, and its missing tail would be left erased.
+    if (hexError == HEX_LOAD_OK && !endRecordSeen)
+        hexError = HEX_LOAD_CUT_SHORT;
+    if (hexError == HEX_LOAD_CANCELLED)
+        hexImage.clear();
     return hexError;
 }
 
-int CHexBin::LoadHex(const QString &path)
+// Reads the input again from its start, up to the later record, to name the earlier one.
+// A device that cannot go back (a pipe) leaves the earlier line unknown.
+void CHexBin::findOverlapEarlierLine(QIODevice &input)
+{
+    if (input.isSequential() || !input.seek(0))
+        return;
+    findingEarlierLine = true;
+    currentLine = 1;
+    hexError = HEX_LOAD_OK;
+    HexBeginRead(&hexState);
+    feedReader(input, {});
+    findingEarlierLine = false;
+    hexError = HEX_LOAD_OVERLAP;
+}
+
+void CHexBin::GetOverlapLines(int *earlier, int *later)
+{
+    *earlier = overlapEarlierLine;
+    *later = overlapLaterLine;
+}
+
+int CHexBin::LoadHex(const QString &path, const StopRequest &stop)
 {
     beginLoad();
+    // Checked before the open: opening a FIFO waits for a writer, and a device such as
+    // /dev/zero never ends. Neither is a firmware file.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        hexError = HEX_LOAD_NOT_A_FILE;
+        return hexError;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         hexError = HEX_LOAD_OPEN_ERROR;
         return hexError;
     }
-    return readFrom(file);
+    return readFrom(file, stop);
 }
 
 int CHexBin::LoadHexFromMemory(const QByteArray &text)
@@ -178,14 +313,14 @@ int CHexBin::LoadHexFromMemory(const QByteArray &text)
     return LoadHexFrom(buffer);
 }
 
-int CHexBin::LoadHexFrom(QIODevice &input)
+int CHexBin::LoadHexFrom(QIODevice &input, const StopRequest &stop)
 {
     beginLoad();
     if (!input.isReadable()) {
         hexError = HEX_LOAD_OPEN_ERROR;
         return hexError;
     }
-    return readFrom(input);
+    return readFrom(input, stop);
 }
 
 QByteArray CHexBin::GetBin() const

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QIODevice;
 
@@ -19,6 +20,13 @@ enum HexLoadResult {
     HEX_LOAD_LINE_LENGTH_ERROR = 0x1002,  // a record ends before its byte count
     HEX_LOAD_TOO_LARGE = 0x1003,        // a record lies too far from the rest of the image
     HEX_LOAD_NO_DATA = 0x1004,          // the file holds no data record
+    HEX_LOAD_CUT_SHORT = 0x1005,        // data, but no end-of-file record: a truncated copy
+    HEX_LOAD_NOT_A_FILE = 0x1006,       // a FIFO, a device, a directory: nothing to convert
+    HEX_LOAD_ELF = 0x1007,              // an ELF file, not Intel HEX
+    HEX_LOAD_BINARY = 0x1008,           // raw binary bytes, not Intel HEX
+    HEX_LOAD_OVERLAP = 0x1009,          // two records give one address different data
+    // Stopped on request (the stop callback said so); the job's JOB_CANCELLED.
+    HEX_LOAD_CANCELLED = -2,
 };
 
 class CHexBin : public QObject {
@@ -26,9 +34,16 @@ class CHexBin : public QObject {
 public:
     explicit CHexBin(QObject *parent = nullptr);
 
-    int LoadHex(const QString &path);          // a HexLoadResult: 0 or 0x1000..0x1004
+    // Asked between pieces of the input; true ends the load with HEX_LOAD_CANCELLED.
+    using StopRequest = std::function<bool()>;
+
+    int LoadHex(const QString &path, const StopRequest &stop = {});  // a HexLoadResult
     int LoadHexFromMemory(const QByteArray &text);  // same, fed from memory (tests, fuzzing)
-    int LoadHexFrom(QIODevice &input);         // same, from an open device; a read error: 0x1000
+    // Same, from an open device; a read error: 0x1000.
+    int LoadHexFrom(QIODevice &input, const StopRequest &stop = {});
+    // After HEX_LOAD_OVERLAP: the lines (from 1) of the two records that disagree. The earlier
+    // line is 0 when the input could not be read again to find it.
+    static void GetOverlapLines(int *earlier, int *later);
     QByteArray GetBin() const;
     uint32_t GetBaseAddress() const;
 
@@ -44,5 +59,6 @@ public:
 
 private:
     static void beginLoad();
-    static int readFrom(QIODevice &input);
+    static int readFrom(QIODevice &input, const StopRequest &stop);
+    static void findOverlapEarlierLine(QIODevice &input);
 };

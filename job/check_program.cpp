@@ -4,6 +4,7 @@
 // New boot: the image header stamped with the final length and the chip's UID, then a CRC-32.
 #include "job/error_codes.h"
 #include "job/image_place.h"
+#include "job/image_start.h"
 #include "job/image_words.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
@@ -71,6 +72,17 @@ int checkRomImage(ISP_thread &job)
     const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
     if (!place.inside)
         return ERR_CHECK_OUTSIDE_FLASH;
+    uint32_t badWord = 0;
+    if (job.checkVectors) {
+        if (const int code = checkImageStart(job.partIndex, job.image, place, &badWord)) {
+            job.errorDetail = code == ERR_CHECK_STACK_OUTSIDE_RAM
+                                  ? ISP_thread::tr("栈指针0x%1").arg(badWord, 8, 16, QLatin1Char('0'))
+                              : code == ERR_CHECK_RESET_VECTOR
+                                  ? ISP_thread::tr("复位向量0x%1").arg(badWord, 8, 16, QLatin1Char('0'))
+                                  : ISP_thread::tr("第一个字0x%1").arg(badWord, 8, 16, QLatin1Char('0'));
+            return code;
+        }
+    }
     if (const int code = checkImageProtection(job, place))
         return code;
     if (place.atFlashStart())

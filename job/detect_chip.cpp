@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Chip detection: synchronise with whatever boot program answers the probe, then identify the
 // chip through the NXP ROM bootloader's part ID or the new boot's device type.
+#include "job/clock.h"
 #include "job/error_codes.h"
+#include "job/expected_part.h"
 #include "job/isp_reply.h"
 #include "job/isp_thread.h"
 #include "job/read_protection.h"
@@ -141,6 +143,14 @@ void ISP_thread::forgetChip()
     chipProtected = false;
 }
 
+// What to look at when no chip answers at all: nothing on the wire says which it is.
+QString ISP_thread::noAnswerHint() const
+{
+    if (useNet)
+        return tr("请检查网络编程器%1的连接、芯片接线和晶振设置(CRYSTAL)").arg(netAddress);
+    return tr("请检查接线和[Reset]复位设置、ISP进入引脚、晶振设置(CRYSTAL)以及端口%1").arg(portName);
+}
+
 int ISP_thread::detectChip()
 {
     char reply[kReplySize];
@@ -148,9 +158,15 @@ int ISP_thread::detectChip()
 
     drainInput();
     Boot boot = Boot::None;
+    const uint32_t probeStart = channel.clock().ticks();
+    const uint32_t probeLimitMs = uint32_t(detectTimeoutS) * 1000u;
     for (int attempt = 0; boot == Boot::None; ++attempt) {
-        if (attempt >= syncAttempts)
+        const bool outOfTime = detectTimeoutS > 0 ? channel.clock().ticks() - probeStart >= probeLimitMs
+                                                  : attempt >= syncAttempts;
+        if (outOfTime) {
+            errorDetail = noAnswerHint();
             return ERR_DETECT_NO_DEVICE;
+        }
         sendText("?");
         memset(reply, 0, sizeof reply);
         receiveLines(reply, kReplySize - 1, &received, 1, kProbeTimeoutMs);
@@ -209,6 +225,14 @@ int ISP_thread::detectChip()
         }
         const char *description = FindPartByIds(partId, hasConfig, config, partIndex);
         emit FindDevice(QString::fromLatin1(description));
+        // Before anything else is asked of a chip the bench must not program.
+        const char *name = lpcPartTable[partIndex].partName;
+        if (!expectedParts.isEmpty() &&
+            !isExpectedPart(expectedParts, name ? QString::fromLatin1(name) : QString(), partId)) {
+            errorDetail = tr("检测到%1，预期%2")
+                              .arg(QString::fromLatin1(description), expectedParts.join(QLatin1Char(',')));
+            return ERR_DETECT_NOT_EXPECTED;
+        }
         // For the records only: a chip that does not answer is still programmed.
         if (GetPartTraits(partIndex).hasReadSerialNumber) {
             romSerialNumber = askSerialNumber(channel);
@@ -242,6 +266,11 @@ int ISP_thread::detectChip()
             *member = flag->second;
     }
     emit FindDevice(prefix + QString::fromUtf8(entry->second.name));
+    if (!expectedParts.isEmpty() && !isExpectedPart(expectedParts, QString::fromUtf8(entry->second.name), 0)) {
+        errorDetail = tr("检测到%1，预期%2")
+                          .arg(QString::fromUtf8(entry->second.name), expectedParts.join(QLatin1Char(',')));
+        return ERR_DETECT_NOT_EXPECTED;
+    }
 
     exchange("UID\r\n", 2);
     // The UID goes into the image's header and decides the ID question; a chip whose reply

@@ -228,6 +228,7 @@ int ISP_thread::fastSendImage()
         if (rc)
             return rc;
     }
+    compressedBlocks = tally.compressed;
     if (blankBlocks > 0)
         qDebug() << "fast download: blank blocks not sent:" << blankBlocks;
     if (tally.compressed > 0)

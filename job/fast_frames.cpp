@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <cstring>
+#include <functional>
 
 #include "job/error_codes.h"
 #include "job/fast_compress.h"
@@ -162,4 +164,106 @@ int sendFrame(IspChannel &channel, uint32_t at, const char *data, int length, co
         }
     }
     return failure;
+}
+
+namespace {
+
+QByteArray readRequest(uint32_t at, int length)
+{
+    QByteArray header;
+    header.append(char(FAST_READ));
+    for (int i = 0; i < 4; ++i)
+        header.append(char((at >> (8 * i)) & 0xFF));
+    header.append(char((length + 2) & 0xFF)).append(char((length + 2) >> 8));
+    const uint16_t headerCrc = ISP_thread::crc16(reinterpret_cast<const uint8_t *>(header.constData()), 7);
+    header.append(char(headerCrc & 0xFF)).append(char(headerCrc >> 8));
+    return header;
+}
+
+// The answer to one FAST_READ: FAST_ACK, the data and their CRC-16 into out. JOB_OK;
+// ERR_FAST_HEADER for FAST_OUT_OF_RANGE; ERR_READ_FAILED for anything else (cut short, CRC).
+int receiveRead(IspChannel &channel, char *out, int length, int baud)
+{
+    const int answerBytes = length + 3;  // FAST_ACK, the data, their CRC-16
+    QByteArray answer(answerBytes + 1, '\0');  // and the receive's terminator
+    int received = 0;
+    channel.receiveBytes(answer.data(), answer.size(), &received, 1, lineMs(channel, 16, baud) + WRITE_MS);
+    if (received >= 1 && answer[0] == char(FAST_OUT_OF_RANGE))
+        return ERR_FAST_HEADER;
+    // Over the network programmer the answer comes in several datagrams.
+    while (received >= 1 && answer[0] == char(FAST_ACK) && received < answerBytes) {
+        int more = 0;
+        channel.receiveBytes(answer.data() + received, answer.size() - received, &more, answerBytes - received,
+                             lineMs(channel, answerBytes - received, baud) + WRITE_MS);
+        if (more <= 0)
+            break;
+        received += more;
+    }
+    if (received == answerBytes && answer[0] == char(FAST_ACK)) {
+        const auto *data = reinterpret_cast<const uint8_t *>(answer.constData() + 1);
+        const uint16_t crc = uint16_t(uint8_t(answer[length + 1]) | uint8_t(answer[length + 2]) << 8);
+        if (ISP_thread::crc16(data, uint16_t(length)) == crc) {
+            memcpy(out, answer.constData() + 1, size_t(length));
+            return JOB_OK;
+        }
+    }
+    qDebug() << "read: came" << received << "of" << answerBytes << "bytes or failed its CRC";
+    return ERR_READ_FAILED;
+}
+
+}  // namespace
+
+int readFrame(IspChannel &channel, uint32_t at, char *out, int length, const FrameInfo &info, int baud)
+{
+    const QByteArray request = readRequest(at, length);
+    for (int attempt = 0; attempt < ATTEMPTS && !channel.cancelRequested(); ++attempt) {
+        channel.drain();
+        channel.sendBlock(request.constData(), request.size());
+        const int code = receiveRead(channel, out, length, baud);
+        if (code != ERR_READ_FAILED)
+            return code;
+        qDebug() << "read: block at" << Qt::hex << at << Qt::dec << "asked for again";
+        // Whatever is still on its way ends before the sync run is answered.
+        if (!resynchronise(channel, info.bytes, baud)) {
+            qDebug() << "read: the loader does not answer the sync run";
+            return ERR_READ_FAILED;
+        }
+    }
+    return ERR_READ_FAILED;
+}
+
+int readFrames(IspChannel &channel, uint32_t at, char *out, uint32_t length, const FrameInfo &info, int baud,
+               const std::function<void(uint32_t)> &progress)
+{
+    const uint32_t step = uint32_t(info.bytes);
+    auto pieceLength = [&](uint32_t offset) { return int(qMin(step, length - offset)); };
+    bool ahead = false;  // the request of the block at offset is on its way already
+    for (uint32_t offset = 0; offset < length; offset += step) {
+        if (channel.cancelRequested())
+            return JOB_CANCELLED;
+        if (!ahead) {
+            const QByteArray request = readRequest(at + offset, pieceLength(offset));
+            channel.sendBlock(request.constData(), request.size());
+        }
+        // The next request waits in the loader's receive FIFO (9 bytes of its 16) while this
+        // block goes out, so the loader starts on it without a round trip through the adapter.
+        ahead = offset + step < length;
+        if (ahead) {
+            const QByteArray next = readRequest(at + offset + step, pieceLength(offset + step));
+            channel.sendBlock(next.constData(), next.size());
+        }
+        int code = receiveRead(channel, out + offset, pieceLength(offset), baud);
+        if (code == ERR_READ_FAILED) {
+            // The answer to the request sent ahead may be coming too: the sync run finds the
+            // boundary after it, and this block is asked for alone.
+            if (!resynchronise(channel, info.bytes + 3 + info.bytes, baud))
+                return ERR_READ_FAILED;
+            ahead = false;
+            code = readFrame(channel, at + offset, out + offset, pieceLength(offset), info, baud);
+        }
+        if (code != JOB_OK)
+            return code;
+        progress(offset + uint32_t(pieceLength(offset)));
+    }
+    return JOB_OK;
 }

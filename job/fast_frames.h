@@ -9,6 +9,7 @@
 // wrong is answered as a CRC error, and it then goes once more raw.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 class IspChannel;
 
@@ -35,3 +36,13 @@ FrameInfo askFrameInfo(IspChannel &channel);
 // time-outs). tally, when given, counts the block.
 int sendFrame(IspChannel &channel, uint32_t at, const char *data, int length, const FrameInfo &info, int baud,
               FrameTally *tally = nullptr);
+
+// Reads length bytes (at most info.bytes) of the loader's flash (bank) at offset at into out
+// with FAST_READ, asking again after a CRC error, a refused header or silence (the sync run
+// first finds the command boundary). JOB_OK; ERR_FAST_HEADER when the loader refuses the
+// range; ERR_READ_FAILED once the attempts are spent.
+int readFrame(IspChannel &channel, uint32_t at, char *out, int length, const FrameInfo &info, int baud);
+// length bytes from offset at in blocks of info.bytes, the next block's request sent while a
+// block comes in; a failed block is read again alone (readFrame). progress gets the bytes done.
+int readFrames(IspChannel &channel, uint32_t at, char *out, uint32_t length, const FrameInfo &info, int baud,
+               const std::function<void(uint32_t)> &progress);

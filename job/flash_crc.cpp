@@ -17,20 +17,7 @@ constexpr std::array<uint32_t, 256> makeReflectedTable()
     return table;
 }
 
-constexpr std::array<uint32_t, 256> makeForwardTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
-        table[i] = c;
-    }
-    return table;
-}
-
 constexpr std::array<uint32_t, 256> reflectedTable = makeReflectedTable();
-constexpr std::array<uint32_t, 256> forwardTable = makeForwardTable();
 
 }  // namespace
 
@@ -40,12 +27,4 @@ uint32_t crc32Ieee(const char *data, size_t length)
     for (size_t i = 0; i < length; ++i)
         crc = reflectedTable[(crc ^ uint8_t(data[i])) & 0xFFu] ^ (crc >> 8);
     return ~crc;
-}
-
-uint32_t crc32RomRead(const char *data, size_t length)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i)
-        crc = forwardTable[((crc >> 24) ^ uint8_t(data[i])) & 0xFFu] ^ (crc << 8);
-    return crc;
 }

@@ -98,6 +98,8 @@ int IspChannel::receive(char *buffer, int capacity, int *received, int count, in
 
     buffer[qMax(got, 0)] = 0;
     *received = got;
+    if (got > 0)
+        watchAnswer(buffer, got);
     if (got > 0 && wireTrace)
         wireTrace(false, buffer, got);
     if (got >= capacity)
@@ -125,11 +127,57 @@ void IspChannel::drain()
         current->drain();
 }
 
+namespace {
+
+const char CRP_REFUSED[] = "19\r\n";  // CODE_READ_PROTECTION_ENABLED
+
+// "E 0 26\r\n", "G 1073742592 A\r\n", "K\r\n": an ISP command line, not data.
+bool isCommandLine(const char *text, int length)
+{
+    if (length < 3 || text[0] < 'A' || text[0] > 'Z' || strcmp(text + length - 2, "\r\n") != 0)
+        return false;
+    if (text[1] != ' ' && text[1] != '\r')
+        return false;
+    for (int i = 1; i < length - 2; ++i)
+        if (text[i] != ' ' && !(text[i] >= '0' && text[i] <= '9') && text[i] != 'A' && text[i] != 'T')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void IspChannel::watchAnswer(const char *data, int length)
+{
+    if (watchedCommand.empty())
+        return;
+    watchedAnswer.append(data, size_t(length));
+    const std::string echoed = watchedCommand + CRP_REFUSED;
+    const bool refused = watchedAnswer.compare(0, echoed.size(), echoed) == 0
+                         || watchedAnswer.compare(0, strlen(CRP_REFUSED), CRP_REFUSED) == 0;
+    if (refused)
+        refusedForProtection = true;
+    // Decided once the answer is as long as a refusal after the echo, or has been one.
+    if (refused || watchedAnswer.size() >= echoed.size())
+        watchedCommand.clear();
+}
+
+void IspChannel::forgetProtectionRefusal()
+{
+    refusedForProtection = false;
+    watchedCommand.clear();
+}
+
 void IspChannel::send(const char *text)
 {
     if (cancelRequested())
         return;
     const int length = int(strlen(text));
+    // Whatever is sent ends the watch on an earlier command's answer.
+    watchedCommand.clear();
+    if (isCommandLine(text, length)) {
+        watchedCommand = text;
+        watchedAnswer.clear();
+    }
     if (wireTrace)
         wireTrace(true, text, length);
     if (current)

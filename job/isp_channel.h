@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "job/link.h"
 
@@ -63,6 +64,14 @@ public:
     bool command(const char *command, char *buffer, int bufferSize, int timeoutMs);
     void setSpeed(qint32 baud);
     void sleep(int ms);
+
+    // ---- code read protection seen late. Every ISP command line sent (a capital letter, then
+    // numbers) is watched until its answer: an answer of CODE_READ_PROTECTION_ENABLED (19),
+    // after the echo or without one, is remembered until forgetProtectionRefusal(). Older
+    // LPC21xx/22xx ROMs let the detection's probe through on a protected chip, so the first
+    // sign may come from any later command, whichever stage sent it.
+    bool protectionRefused() const { return refusedForProtection; }
+    void forgetProtectionRefusal();
     // The reset sequence on the modem lines as the wiring says (manual wiring is the job's:
     // it asks the operator). leaveBoot false restarts the chip into its ROM bootloader, true
     // into its application.
@@ -72,8 +81,12 @@ private:
     enum class Unit { Lines, Bytes };
     int receive(char *buffer, int capacity, int *received, int count, int timeoutMs, Unit unit);
     void traceLine(const char *event) const;
+    void watchAnswer(const char *data, int length);
 
     std::unique_ptr<JobLink> current;
     std::shared_ptr<JobClock> jobClock;
     std::atomic<bool> cancelFlag{false};
+    std::string watchedCommand;  // the command line whose answer is still awaited
+    std::string watchedAnswer;   // what came for it so far
+    bool refusedForProtection = false;
 };

@@ -40,6 +40,14 @@ void sendLine(IspChannel &channel, const char *line, bool drainFirst)
     receiveReply(channel, reply, 1);  // the echo; a garbled line shows in the checksum
 }
 
+// The echoes of lines sent back to back, one line each; a garbled line shows in the checksum.
+void readEchoes(IspChannel &channel, int lines)
+{
+    char reply[128];
+    for (int i = 0; i < lines; ++i)
+        receiveReply(channel, reply, 1);
+}
+
 // Sends the block's checksum until the bootloader accepts it; each refusal (RESEND, a garbled
 // answer or silence) is followed by the block's lines once more, as the rules say.
 int closeBlock(IspChannel &channel, UuBlock &block, int failedCode, const UuDataRules &rules)
@@ -71,6 +79,13 @@ int closeBlock(IspChannel &channel, UuBlock &block, int failedCode, const UuData
 
 int sendUuData(IspChannel &channel, const unsigned char *data, int size, const UuDataRules &rules)
 {
+    // On a byte stream a block's lines go back to back and their echoes are read before the
+    // checksum: one round trip per block instead of one per line, which is what a USB
+    // adapter's latency timer charges for. The ROM echoes each character as it takes it, so
+    // the echoes end with the last line. A datagram link (the network programmer) answers each
+    // line on its own, so there every line waits for its echo; so do the lines of a refused
+    // block, which go again the careful way.
+    const bool streamed = !channel.shape().replyIsDatagram;
     UuBlock block;
     for (int start = 0; start < size; start += UU_LINE_BYTES) {
         const int count = std::min(UU_LINE_BYTES, size - start);
@@ -78,9 +93,17 @@ int sendUuData(IspChannel &channel, const unsigned char *data, int size, const U
             block.sum += data[start + i];
         char *line = block.lines[block.count++];
         uuEncodeLine(data + start, count, line);
-        sendLine(channel, line, true);
+        if (!streamed) {
+            sendLine(channel, line, true);
+        } else {
+            if (block.count == 1)
+                channel.drain();
+            channel.send(line);
+        }
         const bool full = block.count == LINES_PER_CHECKSUM;
         if (full || start + count == size) {
+            if (streamed)
+                readEchoes(channel, block.count);
             if (const int rc = closeBlock(channel, block, full ? rules.failedCode : rules.shortBlockFailedCode, rules))
                 return rc;
         }

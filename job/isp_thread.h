@@ -6,12 +6,15 @@
 #include <QByteArray>
 #include <QSemaphore>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "image/image_file.h"
 #include "job/device_entry.h"
 #include "job/isp_channel.h"
 #include "job/reset_wiring.h"
@@ -29,8 +32,20 @@ struct ConvertedHex {
     int code = 0;  // the conversion's result: 0, or a code of the HEX file group
     QByteArray bytes;
     uint32_t base = 0;
+    // The file's bytes as read for this conversion (the log names these, not what the file
+    // holds when the job ends): CRC-32 in eight hexadecimal digits, and the size; -1 unread.
+    QString fileCrc32;
+    qint64 fileSize = -1;
+    int overlapEarlierLine = 0;  // after ERR_HEX_OVERLAP: the two records' lines (0: unknown)
+    int overlapLaterLine = 0;
 };
-std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path);
+// Reads the firmware file once (any kind image/image_file.h takes; raw: where a raw binary
+// goes) and converts those bytes. stop: asked while an Intel HEX file is converted; true ends
+// the conversion with JOB_CANCELLED.
+ConvertedHex readAndConvertHex(const QString &path, const RawAddress &raw = {},
+                               const std::function<bool()> &stop = {});
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const RawAddress &raw = {},
+                                                   const std::function<bool()> &stop = {});
 
 class ISP_thread : public QThread {
     Q_OBJECT
@@ -62,6 +77,12 @@ public:
     static constexpr int CANCEL_POLL_MS = IspChannel::CANCEL_POLL_MS;
 
     QString errorText(int code) const;  // error_text.cpp
+    // The code's text and, where the job knows more (which lines, which key, why the port
+    // would not open), errorDetail behind it: what the operator is shown for a failure.
+    QString failureText(int code) const;
+    // How long detection probes for a chip before it gives up (DETECT_TIMEOUT_S,
+    // --detect-timeout); 0 keeps the probe loop's own count.
+    static constexpr int MAX_DETECT_TIMEOUT_S = 3600;
 
     // ---- link (link.cpp): the link the set-up names, opened into the channel and closed;
     // the rest are the channel's operations.
@@ -92,6 +113,7 @@ public:
     // Clears everything detection learns from a chip, so nothing of the last chip survives
     // into a job whose replies come short or not at all.
     void forgetChip();
+    QString noAnswerHint() const;  // errorDetail for ERR_DETECT_NO_DEVICE
 
     // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
     int checkProgram(bool compareUid);
@@ -107,6 +129,14 @@ public:
     // Through our RAM loader (before FAST_END) or the ROM that wrote the image.
     int verifyFlash();
     int romWrite();  // rom_write.cpp: the image through the ROM's W, P and C commands
+    // rom_speed.cpp: the ROM at the fastest speed it takes and the line carries, before the
+    // loader or the image goes in; 0, or the code of a failed restart and detection.
+    int raiseRomSpeed();
+    // flash_read.cpp: the jobs that change nothing in the flash (jobMode). readChipFlash reads
+    // readRanges (all of the flash when empty) into readPieces, through our RAM loader where
+    // it reads, else the ROM's R; blankCheckFlash asks the ROM's I of every sector.
+    int readChipFlash();
+    int blankCheckFlash();
     qint32 negotiateFastSpeed();  // fast_speed.cpp: the speed both ends run the blocks at
     static uint16_t crc16(const uint8_t *data, uint16_t length);
     // FASTBAUD's default: the speed the fast download starts at (FAST_START_BAUD in
@@ -121,6 +151,7 @@ public:
     // gives it back (nothing written yet) or voids it (it may be in the chip).
     int checkSerialPlan();
     int reserveSerialNumber();
+    int checkPatchedImage();
     void settleSerialNumber(bool succeeded);
     // The speed asked of our RAM loaders (serial only). Refused while a job runs.
     bool setFastBaud(qint32 baud);
@@ -150,10 +181,14 @@ public:
     // ticks and sleeps and the job's time), the cancel request and the trace hooks (the
     // command line's --trace, tests).
     IspChannel channel;
+    // Makes the serial link openLink opens (tests put in a port of their own); empty: a
+    // SerialLink on the named device.
+    std::function<std::unique_ptr<JobLink>(const QString &device, int baud)> serialLinkMaker;
     int baudRate = 0;
     QString portName;
     QString filePath;
     std::shared_ptr<const ConvertedHex> convertedHex;  // when set, used instead of filePath
+    RawAddress rawAddress;  // where a raw binary file goes (BINADDRESS, --address)
     QString netAddress;
     quint16 netPort = 48;
     bool useNet = false;
@@ -163,9 +198,38 @@ public:
     int crystalKHz = DEFAULT_CRYSTAL_KHZ;
     qint32 fastBaud = DEFAULT_FAST_BAUD;
     qint32 fastBaudInUse = 0;  // the last fast download's speed; 0 before one has started
+    qint32 romBaudInUse = 0;   // the ROM's speed after "B"; 0 while it runs at the sync speed
+    int compressedBlocks = 0;  // blocks the last fast download sent LZ4-compressed
     // Whole-image verification after the write (setting VERIFY, --no-verify); the new boot
     // checks its image itself and is not verified here.
     bool verifyAfterWrite = true;
+    // What a run of the job does. Program: convert, erase, write (and verify). VerifyOnly:
+    // the image's conversion and check, then the verification alone, through the ROM (no
+    // RAM loader is written). BlankCheck and ReadFlash take no image. None of the last three
+    // erases or writes the flash; a read-protected chip ends them with 0x2006.
+    enum class JobMode { Program, VerifyOnly, BlankCheck, ReadFlash };
+    JobMode jobMode = JobMode::Program;
+    // ReadFlash: the range to read (length 0: every bank of the flash whole), and what was
+    // read, one piece per bank. Under the ROM's boot window (FlashReadback) the ROM shows
+    // itself, not the flash: a read through the ROM leaves those bytes out of its piece.
+    uint32_t readStart = 0;
+    uint32_t readLength = 0;
+    struct FlashPiece {
+        uint32_t address;
+        QByteArray bytes;
+    };
+    std::vector<FlashPiece> readPieces;
+    bool readThroughLoader = false;  // the last read went through our RAM loader
+    // BlankCheck: one row per sector, in bank and sector order.
+    struct SectorBlank {
+        int bank;
+        int sector;
+        uint32_t address;      // the sector's first byte
+        bool blank;
+        uint32_t firstAddress;  // not blank: the first non-blank word's address
+        uint32_t firstWord;     // and its contents, as the ROM answers them
+    };
+    std::vector<SectorBlank> blankSectors;
     ResetWiring resetWiring;  // how DTR/RTS reach the chip ([Reset], --reset-*)
     qint64 firstDifference = -1;  // the last verification's first differing address; -1: none
     // Code read protection (read_protection.h). allowLock: write an image whose CRP3 or NO_ISP
@@ -178,6 +242,17 @@ public:
     // ERASE=used (--erase used): the ROM bootloader's erase clears only the sectors the image
     // covers, also for an image at the flash start; otherwise that whole flash (bank).
     bool eraseUsedOnly = false;
+    // Hold the image's first words against the detected part (core, stack pointer, reset
+    // vector) before the erase. The window and corvane-cli turn it on unless the operator says
+    // otherwise (CHECK_VECTORS=0, --no-vector-check: special images, such as one that starts
+    // from RAM); a job set up by other code programs what it is given.
+    bool checkVectors = false;
+    // EXPECT_PART / --expect-part: the parts this bench may program (catalogue names such as
+    // LPC1769 or 1769, part IDs such as 0x26113F37, a trailing * for a family: LPC176*). Empty:
+    // any part. Another part ends the job at detection with ERR_DETECT_NOT_EXPECTED.
+    QStringList expectedParts;
+    // Seconds detection probes before it gives up; 0: the probe loop's own count.
+    int detectTimeoutS = 0;
     bool readBootVersion = false;
     bool fastCmd = false;
     bool checkMark = false;
@@ -199,15 +274,22 @@ public:
     std::vector<FlashSpan> erasedFlash;
     DeviceTable deviceTable;
     QString deviceDatabasePath = QStringLiteral("./corvane.json");
+    // The image was read back and matched after the write (the success text says so).
+    bool imageVerified = false;
     // The code the last job ended with (0 on success), set before its ending's signals; the
     // window needs only the text, a script wants the code.
     int lastResult = 0;
+    // What the last failure's code alone cannot say; empty when there is nothing more.
+    QString errorDetail;
     double lastSeconds = 0;  // the last job's time, as UpdateTime counts it but to the ms
     // The serial device the last openLink could not open for lack of rights; empty otherwise.
     QString deniedSerialDevice;
     // The ROM's answer to "N" (read device serial number) as four hexadecimal words, where the
     // family has the command; empty otherwise.
     QString romSerialNumber;
+    // The HEX file as this job read and converted it (CRC-32 text, size; -1: not read).
+    QString hexCrc32;
+    qint64 hexSize = -1;
     // Set by the download stages just before their first write into the flash.
     bool flashWritten = false;
 
@@ -224,12 +306,21 @@ public:
     QString serialState;
     // What went wrong with the store after the number was reserved; the job's result stands.
     QString serialStoreProblem;
+    // The reserved number itself was refused (it would protect the chip): voided, never given
+    // back, so the next job takes a fresh one.
+    bool serialRefused = false;
+    // The job row written with the number's commit (the caller completes it); -1: none.
+    qint64 jobRecordId = -1;
 
 private:
-    int runStages(CHexBin &hexBin);  // job_driver.cpp
+    int runStages();                 // job_driver.cpp
     int continueAfterAnswer();       // the rest of a job whose check stage asked a question
     int checkStage(bool compareUid); // program check and loader support, with their messages
     int finishAfterCheck();          // erase and download, shared by both passes
+    int programChip();               // erase, download and verify
+    int protectionFoundLate(int code);  // a stage's code, or 0x2006 when the ROM refused with 19
+    int openAndDetect();             // the link and the chip's identity, for every kind of job
+    int runWithoutWriting();         // the jobs of JobMode other than Program, after detection
     int downloadImage();             // the download stage on the part's path
     void stageFailed(const QString &message);  // the stage's failure text, unless cancelled
     void endWithSuccess();

@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The job driver: the fixed order of the stages, their messages to the window, and the two
 // ways a job ends. Only this file turns an error code into output for the operator.
+#include <QBuffer>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 
 #include "image/chexbin.h"
+#include "image/image_file.h"
 #include "job/clock.h"
 #include "job/error_codes.h"
+#include "job/image_place.h"
 #include "job/isp_thread.h"
+#include "job/job_log.h"
 #include "job/loader_choice.h"
+#include "job/rom_read.h"
+#include "parts/family_traits.h"
 #include "job/read_protection.h"
 #include "parts/lpc_parts.h"
 
@@ -19,17 +27,53 @@ constexpr int CANCELLED_BY_OPERATOR = -1;
 
 }  // namespace
 
-std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path)
+ConvertedHex readAndConvertHex(const QString &path, const RawAddress &raw, const std::function<bool()> &stop)
 {
-    // The conversion's data is process-wide: this must not run while a job converts.
+    // The conversion's data is process-wide: this must not run while another job converts.
+    ConvertedHex converted;
+    // Checked before the open: opening a FIFO waits for a writer, and a device such as
+    // /dev/zero never ends. Neither is a firmware file.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        converted.code = ERR_HEX_NOT_A_FILE;
+        return converted;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        converted.code = ERR_HEX_OPEN;
+        return converted;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    converted.fileCrc32 = crc32Text(text);
+    converted.fileSize = text.size();
+    // An ELF file is taken as one whatever its name says; a raw binary needs its address, so
+    // one given as a HEX file is refused with its own code by the HEX reader.
+    ImageKind kind = imageKindOfPath(path);
+    if (kind == ImageKind::IntelHex && text.startsWith("\x7f" "ELF"))
+        kind = ImageKind::Elf;
+    if (kind != ImageKind::IntelHex) {
+        converted.code = convertImageBytes(kind, text, raw, &converted.bytes, &converted.base);
+        return converted;
+    }
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
     CHexBin hexBin;
-    auto converted = std::make_shared<ConvertedHex>();
-    converted->code = hexBin.LoadHex(path);
-    if (converted->code == 0) {
-        converted->bytes = hexBin.GetBin();
-        converted->base = hexBin.GetBaseAddress();
+    converted.code = hexBin.LoadHexFrom(buffer, stop);
+    if (converted.code == 0) {
+        converted.bytes = hexBin.GetBin();
+        converted.base = hexBin.GetBaseAddress();
+    } else if (converted.code == ERR_HEX_OVERLAP) {
+        CHexBin::GetOverlapLines(&converted.overlapEarlierLine, &converted.overlapLaterLine);
     }
     return converted;
+}
+
+std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const RawAddress &raw,
+                                                   const std::function<bool()> &stop)
+{
+    return std::make_shared<ConvertedHex>(readAndConvertHex(path, raw, stop));
 }
 
 bool ISP_thread::setupSerialJob(const QString &port, int baud, const QString &file)
@@ -88,19 +132,29 @@ void ISP_thread::cancelAfterQuestion()
 
 void ISP_thread::run()
 {
-    CHexBin hexBin;  // its image is process-wide; the object only has to outlive the load
     forgetChip();
     flashWritten = false;
     serialNumber = -1;
     serialText.clear();
     serialState.clear();
     serialStoreProblem.clear();
+    serialRefused = false;
+    jobRecordId = -1;
     imageCrp = -1;
+    readPieces.clear();
+    readThroughLoader = false;
+    blankSectors.clear();
+    firstDifference = -1;
+    hexCrc32.clear();
+    hexSize = -1;
+    errorDetail.clear();
+    compressedBlocks = 0;
+    imageVerified = false;
     emit EnableControl(false);
     jobStartSecond = channel.clock().wallSeconds();
     jobStartTicks = channel.clock().ticks();
 
-    const int code = runStages(hexBin);
+    const int code = runStages();
     lastSeconds = (channel.clock().ticks() - jobStartTicks) / 1000.0;
     settleSerialNumber(code == 0);
     // A stage the request cut short fails with whatever its last exchange gave; that code
@@ -119,17 +173,35 @@ void ISP_thread::run()
         endWithFailure(code);
 }
 
-int ISP_thread::runStages(CHexBin &hexBin)
+int ISP_thread::runStages()
 {
+    if (jobMode == JobMode::BlankCheck || jobMode == JobMode::ReadFlash) {
+        image.clear();
+        imageBase = 0;
+        universalImage = false;
+        const int code = openAndDetect();
+        return code != 0 ? code : runWithoutWriting();
+    }
     emit FindMessage(tr("文件转换..."));
-    int code = convertedHex ? convertedHex->code : hexBin.LoadHex(filePath);
+    // The file is read once: what is converted and written is what the log and records name,
+    // even when the file is replaced while the job runs.
+    const ConvertedHex own = convertedHex ? ConvertedHex()
+                                          : readAndConvertHex(filePath, rawAddress, [this] { return cancelRequested(); });
+    const ConvertedHex &converted = convertedHex ? *convertedHex : own;
+    hexCrc32 = converted.fileCrc32;
+    hexSize = converted.fileSize;
+    int code = converted.code;
     if (code != 0) {
-        emit FindMessage(tr("文件转换...错误"));
+        if (code == ERR_HEX_OVERLAP)
+            errorDetail = converted.overlapEarlierLine != 0
+                              ? tr("第%1行和第%2行").arg(converted.overlapEarlierLine).arg(converted.overlapLaterLine)
+                              : tr("第%1行").arg(converted.overlapLaterLine);
+        stageFailed(tr("文件转换...错误"));
         return code;
     }
     // Shared bytes stay untouched: the check stage's first write gives this job its own copy.
-    image = convertedHex ? convertedHex->bytes : hexBin.GetBin();
-    imageBase = convertedHex ? convertedHex->base : hexBin.GetBaseAddress();
+    image = converted.bytes;
+    imageBase = converted.base;
     universalImage = CHexBin::CheckUniversalMarker(image);
     // noquote/nospace: the lines read as plain sentences, "hex base address: 0x0".
     qDebug().noquote().nospace() << "hex base address: 0x" << QString::number(imageBase, 16);
@@ -137,10 +209,32 @@ int ISP_thread::runStages(CHexBin &hexBin)
     if (!universalImage)
         universalImage = CHexBin::CheckUniversalHeader(image);
 
+    if (const int opened = openAndDetect())
+        return opened;
+    if (jobMode != JobMode::Program)
+        return runWithoutWriting();
+
+    if (cancelRequested())
+        return JOB_CANCELLED;
+    emit FindMessage(tr("检测程序..."));
+    // Set before the check runs: the question it may emit can be answered at once.
+    awaitingAnswer = true;
+    code = checkStage(true);
+    if (code == ERR_CHECK_QUESTION)
+        return continueAfterAnswer();
+    awaitingAnswer = false;
+    if (code != 0)
+        return code;
+    return finishAfterCheck();
+}
+
+// The link opened and the chip identified; shared by every kind of job.
+int ISP_thread::openAndDetect()
+{
     if (cancelRequested())
         return JOB_CANCELLED;
     emit FindMessage(tr("打开端口..."));
-    code = openLink();
+    int code = openLink();
     if (code != 0) {
         stageFailed(tr("打开端口...错误"));
         return code;
@@ -157,18 +251,67 @@ int ISP_thread::runStages(CHexBin &hexBin)
     qDebug().noquote().nospace() << "NXP bootloader, chip: "
                                  << (newBoot ? whoAreYouReply : QString::fromUtf8(DescribePart(partIndex)));
 
-    if (cancelRequested())
-        return JOB_CANCELLED;
-    emit FindMessage(tr("检测程序..."));
-    // Set before the check runs: the question it may emit can be answered at once.
-    awaitingAnswer = true;
-    code = checkStage(true);
-    if (code == ERR_CHECK_QUESTION)
-        return continueAfterAnswer();
-    awaitingAnswer = false;
-    if (code != 0)
+    return JOB_OK;
+}
+
+// Verification alone, a blank check or a read: nothing is erased or written. The check stage
+// runs for a verification, so the image is compared as a write would have left it (vector
+// checksum, placement).
+int ISP_thread::runWithoutWriting()
+{
+    if (newBoot) {
+        // The new boot has no command that reads, compares or blank-checks its flash.
+        stageFailed(tr("检测芯片...错误"));
+        return ERR_CHECK_NEW_BOOT_READ;
+    }
+    if (chipProtected)
+        return ERR_DETECT_PROTECTED;  // its ROM refuses R, I and S; nothing here may erase it
+    // Reads through the ROM and our loader's own download go faster at the ROM's fastest speed.
+    if (const int rc = raiseRomSpeed())
+        return rc;
+    int code = JOB_OK;
+    switch (jobMode) {
+    case JobMode::VerifyOnly: {
+        if (cancelRequested())
+            return JOB_CANCELLED;
+        emit FindMessage(tr("检测程序..."));
+        // The image is compared, never written: a CRP3 image is checked like any other.
+        const bool allowed = allowLock;
+        allowLock = true;
+        code = checkProgram(false);
+        allowLock = allowed;
+        if (code == JOB_OK && !placeOfImage(partIndex, imageBase, image).inside)
+            code = ERR_CHECK_OUTSIDE_FLASH;
+        if (code != 0) {
+            stageFailed(tr("检测程序...错误"));
+            return code;
+        }
+        if (cancelRequested())
+            return JOB_CANCELLED;
+        emit FindMessage(tr("校验..."));
+        code = verifyFlash();
+        if (code != 0)
+            stageFailed(tr("校验...错误"));
         return code;
-    return finishAfterCheck();
+    }
+    case JobMode::BlankCheck:
+        emit FindMessage(tr("查空..."));
+        code = blankCheckFlash();
+        if (code != 0)
+            stageFailed(tr("查空...错误"));
+        return code;
+    case JobMode::ReadFlash:
+        emit FindMessage(tr("读出..."));
+        code = readChipFlash();
+        if (code != 0)
+            stageFailed(tr("读出...错误"));
+        else if (readThroughLoader)
+            fastEnd();
+        return code;
+    case JobMode::Program:
+        break;
+    }
+    return ERR_CHECK_INTERNAL;
 }
 
 // The first pass asked the operator whether to program a chip whose stored ID differs from
@@ -228,23 +371,45 @@ int ISP_thread::finishAfterCheck()
     // a store that cannot give one leaves the chip as it was.
     int code = reserveSerialNumber();
     if (code != 0) {
-        stageFailed(tr("擦除芯片...错误"));
+        // A number the patched image refuses fails the check; a store that gives none, the erase.
+        stageFailed(serialRefused ? tr("检测程序...错误") : tr("擦除芯片...错误"));
         return code;
     }
     // A protected chip the operator allowed to erase: all of its flash goes, then it restarts
-    // and is programmed as a blank chip.
-    if (chipProtected) {
-        emit FindMessage(tr("解除读保护..."));
-        code = unlockProtectedChip(*this);
-        if (code != 0) {
-            stageFailed(tr("解除读保护...错误"));
-            return code;
+    // and is programmed as a blank chip. A chip found protected only by a later refusal (its
+    // ROM let the detection's probe through) is unlocked the same way, once.
+    bool unlocked = false;
+    for (;;) {
+        if (chipProtected) {
+            emit FindMessage(tr("解除读保护..."));
+            code = unlockProtectedChip(*this);
+            unlocked = true;
+            if (code != 0) {
+                stageFailed(tr("解除读保护...错误"));
+                return code;
+            }
+            if (cancelRequested())
+                return JOB_CANCELLED;
         }
-        if (cancelRequested())
-            return JOB_CANCELLED;
+        channel.forgetProtectionRefusal();
+        code = programChip();
+        if (code != ERR_DETECT_PROTECTED || !unlockErase || unlocked)
+            break;
     }
+    if (code == ERR_DETECT_PROTECTED && !unlockErase)
+        qDebug().noquote() << "UNLOCK_ERASE=1 in [General] of setting.ini (corvane-cli --unlock-erase) erases all"
+                           << "of its flash, removing the protection, and programs it";
+    if (code != 0)
+        return code;
+    if (newBoot || programPathForPart(partIndex) == ProgramPath::RamLoader)
+        fastEnd();
+    return 0;
+}
+
+int ISP_thread::programChip()
+{
     emit FindMessage(tr("擦除芯片..."));
-    code = eraseChip();
+    int code = protectionFoundLate(eraseChip());
     if (code != 0) {
         stageFailed(tr("擦除芯片...错误"));
         return code;
@@ -253,7 +418,7 @@ int ISP_thread::finishAfterCheck()
     if (cancelRequested())
         return JOB_CANCELLED;
     emit FindMessage(tr("程序下载..."));
-    code = downloadImage();
+    code = protectionFoundLate(downloadImage());
     if (code != 0) {
         stageFailed(tr("程序下载...错误"));
         return code;
@@ -264,15 +429,28 @@ int ISP_thread::finishAfterCheck()
         if (cancelRequested())
             return JOB_CANCELLED;
         emit FindMessage(tr("校验..."));
-        code = verifyFlash();
+        code = protectionFoundLate(verifyFlash());
         if (code != 0) {
             stageFailed(tr("校验...错误"));
             return code;
         }
+        imageVerified = true;
     }
-    if (newBoot || programPathForPart(partIndex) == ProgramPath::RamLoader)
-        fastEnd();
-    return 0;
+    return JOB_OK;
+}
+
+// Older LPC21xx/22xx ROMs with a single protection level may answer the detection's Compare
+// on a protected chip; the protection then shows as CODE_READ_PROTECTION_ENABLED (19) to a
+// later W, P, E, C, G or R. The stage's own code would name a write or verification fault
+// that is none: the job ends as detection ends on a protected chip.
+int ISP_thread::protectionFoundLate(int code)
+{
+    if (code == JOB_OK || code == JOB_CANCELLED || !channel.protectionRefused())
+        return code;
+    qDebug().noquote() << "chip: code read protection on (the ROM answered 19, CODE_READ_PROTECTION_ENABLED,"
+                       << "although it let the detection's Compare through)";
+    chipProtected = true;
+    return ERR_DETECT_PROTECTED;
 }
 
 // The path the check stage found for the part: the new boot and our RAM loaders take the fast
@@ -302,14 +480,30 @@ void ISP_thread::endWithSuccess()
     emit UpdateTime(channel.clock().wallSeconds() - jobStartSecond);
     emit EnableControl(true);
     emit ProgramFinished(false);
-    emit FindMessage(tr("程序下载...成功"));
+    switch (jobMode) {
+    case JobMode::Program:
+        // The last word the operator reads: whether the flash was also read back and found equal.
+        emit FindMessage(imageVerified ? tr("程序下载...成功，已校验") : tr("程序下载...成功"));
+        break;
+    case JobMode::VerifyOnly:
+        emit FindMessage(tr("校验...成功"));
+        break;
+    case JobMode::BlankCheck:
+        emit FindMessage(tr("查空...成功"));
+        break;
+    case JobMode::ReadFlash:
+        emit FindMessage(tr("读出...成功"));
+        break;
+    }
 }
 
 void ISP_thread::endWithFailure(int code)
 {
     // Also after a failed open: closing a link that is not open only waits.
     closeLink();
-    emit DialogMessage(errorText(code));
+    // A failed job took its time too; the operator compares it with a good one's.
+    emit UpdateTime(channel.clock().wallSeconds() - jobStartSecond);
+    emit DialogMessage(failureText(code));
     emit EnableControl(true);
 }
 

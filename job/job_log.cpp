@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <cstring>
 
 #include "job/isp_thread.h"
 #include "job/port_names.h"
@@ -51,6 +52,11 @@ QString crc32Text(const QByteArray &data)
 QByteArray csvField(const QString &text)
 {
     QByteArray bytes = text.toUtf8();
+    // OWASP's advice against CSV injection: a cell beginning with one of these is a formula
+    // (or a DDE call) to Excel and LibreOffice; the apostrophe makes it text.
+    static const char kFormulaStart[] = "=+-@\t\r";
+    if (!bytes.isEmpty() && bytes.at(0) != 0 && strchr(kFormulaStart, bytes.at(0)) != nullptr)
+        bytes.prepend('\'');
     if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r'))
         return bytes;
     bytes.replace('"', "\"\"");
@@ -78,12 +84,9 @@ JobLogEntry jobLogEntryFor(const ISP_thread &job, const QString &chip)
     JobLogEntry entry;
     entry.time = QDateTime::currentDateTime();
     entry.hexFile = job.filePath;
-    QFile hex(job.filePath);
-    if (!job.filePath.isEmpty() && hex.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = hex.readAll();
-        entry.hexCrc32 = crc32Text(bytes);
-        entry.hexSize = bytes.size();
-    }
+    // What the job read and converted; the file may have been replaced since.
+    entry.hexCrc32 = job.hexCrc32;
+    entry.hexSize = job.hexSize;
     entry.link = job.useNet ? QStringLiteral("%1:%2").arg(job.netAddress).arg(job.netPort)
                             : resolveSerialPortName(job.portName);
     entry.chip = chip;
@@ -95,13 +98,15 @@ JobLogEntry jobLogEntryFor(const ISP_thread &job, const QString &chip)
     entry.resultText = job.errorText(job.lastResult);
     if (job.imageCrp >= 0)
         entry.crp = QString::fromLatin1(crpLevelName(CrpLevel(job.imageCrp)));
+    entry.serial = job.serialNumber;
+    entry.serialText = job.serialText;
     return entry;
 }
 
 QByteArray JobLog::headerLine()
 {
     return "time,hex_file,hex_crc32,hex_size,link,chip,part_id,boot_version,uid,"
-           "result_code,result_text,seconds,count,crp\r\n";
+           "result_code,result_text,seconds,count,crp,serial,serial_text\r\n";
 }
 
 QByteArray JobLog::csvLine(const JobLogEntry &e)
@@ -122,6 +127,8 @@ QByteArray JobLog::csvLine(const JobLogEntry &e)
         QByteArray::number(e.seconds, 'f', 2),
         QByteArray::number(e.count),
         csvField(e.crp),
+        e.serial < 0 ? QByteArray() : QByteArray::number(e.serial),
+        csvField(e.serialText),
     };
     return fields.join(',') + "\r\n";
 }

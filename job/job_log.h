@@ -26,6 +26,8 @@ struct JobLogEntry {
     double seconds = 0;
     int count = 0;        // chips programmed after this job, as the caller counts them
     QString crp;          // the image's code read protection level; empty when not read
+    qint64 serial = -1;   // the job's serial number; -1: none
+    QString serialText;   // the number as written into the chip
 };
 
 // File, link, part ID and UID from a job whose worker has finished. chip is the text of the
@@ -57,6 +59,8 @@ private:
 };
 
 // One CSV field as RFC 4180 writes it: quoted when it holds a comma, a quote or a line end.
+// A field a spreadsheet would take for a formula (beginning with =, +, -, @, a tab or a CR)
+// gets a leading apostrophe, so it shows as the text it is.
 QByteArray csvField(const QString &text);
 // ISO 8601 with the local offset, e.g. 2026-12-16T04:30:33+08:00.
 QString jobLogTime(const QDateTime &time);

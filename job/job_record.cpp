@@ -25,11 +25,22 @@ JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job)
     record.serialText = job.serialText;
     record.bench = job.benchName.isEmpty() ? defaultBenchName() : job.benchName;
     record.user = currentUserName();
+    record.id = job.jobRecordId;
     return record;
 }
 
 bool writeJobRecord(const StoreLocation &location, const JobRecord &record, QString *why)
 {
-    const std::unique_ptr<RecordStore> store = RecordStore::open(location, why);
-    return store && store->addJob(record, why);
+    // One connection per thread, kept for the next record (a gang's jobs, a window's day).
+    thread_local std::unique_ptr<RecordStore> store;
+    if (store && store->location().text() != location.text())
+        store.reset();
+    if (!store)
+        store = RecordStore::open(location, why);
+    if (!store)
+        return false;
+    if (store->addJob(record, why))
+        return true;
+    store.reset();  // a lost connection: the next record connects afresh
+    return false;
 }

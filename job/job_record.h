@@ -11,6 +11,7 @@ class ISP_thread;
 
 JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job);
 
-// Opens the store, adds the row and closes it again, on the calling thread. False, with the
-// reason, when the store cannot take it: the job's result stands either way.
+// Adds the row (or completes the one the job's end wrote) through the calling thread's own
+// connection, opened on its first record and kept. False, with the reason, when the store
+// cannot take it: the job's result stands either way.
 bool writeJobRecord(const StoreLocation &location, const JobRecord &record, QString *why);

@@ -16,6 +16,7 @@ int ISP_thread::openLink()
 {
     channel.close();
     deniedSerialDevice.clear();
+    romBaudInUse = 0;  // a new link starts at the sync speed
     QString why;
     if (useNet) {
         auto udp = std::make_unique<UdpLink>(netAddress, netPort);
@@ -27,16 +28,31 @@ int ISP_thread::openLink()
         return JOB_OK;
     }
     const QString device = resolveSerialPortName(portName);
-    channel.attach(std::make_unique<SerialLink>(device, baudRate));
+    if (serialLinkMaker)
+        channel.attach(serialLinkMaker(device, baudRate));
+    else
+        channel.attach(std::make_unique<SerialLink>(device, baudRate));
     if (!channel.link()->open(&why)) {
         // The closed port stays until closeLink, whose release sequence then only waits.
-        if (lacksPortRights(device)) {
+        const OpenFailure failure = channel.link()->openFailure();
+        switch (failure.kind) {
+        case OpenFailure::Missing:
+            errorDetail = tr("串口%1不存在").arg(device);
+            break;
+        case OpenFailure::Busy:
+            errorDetail = failure.holder.isEmpty() ? tr("串口%1被其他程序占用").arg(device)
+                                                   : tr("串口%1被其他程序占用：%2").arg(device, failure.holder);
+            break;
+        case OpenFailure::NoPermission:
             deniedSerialDevice = device;
-            qDebug().noquote() << "serial link: no permission to open" << device
-                               << "(the user must be in the group that owns it, dialout on Debian)";
-        } else {
-            qDebug().noquote().nospace() << "serial link: cannot open " << device << ": " << why;
+            errorDetail = tr("没有打开串口%1的权限（用户需加入拥有它的组，Debian上为dialout）").arg(device);
+            break;
+        case OpenFailure::Other:
+            errorDetail = tr("串口%1：%2").arg(device, why);
+            break;
         }
+        qDebug().noquote().nospace() << "serial link: cannot open " << device << ": " << why << " - "
+                                     << errorDetail;
         return ERR_LINK_OPEN_SERIAL;
     }
     resetTarget(false);

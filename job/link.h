@@ -22,6 +22,13 @@ struct LinkShape {
     bool resetIsOurs;
 };
 
+// Why a link would not open, as far as the system tells: what the operator can do differs.
+struct OpenFailure {
+    enum Kind { Other, Missing, Busy, NoPermission };
+    Kind kind = Other;
+    QString holder;  // Busy: the program holding the device ("pid 1234 minicom"), when known
+};
+
 inline constexpr LinkShape kSerialShape{false, 0, 0, true, true};
 inline constexpr LinkShape kUdpShape{true, 1024, 10, false, false};
 
@@ -36,6 +43,8 @@ public:
     virtual LinkShape shape() const = 0;
     // Opens the link; false with a reason in *why when it cannot be opened.
     virtual bool open(QString *why) = 0;
+    // After open() failed: why, sorted for the operator.
+    virtual OpenFailure openFailure() const { return {}; }
     virtual void close() = 0;
     // Modem lines (serial only). A line the device cannot drive (a pty) is left alone.
     virtual void setDtr(bool) {}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "job/loader_choice.h"
 
+#include <algorithm>
+
 #include "parts/family_traits.h"
 #include "parts/lpc_parts.h"
 
@@ -12,12 +14,14 @@ uint64_t localRamEnd(int partIndex)
     return GetPartTraits(partIndex).ramStart + uint64_t(GetPartLocalRamKiB(partIndex)) * 1024;
 }
 
-// The loader's image, .bss and stack (as linked) lie above the ROM's ISP variables and below
-// its ISP stack and IAP's bytes at the top of the part's local SRAM.
+// The loader's image, .bss and stack (as linked) lie from the write floor up, clear of the
+// ROM's ISP variables, and below its ISP stack and the flash commands' bytes at the top of the
+// part's local SRAM.
 bool loaderFitsRam(const LoaderImage &loader, int partIndex)
 {
     const FamilyTraits &traits = GetPartTraits(partIndex);
-    return loader.writeAddress >= traits.ispHigh
+    return loader.writeAddress >= traits.writeFloor
+        && (loader.writeAddress >= traits.ispHigh || loader.ramEnd <= traits.ispLow)
         && loader.ramEnd + uint64_t(traits.topReserved) <= localRamEnd(partIndex);
 }
 
@@ -49,8 +53,11 @@ RomWriteBuffer romWriteBufferForPart(int partIndex)
     if (blockEnd < traits.ramStart + uint64_t(traits.topReserved))
         return {};
     const uint32_t freeEnd = uint32_t(blockEnd - traits.topReserved);
-    // The two free gaps: below the ROM's variables and between them and the reserved top.
-    const uint32_t gaps[2][2] = {{traits.ramStart, traits.ispLow}, {traits.ispHigh, freeEnd}};
+    const uint32_t floor = std::max(traits.ramStart, traits.writeFloor);
+    // The two free gaps from the floor up: below the ROM's variables and between them and the
+    // reserved top (where the variables lie in another block, the first is the whole span).
+    const uint32_t gaps[2][2] = {{floor, std::min(traits.ispLow, freeEnd)},
+                                 {std::max(floor, traits.ispHigh), freeEnd}};
     for (int size : COPY_SIZES) {
         if (size > lpcPartTable[partIndex].maxCopySize || size < traits.minCopySize)
             continue;

@@ -39,6 +39,8 @@ int ISP_thread::downloadLoader()
     const std::vector<unsigned char> bytes = loaderBytesFor(*loader, uint32_t(crystalKHz));
     if (bytes.empty())
         return ERR_LOADER_UNSUPPORTED;
+    if (const int rc = raiseRomSpeed())
+        return rc;
     drainInput();
 
     const int size = int(bytes.size());

@@ -7,3 +7,6 @@
 
 // True when the device exists but this user may not both read and write it.
 bool lacksPortRights(const QString &device);
+// The programs that hold device open, as "pid 1234 (minicom)", from /proc; empty when none is
+// found or the system does not tell.
+QString portHolders(const QString &device);

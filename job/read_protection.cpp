@@ -13,6 +13,7 @@
 #include "job/isp_thread.h"
 
 #include "parts/family_traits.h"
+#include "parts/flash_map.h"
 #include "parts/lpc_parts.h"
 #include "parts/read_protection.h"
 
@@ -36,8 +37,9 @@ bool partHasCrp(int partIndex)
            && GetPartTraits(partIndex).crpWordOffset != 0;
 }
 
-// Unlock, then prepare and erase sectors 0..last of each bank. 0x2006 when the ROM refuses
-// for the chip's protection level.
+// Unlock, then prepare and erase sectors 0..last of each bank the part has: bank B too, whose
+// code the protection kept as unreadable as bank A's; a part with bank A only has no bank 1 to
+// name. 0x2006 when the ROM refuses for the chip's protection level.
 int eraseEverySector(ISP_thread &job)
 {
     char reply[128];
@@ -45,9 +47,8 @@ int eraseEverySector(ISP_thread &job)
     job.channel.drain();
     if (!job.channel.command("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
         return ERR_ISP_UNLOCK;
-    const FamilyTraits &traits = GetPartTraits(job.partIndex);
     const int last = GetPartSectorCount(job.partIndex) - 1;
-    for (int bank = 0; bank < (traits.bankArgument ? 2 : 1); ++bank) {
+    for (int bank = 0; bank < GetPartBankCount(job.partIndex); ++bank) {
         for (char letter : {'P', 'E'}) {
             formatSectorCommand(command, sizeof command, letter, 0, last, bank, job.partIndex);
             if (job.channel.command(command, reply, sizeof reply, letter == 'E' ? ERASE_TIMEOUT_MS : ISP_TIMEOUT_MS))

@@ -6,8 +6,6 @@
 // write leaves no valid-looking program behind.
 #include <QByteArray>
 #include <cstdio>
-#include <cmath>
-#include <cstdlib>
 
 #include "job/error_codes.h"
 #include "job/image_place.h"
@@ -15,6 +13,7 @@
 #include "job/isp_sector_command.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
+#include "job/rom_read.h"
 
 #include "parts/family_traits.h"
 #include "parts/flash_map.h"
@@ -23,41 +22,7 @@
 namespace {
 
 constexpr int ISP_TIMEOUT_MS = 2000;
-constexpr qint32 ROM_FAST_BAUD = 115200;
-constexpr int SETTLE_MS = 10;              // lets the chip's UART follow the speed change
-constexpr double MAX_BAUD_ERROR = 0.025;   // what a UART still reads without errors
 constexpr char PAD_BYTE = char(0xFF);      // erased flash
-
-// An LPC2xxx ROM divides its crystal (given in the sync line) by 16 x an integer for the UART:
-// 115200 baud only comes out near enough with some crystals (14.7456 MHz yes, 12 MHz no).
-bool crystalServesBaud(int crystalKHz, qint32 baud)
-{
-    const double clock = crystalKHz * 1000.0;
-    const long divisor = std::lround(clock / (16.0 * baud));
-    if (divisor < 1)
-        return false;
-    const double actual = clock / (16.0 * double(divisor));
-    return std::abs(actual - baud) / baud <= MAX_BAUD_ERROR;
-}
-
-// "B 115200 1" where the ROM can take it; a refusal keeps the speed of the synchronisation. On
-// the network link the programmer's serial line is not ours to change.
-void raiseLinkSpeed(IspChannel &channel, const FamilyTraits &traits, int crystalKHz)
-{
-    if (!channel.shape().speedIsOurs || !traits.acceptsBaudChange)
-        return;
-    if (traits.crystalClocksIsp && !crystalServesBaud(crystalKHz, ROM_FAST_BAUD))
-        return;
-    char reply[128];
-    char command[32];
-    snprintf(command, sizeof command, "B %d 1\r\n", int(ROM_FAST_BAUD));
-    channel.drain();
-    if (!channel.command(command, reply, sizeof reply, ISP_TIMEOUT_MS))
-        return;
-    channel.setSpeed(ROM_FAST_BAUD);
-    channel.sleep(SETTLE_MS);
-    channel.drain();
-}
 
 bool command(IspChannel &channel, const char *text)
 {
@@ -110,7 +75,8 @@ int ISP_thread::romWrite()
     const ImagePlace place = placeOfImage(partIndex, imageBase, image);
     if (buffer.copySize == 0 || !place.inside || image.isEmpty())
         return ERR_FAST_HEADER;  // the check stage refuses these; nothing to write with
-    raiseLinkSpeed(channel, traits, crystalKHz);
+    if (const int rc = raiseRomSpeed())
+        return rc;
 
     const int length = image.size();
     const int last = (length - 1) / buffer.copySize * buffer.copySize;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "job/serial_link.h"
+#include "job/port_rights.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSet>
 #include <QSerialPort>
@@ -14,6 +16,22 @@
 #endif
 
 namespace {
+
+// QSerialPort's error after a failed open, told apart as the operator needs it: on Linux a
+// port held by another program (its lock file, or TIOCEXCL) is a PermissionError as well.
+OpenFailure diagnoseOpenFailure(const QString &device, QSerialPort::SerialPortError error)
+{
+    OpenFailure failure;
+    if (error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(device)) {
+        failure.kind = OpenFailure::Missing;
+    } else if (lacksPortRights(device)) {
+        failure.kind = OpenFailure::NoPermission;
+    } else if (error == QSerialPort::PermissionError) {
+        failure.kind = OpenFailure::Busy;
+        failure.holder = portHolders(device);
+    }
+    return failure;
+}
 // How long drain() and a line or speed change wait for written bytes to leave Qt's buffer,
 // and then the driver's queue: far longer than 4 KiB take at 9600 baud, short enough that a
 // stuck adapter cannot hold the job.
@@ -33,7 +51,7 @@ bool firstRefusal(const QString &device)
 }
 
 SerialLink::SerialLink(const QString &device, int baud, SerialLowLatency lowLatency)
-    : port(new QSerialPort), lowLatency(std::move(lowLatency))
+    : port(new QSerialPort), lowLatency(std::move(lowLatency)), device(device)
 {
     port->setPortName(device);
     port->setBaudRate(baud);
@@ -58,6 +76,7 @@ bool SerialLink::open(QString *why)
     }
     if (why)
         *why = port->errorString();
+    failure = diagnoseOpenFailure(device, port->error());
     return false;
 }
 

@@ -17,6 +17,7 @@ public:
 
     LinkShape shape() const override { return kSerialShape; }
     bool open(QString *why) override;
+    OpenFailure openFailure() const override { return failure; }
     void close() override;
     void setDtr(bool on) override;
     void setRts(bool on) override;
@@ -33,4 +34,6 @@ private:
     std::unique_ptr<QSerialPort> port;
     SerialLowLatency lowLatency;
     bool broken = false;
+    OpenFailure failure;
+    QString device;
 };

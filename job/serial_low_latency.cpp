@@ -5,7 +5,6 @@
 #include <cstring>
 
 #ifdef Q_OS_LINUX
-#include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
 
@@ -20,43 +19,36 @@ constexpr int kLowLatency = 1 << 13;
 SerialLowLatency::Driver SerialLowLatency::systemDriver()
 {
 #ifdef Q_OS_LINUX
-    // The whole serial_struct is read again before each write so the other fields stay as the
-    // driver has them.
-    return {[](int fd, int *flags) {
-                serial_struct info{};
-                if (ioctl(fd, TIOCGSERIAL, &info) != 0)
-                    return false;
-                *flags = info.flags;
-                return true;
-            },
-            [](int fd, int flags) {
-                serial_struct info{};
-                if (ioctl(fd, TIOCGSERIAL, &info) != 0)
-                    return false;
-                info.flags = flags;
-                return ioctl(fd, TIOCSSERIAL, &info) == 0;
+    return {[](int fd, Settings *settings) { return ioctl(fd, TIOCGSERIAL, settings) == 0; },
+            [](int fd, const Settings &settings) {
+                Settings copy = settings;  // the ioctl's argument is not const
+                return ioctl(fd, TIOCSSERIAL, &copy) == 0;
             }};
 #else
-    return {[](int, int *) { errno = ENOTSUP; return false; }, [](int, int) { errno = ENOTSUP; return false; }};
+    return {[](int, Settings *) { errno = ENOTSUP; return false; },
+            [](int, const Settings &) { errno = ENOTSUP; return false; }};
 #endif
 }
 
+// Each write takes the settings just read, with the flag alone changed: the structure also
+// carries the port's base clock, custom divisor and closing waits, which the port's own speed
+// changes may have set in the meantime and which must stay as the driver has them.
 bool SerialLowLatency::enter(int port, QString *why)
 {
     fd = -1;
-    int flags = 0;
-    if (!driver.getFlags(port, &flags)) {
+    Settings settings{};
+    if (!driver.get(port, &settings)) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    if (flags & kLowLatency)
+    if (settings.flags & kLowLatency)
         return true;  // already on: nothing to put back
-    if (!driver.setFlags(port, flags | kLowLatency)) {
+    settings.flags |= kLowLatency;
+    if (!driver.set(port, settings)) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     fd = port;
-    oldFlags = flags;
     return true;
 }
 
@@ -64,6 +56,10 @@ void SerialLowLatency::leave()
 {
     if (fd < 0)
         return;
-    driver.setFlags(fd, oldFlags);
+    Settings settings{};
+    if (driver.get(fd, &settings)) {
+        settings.flags &= ~kLowLatency;
+        driver.set(fd, settings);
+    }
     fd = -1;
 }

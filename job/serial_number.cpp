@@ -10,7 +10,12 @@
 #include "job/image_words.h"
 #include "job/isp_thread.h"
 #include "job/job_log.h"
+#include "job/job_record.h"
+#include "job/read_protection.h"
 #include "job/serial_plan.h"
+#include "parts/family_traits.h"
+#include "parts/lpc_parts.h"
+#include "parts/read_protection.h"
 #include "store/record_store.h"
 
 namespace {
@@ -42,12 +47,46 @@ void say(const QString &text)
     qDebug().noquote() << text;
 }
 
+QString rangeText(const Span &span)
+{
+    return QStringLiteral("0x%1..0x%2").arg(span.start, 8, 16, QLatin1Char('0')).arg(span.end - 1, 8, 16, QLatin1Char('0'));
+}
+
+// The address the firmware reads the number from must suit the form: a C uint32_t or
+// uint64_t at its natural alignment (AAPCS), bytes and text anywhere.
+uint32_t alignmentOf(const SerialPlan &plan)
+{
+    switch (plan.format) {
+    case SerialPlan::U32_LE:
+    case SerialPlan::U32_BE:
+        return 4;
+    case SerialPlan::U64_LE:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+// The CRP word of a ROM-bootloader image, when the number's bytes reach it.
+bool numberReachesCrpWord(const ISP_thread &job, const Span &serial, ImagePlace *place)
+{
+    if (job.newBoot || job.partIndex <= 0 || GetPartFlashKiB(job.partIndex) == 0)
+        return false;
+    const uint32_t offset = GetPartTraits(job.partIndex).crpWordOffset;
+    if (offset == 0)
+        return false;
+    *place = placeOfImage(job.partIndex, job.imageBase, job.image);
+    const uint64_t word = uint64_t(place->bankStart) + offset;
+    return serial.overlaps({word, word + 4});
+}
+
 }  // namespace
 
 int ISP_thread::checkSerialPlan()
 {
     if (!serialPlanProblem.isEmpty()) {
         say(QStringLiteral("serial plan: %1").arg(serialPlanProblem));
+        errorDetail = serialPlanProblem;
         return ERR_SERIAL_PLAN;
     }
     if (!serialPlan)
@@ -68,7 +107,30 @@ int ISP_thread::checkSerialPlan()
                 .arg(imageSpan.start, 0, 16).arg(imageSpan.end - 1, 0, 16));
         return ERR_SERIAL_OUTSIDE_IMAGE;
     }
+    const uint32_t alignment = alignmentOf(plan);
+    if (plan.address % alignment != 0) {
+        say(QStringLiteral("serial number at %1: a %2-byte number needs an address that is a multiple of %2")
+                .arg(rangeText(serial)).arg(alignment));
+        return ERR_SERIAL_UNALIGNED;
+    }
+    // Only the firmware's reserved place (erased flash in its HEX file) takes the number: any
+    // other byte is code or data the number would overwrite, and the read-back would not see
+    // it, since it compares with the patched image.
+    const int offset = int(serial.start - imageSpan.start);
+    for (int i = 0; i < plan.byteCount(); ++i) {
+        if (quint8(image.at(offset + i)) != 0xFF) {
+            say(QStringLiteral("serial number at %1: the image holds 0x%2 at 0x%3, not the 0xFF of a place "
+                               "reserved for the number")
+                    .arg(rangeText(serial)).arg(quint8(image.at(offset + i)), 2, 16, QLatin1Char('0'))
+                    .arg(serial.start + uint64_t(i), 8, 16, QLatin1Char('0')));
+            return ERR_SERIAL_NOT_RESERVED;
+        }
+    }
     QString why;
+    // The store stays open from job to job on this job object: a connection (a server process
+    // on PostgreSQL) and the schema check cost more than the number itself.
+    if (serialStore && serialStore->location().text() != storeLocation.text())
+        serialStore.reset();
     if (!serialStore) {
         serialStore = RecordStore::open(storeLocation, &why);
         if (!serialStore) {
@@ -76,9 +138,22 @@ int ISP_thread::checkSerialPlan()
             return ERR_SERIAL_STORE;
         }
     }
+    QString other;
+    if (!serialStore->overlappingSequence(plan.sequence(), &other, &why)) {
+        say(QStringLiteral("serial store: %1").arg(why));
+        serialStore.reset();  // the next job connects afresh
+        return ERR_SERIAL_STORE;
+    }
+    if (!other.isEmpty()) {
+        say(QStringLiteral("serial plan %1..%2: the store's sequence %3 gave out numbers in this range; "
+                           "continue that sequence (SEQUENCE, or its FIRST) or choose numbers above it")
+                .arg(plan.first).arg(plan.last).arg(other));
+        return ERR_SERIAL_OVERLAP;
+    }
     bool left = false;
     if (!serialStore->numbersLeft(plan.sequence(), &left, &why)) {
         say(QStringLiteral("serial store: %1").arg(why));
+        serialStore.reset();
         return ERR_SERIAL_STORE;
     }
     if (!left) {
@@ -101,6 +176,7 @@ int ISP_thread::reserveSerialNumber()
     switch (serialStore->reserve(plan.sequence(), bench, currentUserName(), &number, &why)) {
     case RecordStore::Reservation::Failed:
         say(QStringLiteral("serial store: %1").arg(why));
+        serialStore.reset();
         return ERR_SERIAL_STORE;
     case RecordStore::Reservation::UsedUp:
         say(QStringLiteral("serial plan %1: every number is used").arg(plan.sequence().name));
@@ -116,7 +192,31 @@ int ISP_thread::reserveSerialNumber()
     if (newBoot)
         NewBootHeader::seal(image);  // its CRC covers the number too
     say(QStringLiteral("serial number: %1 at 0x%2").arg(serialText).arg(plan.address, 8, 16, QLatin1Char('0')));
-    return JOB_OK;
+    return checkPatchedImage();
+}
+
+// The patched image is checked as any image is: a number that lands on the code read
+// protection word reads as a protection level of its own. Refused numbers are voided, so the
+// next job takes the next number instead of this one again.
+int ISP_thread::checkPatchedImage()
+{
+    const SerialPlan &plan = *serialPlan;
+    const Span serial{plan.address, uint64_t(plan.address) + uint64_t(plan.byteCount())};
+    ImagePlace place;
+    if (!numberReachesCrpWord(*this, serial, &place))
+        return JOB_OK;
+    const int before = imageCrp;
+    int code = checkImageProtection(*this, place);
+    if (code == 0 && imageCrp != before && imageCrp != CRP_NONE && !allowLock) {
+        say(QStringLiteral("serial number %1 at %2 would give the chip code read protection %3; refused")
+                .arg(serialText, rangeText(serial), QLatin1String(crpLevelName(CrpLevel(imageCrp)))));
+        code = ERR_SERIAL_SETS_CRP;
+    }
+    if (code != 0) {
+        say(QStringLiteral("serial number %1 at %2 is refused and voided").arg(serialText, rangeText(serial)));
+        serialRefused = true;
+    }
+    return code;
 }
 
 void ISP_thread::settleSerialNumber(bool succeeded)
@@ -128,8 +228,17 @@ void ISP_thread::settleSerialNumber(bool succeeded)
         bool settled;
         if (succeeded) {
             state = QStringLiteral("committed");
-            settled = serialStore->commit(sequence, serialNumber, chipPartIdText(*this), chipUidText(*this), &why);
-        } else if (flashWritten) {
+            // The number and its job row go in together: no committed number without its
+            // record, whatever happens to this process next. The caller completes the row with
+            // what only it knows (its count, the text it showed).
+            JobLogEntry entry = jobLogEntryFor(*this, newBoot ? whoAreYouReply.trimmed()
+                                                              : QString::fromUtf8(DescribePart(partIndex)));
+            entry.code = JOB_OK;
+            entry.resultText.clear();
+            entry.seconds = lastSeconds;
+            settled = serialStore->commitWithRecord(sequence, serialNumber, chipPartIdText(*this), chipUidText(*this),
+                                                    jobRecordFor(entry, *this), &jobRecordId, &why);
+        } else if (flashWritten || serialRefused) {
             state = QStringLiteral("void");
             settled = serialStore->voidNumber(sequence, serialNumber, &why);
         } else {
@@ -143,7 +252,7 @@ void ISP_thread::settleSerialNumber(bool succeeded)
             // It stays reserved in the store, and a reserved number is never handed out again.
             serialStoreProblem = QStringLiteral("serial number %1 stays reserved, not %2: %3").arg(serialText, state, why);
             say(QStringLiteral("serial store: %1").arg(serialStoreProblem));
+            serialStore.reset();  // the next job connects afresh
         }
     }
-    serialStore.reset();
 }

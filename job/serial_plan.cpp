@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "job/serial_plan.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSettings>
 #include <cmath>
@@ -9,7 +11,7 @@
 
 namespace {
 
-const char *const kPlanKeys[] = {"ADDRESS", "FORMAT", "WIDTH", "PREFIX", "FIRST", "STEP", "LAST"};
+const char *const kPlanKeys[] = {"ADDRESS", "FORMAT", "WIDTH", "PREFIX", "FIRST", "STEP", "LAST", "SEQUENCE"};
 
 struct FormatName {
     const char *name;
@@ -137,7 +139,10 @@ QString SerialPlan::textFor(qint64 number) const
 SerialSequence SerialPlan::sequence() const
 {
     SerialSequence s;
-    s.name = QStringLiteral("%1..%2/%3").arg(first).arg(last).arg(step);
+    // Unnamed, a sequence is known by its FIRST alone: LAST and STEP may change and the
+    // numbers go on from the highest given out.
+    s.named = !sequenceName.isEmpty();
+    s.name = s.named ? sequenceName : QStringLiteral("%1..").arg(first);
     s.first = first;
     s.step = step;
     s.last = last;
@@ -152,8 +157,60 @@ bool serialPlanGiven(const QSettings &settings)
     return false;
 }
 
+namespace {
+
+// A key the plan does not know is most likely a typo of one it does (STEPP=5), which would
+// otherwise leave that key at its default without a word.
+bool refuseUnknownKeys(const QSettings &settings, QString *why)
+{
+    for (const QString &key : settings.childKeys()) {
+        bool known = false;
+        for (const char *planKey : kPlanKeys)
+            known = known || key == QLatin1String(planKey);
+        if (!known) {
+            *why = QStringLiteral("unknown key %1 (the plan takes ADDRESS, FORMAT, WIDTH, PREFIX, FIRST, "
+                                  "STEP, LAST, SEQUENCE)").arg(key);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+QString repeatedIniKey(const QString &path, const QString &group)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    // QSettings keeps only one value of a key given twice; the text shows both.
+    QString section;
+    QSet<QString> seen;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')) || equals <= 0)
+            continue;
+        const bool inGroup = group.isEmpty() ? section.isEmpty() || section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
+                                             : section.compare(group, Qt::CaseInsensitive) == 0;
+        if (!inGroup)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (seen.contains(key))
+            return key;
+        seen.insert(key);
+    }
+    return QString();
+}
+
 bool readSerialPlan(const QSettings &settings, SerialPlan *plan, QString *why)
 {
+    if (!refuseUnknownKeys(settings, why))
+        return false;
     SerialPlan p;
     qint64 address = 0;
     if (!readNumberKey(settings, "ADDRESS", &address, why))
@@ -193,6 +250,15 @@ bool readSerialPlan(const QSettings &settings, SerialPlan *plan, QString *why)
         return false;
     }
 
+    p.sequenceName = keyValue(settings, "SEQUENCE");
+    // A name of letters, digits and . _ -, beginning with a letter: never one an unnamed
+    // sequence has ("1000..").
+    static const QRegularExpression sequenceName(QStringLiteral("^[A-Za-z][A-Za-z0-9._-]{0,63}$"));
+    if (settings.contains(QStringLiteral("SEQUENCE")) && !sequenceName.match(p.sequenceName).hasMatch()) {
+        *why = QStringLiteral("SEQUENCE takes a name of up to 64 letters, digits, '.', '_' and '-', "
+                              "beginning with a letter");
+        return false;
+    }
     if (!readNumberKey(settings, "FIRST", &p.first, why) || !readNumberKey(settings, "LAST", &p.last, why))
         return false;
     if (settings.contains(QStringLiteral("STEP")) && !readNumberKey(settings, "STEP", &p.step, why))
@@ -228,9 +294,15 @@ bool readSerialPlanFile(const QString &path, SerialPlan *plan, QString *why)
     QSettings settings(path, QSettings::IniFormat);
     settings.setIniCodec("UTF8");
     settings.beginGroup(QStringLiteral("Serial"));
-    if (!serialPlanGiven(settings))
+    const bool inSection = serialPlanGiven(settings);
+    if (!inSection)
         settings.endGroup();
     QString problem;
+    const QString repeated = repeatedIniKey(path, inSection ? QStringLiteral("Serial") : QString());
+    if (!repeated.isEmpty()) {
+        *why = QStringLiteral("serial plan '%1': key %2 is given twice").arg(path, repeated);
+        return false;
+    }
     if (!readSerialPlan(settings, plan, &problem)) {
         *why = QStringLiteral("serial plan '%1': %2").arg(path, problem);
         return false;

@@ -4,7 +4,8 @@
 // not hold or a copy that went wrong fails the job instead of passing as acknowledged.
 // Our RAM loaders and the ROMs with "S" give a CRC-32 of a range; a mismatch is narrowed down
 // by halving the range until the first differing byte is found. The other ROMs' flash is
-// read with R and compared byte by byte.
+// read with R and compared byte by byte. A ROM that refuses the read-back for its code read
+// protection (19) has not been verified: the job ends with the protection's code.
 #include <QDebug>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "job/image_place.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
+#include "job/rom_read.h"
 
 #include "loaders/common/fast_protocol.h"
 #include "parts/flash_readback.h"
@@ -29,9 +31,13 @@ constexpr int CRC_BYTES_PER_MS = 256;
 constexpr int READ_ATTEMPTS = 3;  // a block of R lines whose checksum fails is asked for again
 constexpr int UU_LINES_PER_BLOCK = 20;
 constexpr int UU_BYTES_PER_LINE = 45;
+constexpr int BINARY_BYTES_PER_MS = 3;  // 38400 baud carries 3.84 bytes a millisecond
 
-// The chip's CRC of `length` bytes at `at` (the reader's own address scheme); false: no answer.
-using ChipCrc = std::function<bool(uint32_t at, uint32_t length, uint32_t *crc)>;
+const char CRP_REFUSED[] = "19\r\n";  // CODE_READ_PROTECTION_ENABLED
+
+// The chip's CRC of `length` bytes at `at` (the reader's own address scheme): JOB_OK with
+// *crc, ERR_VERIFY_NO_ANSWER, or ERR_DETECT_PROTECTED when the ROM refuses for protection.
+using ChipCrc = std::function<int(uint32_t at, uint32_t length, uint32_t *crc)>;
 using HostCrc = uint32_t (*)(const char *, size_t);
 
 uint32_t readLe32(const char *p)
@@ -41,7 +47,7 @@ uint32_t readLe32(const char *p)
 }
 
 // FAST_CRC to our RAM loader: offset and length in its flash (bank); 4 CRC bytes and FAST_ACK.
-bool loaderCrc(IspChannel &channel, uint32_t offset, uint32_t length, uint32_t *crc)
+int loaderCrc(IspChannel &channel, uint32_t offset, uint32_t length, uint32_t *crc)
 {
     char request[9] = {FAST_CRC};
     for (int i = 0; i < 4; ++i) {
@@ -55,13 +61,13 @@ bool loaderCrc(IspChannel &channel, uint32_t offset, uint32_t length, uint32_t *
     channel.receiveBytes(reply, sizeof reply - 1, &received, 5,
                          CRC_BASE_TIMEOUT_MS + int(length / CRC_BYTES_PER_MS));
     if (received != 5 || reply[4] != FAST_ACK)
-        return false;
+        return ERR_VERIFY_NO_ANSWER;
     *crc = readLe32(reply);
-    return true;
+    return JOB_OK;
 }
 
-// "S <address> <bytes>": echo, "0", then the CRC in decimal.
-bool romCrc(IspChannel &channel, uint32_t address, uint32_t length, uint32_t *crc)
+// "S <address> <bytes>": echo, "0", then the CRC in decimal (or echo and 19 under CRP).
+int romCrc(IspChannel &channel, uint32_t address, uint32_t length, uint32_t *crc)
 {
     char command[48];
     snprintf(command, sizeof command, "S %lu %lu\r\n", static_cast<unsigned long>(address),
@@ -70,16 +76,25 @@ bool romCrc(IspChannel &channel, uint32_t address, uint32_t length, uint32_t *cr
     int received = 0;
     channel.drain();
     channel.send(command);
-    channel.receiveLines(reply, sizeof reply - 1, &received, 3, ISP_TIMEOUT_MS + int(length / CRC_BYTES_PER_MS));
+    channel.receiveLines(reply, sizeof reply - 1, &received, 2, ISP_TIMEOUT_MS + int(length / CRC_BYTES_PER_MS));
     const size_t echo = strlen(command);
-    if (strncmp(reply, command, echo) != 0 || strncmp(reply + echo, "0\r\n", 3) != 0)
-        return false;
+    if (strncmp(reply, command, echo) != 0)
+        return ERR_VERIFY_NO_ANSWER;
+    if (strncmp(reply + echo, CRP_REFUSED, strlen(CRP_REFUSED)) == 0)
+        return ERR_DETECT_PROTECTED;
+    if (strncmp(reply + echo, "0\r\n", 3) != 0)
+        return ERR_VERIFY_NO_ANSWER;
+    // The CRC's line, unless it came with the rest (a datagram holds the whole answer).
+    if (!strchr(reply + echo + 3, '\n')) {
+        int more = 0;
+        channel.receiveLines(reply + received, int(sizeof reply) - 1 - received, &more, 1, ISP_TIMEOUT_MS);
+    }
     char *end = nullptr;
     const unsigned long value = strtoul(reply + echo + 3, &end, 10);
     if (end == reply + echo + 3 || (*end != '\r' && *end != '\n'))
-        return false;
+        return ERR_VERIFY_NO_ANSWER;
     *crc = uint32_t(value);
-    return true;
+    return JOB_OK;
 }
 
 // Compares [0, length) of expected with the chip through its CRC; on a mismatch halves the
@@ -91,14 +106,14 @@ int compareByCrc(const ChipCrc &chipCrc, HostCrc hostCrc, uint32_t base, const Q
     uint32_t crc = 0;
     uint32_t at = 0;
     uint32_t length = uint32_t(expected.size());
-    if (!chipCrc(base, length, &crc))
-        return ERR_VERIFY_NO_ANSWER;
+    if (const int code = chipCrc(base, length, &crc))
+        return code;
     if (crc == hostCrc(expected.constData(), length))
         return JOB_OK;
     while (length > step) {
         const uint32_t half = (length / 2 + step - 1) / step * step;
-        if (!chipCrc(base + at, half, &crc))
-            return ERR_VERIFY_NO_ANSWER;
+        if (const int code = chipCrc(base + at, half, &crc))
+            return code;
         if (crc != hostCrc(expected.constData() + at, half)) {
             length = half;
         } else {
@@ -169,24 +184,31 @@ bool readUuBlock(IspChannel &channel, int blockBytes, char *out)
     return false;
 }
 
-// "R <address> <bytes>" of the range and a byte-by-byte comparison.
-int compareByRead(IspChannel &channel, uint32_t address, const QByteArray &expected, qint64 *firstDifference)
+// "R <address> <bytes>" of the range, sent with echo off, and a byte-by-byte comparison.
+// *commandMode: the chip has left R's data phase (R refused, or every block taken).
+int readAndCompare(IspChannel &channel, uint32_t address, const QByteArray &expected, qint64 *firstDifference,
+                   bool *commandMode)
 {
     char command[48];
     snprintf(command, sizeof command, "R %lu %d\r\n", static_cast<unsigned long>(address), int(expected.size()));
-    char reply[128];
+    char reply[128] = {};
     channel.drain();
     channel.send(command);
     int received = 0;
-    channel.receiveLines(reply, sizeof reply - 1, &received, 2, ISP_TIMEOUT_MS);
-    if (strncmp(reply, command, strlen(command)) != 0 || strcmp(reply + strlen(command), "0\r\n") != 0)
+    channel.receiveLines(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
+    *commandMode = true;
+    if (strcmp(reply, CRP_REFUSED) == 0)
+        return ERR_DETECT_PROTECTED;
+    if (strcmp(reply, "0\r\n") != 0)
         return ERR_VERIFY_NO_ANSWER;
+    *commandMode = false;
     QByteArray flash(expected.size(), 0);
     const int blockBytes = UU_LINES_PER_BLOCK * UU_BYTES_PER_LINE;
     for (int at = 0; at < expected.size(); at += blockBytes) {
         if (!readUuBlock(channel, qMin(blockBytes, expected.size() - at), flash.data() + at))
             return ERR_VERIFY_NO_ANSWER;
     }
+    *commandMode = true;
     for (int i = 0; i < expected.size(); ++i) {
         if (flash[i] != expected[i]) {
             *firstDifference = i;
@@ -196,7 +218,70 @@ int compareByRead(IspChannel &channel, uint32_t address, const QByteArray &expec
     return JOB_OK;
 }
 
+// The read-back through R runs with echo off. While echo is on the ROM sends back what it
+// receives (UM10429 Table 154); whether that includes our OK/RESEND during R's data phase is
+// not documented, and such an echo would stand where the next block's first line belongs. With
+// echo off no ROM echoes them, whichever habit it has, and nothing has to be guessed or waited
+// for. Echo goes back on afterwards, since every other exchange is judged by its echo.
+int compareByRead(IspChannel &channel, uint32_t address, const QByteArray &expected, qint64 *firstDifference)
+{
+    char reply[128] = {};
+    channel.drain();
+    if (!channel.command("A 0\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+        return ERR_VERIFY_NO_ANSWER;
+    bool commandMode = true;
+    const int code = readAndCompare(channel, address, expected, firstDifference, &commandMode);
+    if (!commandMode)
+        return code;  // the chip still waits in R's data phase; the job ends here anyway
+    // "A 1" arrives while echo is still off: only its "0" comes back.
+    int received = 0;
+    memset(reply, 0, sizeof reply);
+    channel.send("A 1\r\n");
+    channel.receiveLines(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
+    // The comparison stands either way: the job ends after it and its next session starts
+    // with echo on again.
+    if (strcmp(reply, "0\r\n") != 0)
+        qDebug().noquote() << "verify: the chip did not answer \"A 1\"; its echo may stay off";
+    return code;
+}
+
 }  // namespace
+
+// As compareByRead, echo off around R; the data phase in UU lines or, on the LPC8xx, binary
+// (UM10800 "Read memory": the bytes themselves, no lines and no checksum).
+bool romReadFlash(IspChannel &channel, IspDataPhase phase, uint32_t address, int length, char *out)
+{
+    char reply[128] = {};
+    channel.drain();
+    if (!channel.command("A 0\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+        return false;
+    char command[48];
+    snprintf(command, sizeof command, "R %lu %d\r\n", static_cast<unsigned long>(address), length);
+    channel.send(command);
+    int received = 0;
+    memset(reply, 0, sizeof reply);
+    channel.receiveLines(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
+    bool good = strcmp(reply, "0\r\n") == 0;
+    if (good && phase == ISP_DATA_BINARY) {
+        QByteArray bytes(length + 1, 0);
+        channel.receiveBytes(bytes.data(), bytes.size(), &received, length,
+                             ISP_TIMEOUT_MS + length / BINARY_BYTES_PER_MS);
+        good = received == length;
+        if (good)
+            memcpy(out, bytes.constData(), size_t(length));
+    } else if (good) {
+        const int blockBytes = UU_LINES_PER_BLOCK * UU_BYTES_PER_LINE;
+        for (int at = 0; at < length && good; at += blockBytes)
+            good = readUuBlock(channel, qMin(blockBytes, length - at), out + at);
+        if (!good)
+            return false;  // the chip still waits in R's data phase; the job ends here
+    }
+    // "A 1" arrives while echo is still off: only its "0" comes back.
+    memset(reply, 0, sizeof reply);
+    channel.send("A 1\r\n");
+    channel.receiveLines(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
+    return good && strcmp(reply, "0\r\n") == 0;
+}
 
 int ISP_thread::verifyFlash()
 {
@@ -207,7 +292,8 @@ int ISP_thread::verifyFlash()
     qint64 difference = -1;
     int code = JOB_OK;
     uint32_t verifiedFrom = 0;  // image offset where the compared range begins
-    if (programPathForPart(partIndex) == ProgramPath::RamLoader) {
+    // Verification alone writes nothing into the chip, not even our loader into its RAM.
+    if (programPathForPart(partIndex) == ProgramPath::RamLoader && jobMode != JobMode::VerifyOnly) {
         const ChipCrc crc = [this](uint32_t at, uint32_t length, uint32_t *value) {
             return loaderCrc(channel, at, length, value);
         };
@@ -231,7 +317,7 @@ int ISP_thread::verifyFlash()
         else if (readback.readCrcCommand)
             code = compareByCrc(
                 [this](uint32_t at, uint32_t length, uint32_t *value) { return romCrc(channel, at, length, value); },
-                crc32RomRead, address, expected, 4, &difference);
+                crc32Ieee, address, expected, 4, &difference);
         else
             code = compareByRead(channel, address, expected, &difference);
     }
@@ -241,6 +327,9 @@ int ISP_thread::verifyFlash()
                                   + QString::number(firstDifference, 16);
     } else if (code == ERR_VERIFY_NO_ANSWER) {
         qDebug().noquote() << "verify: the chip gave no check value of its flash";
+    } else if (code == ERR_DETECT_PROTECTED) {
+        qDebug().noquote() << "verify: the chip refuses to read its flash back: code read protection is on;"
+                           << "the image is not verified";
     }
     return code;
 }

@@ -61,6 +61,7 @@ const LoaderImage armLoader = {
     ARM_LOADER_GO_ADDRESS,   ARM_LOADER_THUMB != 0, ARM_LOADER_PARAMS_OFFSET,
     arm_loader_provenance,   armServesPart,         armServesCrystal,
     ARM_LOADER_RAM_END,       ARM_LOADER_STACK_TOP,     ARM_LOADER_STACK_BYTES,
+    true,
 };
 
 const LoaderImage lpc43Loader = {
@@ -69,6 +70,7 @@ const LoaderImage lpc43Loader = {
     LPC43_LOADER_GO_ADDRESS, LPC43_LOADER_THUMB != 0, LPC43_LOADER_PARAMS_OFFSET,
     lpc43_loader_provenance, anyPart,               anyCrystal,
     LPC43_LOADER_RAM_END,       LPC43_LOADER_STACK_TOP,     LPC43_LOADER_STACK_BYTES,
+    true,
 };
 
 const LoaderImage lpc17Loader = {
@@ -77,6 +79,7 @@ const LoaderImage lpc17Loader = {
     LPC17_LOADER_GO_ADDRESS, LPC17_LOADER_THUMB != 0, LPC17_LOADER_PARAMS_OFFSET,
     lpc17_loader_provenance, lpc17ServesPart,       lpc17ServesCrystal,
     LPC17_LOADER_RAM_END,       LPC17_LOADER_STACK_TOP,     LPC17_LOADER_STACK_BYTES,
+    true,
 };
 
 const LoaderImage lpc11Loader = {
@@ -85,6 +88,7 @@ const LoaderImage lpc11Loader = {
     LPC11_LOADER_GO_ADDRESS, LPC11_LOADER_THUMB != 0, LPC11_LOADER_PARAMS_OFFSET,
     lpc11_loader_provenance, lpc11ServesPart,       lpc11ServesCrystal,
     LPC11_LOADER_RAM_END,       LPC11_LOADER_STACK_TOP,     LPC11_LOADER_STACK_BYTES,
+    false,
 };
 
 const LoaderImage *carriedLoader(RamLoaderId id)

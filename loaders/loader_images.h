@@ -28,6 +28,8 @@ struct LoaderImage {
     uint32_t ramEnd;
     uint32_t stackTop;
     uint32_t stackBytes;
+    // It answers FAST_READ (a framed-mode command: not where RAM left no room for frames).
+    bool servesRead;
 };
 
 extern const LoaderImage armLoader;    // ARM7TDMI LPC21xx/22xx/23xx/24xx

@@ -33,12 +33,19 @@ struct FamilyTraits {
     int vectorChecksumSlot;      // image offset of the word that makes the eight vectors sum to 0
     IspDataPhase dataPhase;
     uint32_t ramStart;           // the RAM block that W writes to (its size: localRamKiB)
-    // What the ROM keeps for itself in that block while ISP runs: its variables
-    // [ispLow, ispHigh), and at the top the IAP's 32 bytes with the ISP stack below them.
+    // What the ROM keeps for itself while ISP runs, as the manual's "RAM used by ISP command
+    // handler" gives it: its variables or stack [ispLow, ispHigh) (LPC18xx/43xx: in another
+    // block), and at the top of the W block the flash commands' 32 bytes with the ISP stack
+    // below them, where the manual puts them there.
     uint32_t ispLow, ispHigh;
     uint32_t topReserved;
+    // The lowest address of the W block the host writes to: ramStart, or higher where W is
+    // refused below it under CRP1 and the ROM's own areas leave room enough above it.
+    uint32_t writeFloor;
     int minCopySize;             // the smallest C (copy RAM to flash) size, also its alignment
-    bool acceptsBaudChange;      // the ROM takes "B 115200 1" (a refusal is still handled)
+    // The fastest speed of NXP's ISP list (57600, 115200, 230400) the ROM's "B" is asked for,
+    // 0 where the ROM keeps the speed of the synchronisation (a refusal is still handled).
+    int romMaxBaud;
     bool crystalClocksIsp;       // the ROM's UART runs from the crystal named in the sync line
     RamLoaderId ramLoader;       // our fast loader for the series, or RAM_LOADER_NONE
     // Code read protection: the CRP word's offset from the flash (bank) start, 0 where the

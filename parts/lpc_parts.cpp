@@ -92,7 +92,9 @@ const int32_t sectors8x8K7x64KB[16] = {
 
 // Part identification numbers as the ROM bootloader reports them to the "J" command (the
 // "Read Part Identification number" tables of the NXP user manuals). Grouped by family.
-// Sizes in KiB; sect: flash sectors in use; copy: block size in bytes for RAM-to-flash copies;
+// Sizes in KiB; sect: flash sectors in use; copy: the largest block in bytes of a RAM-to-flash
+// copy (LPC18xx/43xx 4096: "Copy RAM to flash" takes 512, 1024 or 4096 bytes, UM10430 and
+// UM10503);
 // id2 and flag: the second identification word of the LPC18xx/43xx parts (the flash
 // configuration: 0x00 two banks of 512 KiB, 0x22 of 384, 0x44 of 256, 0x80 bank A of 512 KiB
 // only; UM10430, UM10503 "Read Part Identification number") and whether the family has one;
@@ -215,22 +217,22 @@ const LpcPartInfo lpcPartTable[LPC_PART_ROWS] = {
     /* 108 */ {0x281D1F43, 0x00, 0,    "1786",                           256,  80,   22, 4096, sectors16x4K14x32K,    FAMILY_LPC17XX,   64, SERIES_LPC17XX},
     /* 109 */ {0x281D3747, 0x00, 0,    "1787",                           512,  96,   30, 4096, sectors16x4K14x32K,    FAMILY_LPC17XX,   64, SERIES_LPC17XX},
     /* 110 */ {0x281D3F47, 0x00, 0,    "1788",                           512,  96,   30, 4096, sectors16x4K14x32K,    FAMILY_LPC17XX,   64, SERIES_LPC17XX},
-    /* 111 */ {0xF00B1B3F, 0x00, 1,    "1810",                             0,  32,    0, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 112 */ {0xF001D830, 0x80, 1,    "1812",                           512,  32,   15, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 113 */ {0xF001D830, 0x44, 1,    "1813",                           512,  32,   11, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 114 */ {0xF001D830, 0x22, 1,    "1815",                           768,  32,   13, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 115 */ {0xF001D830, 0x00, 1,    "1817",                          1024,  32,   15, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 116 */ {0xF00A9B3C, 0x00, 1,    "1820",                             0,  32,    0, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 117 */ {0xF001D830, 0x80, 1,    "1822",                           512,  32,   15, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 118 */ {0xF001D830, 0x44, 1,    "1823",                           512,  32,   11, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 119 */ {0xF001D830, 0x22, 1,    "1825",                           768,  32,   13, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 120 */ {0xF001D830, 0x00, 1,    "1827",                          1024,  32,   15, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 121 */ {0xF0009A30, 0x00, 1,    "1830",                             0,  32,    0, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 122 */ {0xF001DA30, 0x44, 1,    "1833",                           512,  32,   11, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 123 */ {0xF001DA30, 0x00, 1,    "1837",                          1024,  32,   15, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 124 */ {0xF0009830, 0x00, 1,    "1850",                             0,  32,    0, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 125 */ {0xF001D830, 0x44, 1,    "1853",                           512,  32,   11, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
-    /* 126 */ {0xF001D830, 0x00, 1,    "1857",                          1024,  32,   15, 8192, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 111 */ {0xF00B1B3F, 0x00, 1,    "1810",                             0,  32,    0, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 112 */ {0xF001D830, 0x80, 1,    "1812",                           512,  32,   15, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 113 */ {0xF001D830, 0x44, 1,    "1813",                           512,  32,   11, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 114 */ {0xF001D830, 0x22, 1,    "1815",                           768,  32,   13, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 115 */ {0xF001D830, 0x00, 1,    "1817",                          1024,  32,   15, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 116 */ {0xF00A9B3C, 0x00, 1,    "1820",                             0,  32,    0, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 117 */ {0xF001D830, 0x80, 1,    "1822",                           512,  32,   15, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 118 */ {0xF001D830, 0x44, 1,    "1823",                           512,  32,   11, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 119 */ {0xF001D830, 0x22, 1,    "1825",                           768,  32,   13, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 120 */ {0xF001D830, 0x00, 1,    "1827",                          1024,  32,   15, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 121 */ {0xF0009A30, 0x00, 1,    "1830",                             0,  32,    0, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 122 */ {0xF001DA30, 0x44, 1,    "1833",                           512,  32,   11, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 123 */ {0xF001DA30, 0x00, 1,    "1837",                          1024,  32,   15, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 124 */ {0xF0009830, 0x00, 1,    "1850",                             0,  32,    0, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 125 */ {0xF001D830, 0x44, 1,    "1853",                           512,  32,   11, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
+    /* 126 */ {0xF001D830, 0x00, 1,    "1857",                          1024,  32,   15, 4096, sectors8x8K7x64K,      FAMILY_LPC18XX,   32, SERIES_LPC18XX},
     /* 127 */ {0x0004FF11, 0x00, 0,    "2103",                            32,   8,    8, 4096, sectors8x4K,           FAMILY_LPC2XXX,    8, SERIES_LPC21XX},
     /* 128 */ {0xFFF0FF12, 0x00, 0,    "2104",                           128,  16,   15, 8192, sectors15x8K,          FAMILY_LPC2XXX,   16, SERIES_LPC21XX},
     /* 129 */ {0xFFF0FF22, 0x00, 0,    "2105",                           128,  32,   15, 8192, sectors15x8K,          FAMILY_LPC2XXX,   32, SERIES_LPC21XX},

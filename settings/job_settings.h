@@ -5,6 +5,9 @@
 // it to the job the same way (applyJobSettings).
 #pragma once
 #include <QString>
+#include <QStringList>
+
+#include "image/image_file.h"
 
 #include "job/reset_wiring.h"
 
@@ -27,6 +30,10 @@ struct JobSettings {
     QString bench;                // BENCH, --bench: empty for the host name
     QString netServer;            // NETSERVER: the window's network programmer
     ResetWiring resetWiring;      // [Reset], --reset-*, --isp-*
+    QStringList expectedParts;    // EXPECT_PART, --expect-part: empty for any part
+    bool checkVectors = false;    // CHECK_VECTORS, --no-vector-check
+    int detectTimeoutS = 0;       // DETECT_TIMEOUT_S, --detect-timeout: 0 for the probe loop's count
+    RawAddress rawAddress;        // BINADDRESS, --address: where a raw binary image goes
 
     bool operator==(const JobSettings &other) const;
 };

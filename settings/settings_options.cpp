@@ -39,7 +39,9 @@ bool applySettingOptions(const QCommandLineParser &parser, JobSettings *settings
     for (const SettingRow &row : settingsTable()) {
         if (row.option.isEmpty() || !parser.isSet(row.option))
             continue;
-        const QString value = row.valueName.isEmpty() ? row.switchValue : parser.value(row.option);
+        const QString value = row.valueName.isEmpty() ? row.switchValue
+                              : row.repeatable   ? parser.values(row.option).join(QLatin1Char(','))
+                                                 : parser.value(row.option);
         QString detail;
         if (!row.parse(value, settings, &detail)) {
             // A store's text may hold what the operator should not see echoed (a password).

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QSettings>
 
+#include "job/expected_part.h"
 #include "job/isp_thread.h"
 #include "store/store_location.h"
 
@@ -96,6 +97,38 @@ bool parseNetServer(const QString &text, JobSettings *s, QString *)
     return true;
 }
 
+// Several patterns, separated by commas or blanks. A malformed one is refused (a usage error on
+// the command line); in setting.ini the patterns still apply as written, so that a typing error
+// refuses every chip rather than lifting the bench's restriction.
+bool parseExpectPart(const QString &text, JobSettings *s, QString *why)
+{
+    const QStringList parts = parseExpectedParts(text);
+    s->expectedParts = parts;  // a pattern that names nothing matches no chip: the safe side
+    if (const QString bad = badExpectedPart(parts); !bad.isEmpty()) {
+        *why = QStringLiteral("%1 names no part").arg(bad);
+        return false;
+    }
+    return true;
+}
+
+bool parseCheckVectors(const QString &text, JobSettings *s, QString *) { return zeroOrOne(text, &s->checkVectors); }
+
+bool parseDetectTimeout(const QString &text, JobSettings *s, QString *)
+{
+    return wholeNumber(text, 0, ISP_thread::MAX_DETECT_TIMEOUT_S, &s->detectTimeoutS);
+}
+
+bool parseBinaryAddress(const QString &text, JobSettings *s, QString *)
+{
+    bool ok = false;
+    const qulonglong value = text.trimmed().toULongLong(&ok, 0);
+    if (!ok || value > 0xFFFFFFFFull)
+        return false;
+    s->rawAddress.given = true;
+    s->rawAddress.address = uint32_t(value);
+    return true;
+}
+
 // Any key of [Reset] that is there describes the bench's wiring; none leaves the fixed sequence.
 bool parseResetLine(const QString &text, JobSettings *s, QString *)
 {
@@ -141,9 +174,10 @@ bool parseResetMode(const QString &text, JobSettings *s, QString *)
 
 SettingRow row(const char *section, const char *key, const char *option, const char *valueName,
                const QString &defaultValue, const QString &accepts, const char *help,
-               bool (*parse)(const QString &, JobSettings *, QString *))
+               bool (*parse)(const QString &, JobSettings *, QString *), bool repeatable = false)
 {
     SettingRow r;
+    r.repeatable = repeatable;
     r.section = QLatin1String(section);
     r.key = QLatin1String(key);
     r.option = QLatin1String(option);
@@ -163,6 +197,12 @@ SettingRow switchRow(const char *key, const char *option, const char *switchValu
     SettingRow r = row("General", key, option, "", QLatin1String(defaultValue), QStringLiteral("0 or 1"),
                        help, parse);
     r.switchValue = QLatin1String(switchValue);
+    return r;
+}
+
+SettingRow refusedStillApplies(SettingRow r)
+{
+    r.refusedStillApplies = true;
     return r;
 }
 
@@ -216,6 +256,27 @@ std::vector<SettingRow> makeTable()
                   "1: a chip found read-protected (CRP1/CRP2) is erased completely, restarted and programmed "
                   "as a blank chip. 0: the job stops with 0x2006 and the chip is left as it is.",
                   parseUnlockErase),
+        refusedStillApplies(row("General", "EXPECT_PART", "expect-part", "parts", QString(),
+            QStringLiteral("part names (LPC1769 or 1769), part IDs (0x26113F37) or a family (LPC176*), "
+                           "separated by commas"),
+            "Program only these parts: another chip ends the job at detection (0x2007), before anything is "
+            "erased. Empty: any part.",
+            parseExpectPart, true)),
+        switchRow("CHECK_VECTORS", "no-vector-check", "0", "1",
+                  "1: an image whose first words cannot start on the detected chip (ARM7 code on a Cortex-M part "
+                  "or the reverse, a stack pointer outside the part's SRAM, a reset vector without the Thumb bit "
+                  "or outside the flash) is refused before the erase. 0: for special images, such as one that "
+                  "starts from RAM.",
+                  parseCheckVectors),
+        row("General", "DETECT_TIMEOUT_S", "detect-timeout", "s", QStringLiteral("0"),
+            QStringLiteral("seconds from 0 to %1").arg(ISP_thread::MAX_DETECT_TIMEOUT_S),
+            "How long detection probes for a chip. 0: 5000 probes on a serial port (about 100 s), 5 over "
+            "the network programmer.",
+            parseDetectTimeout),
+        row("General", "BINADDRESS", "address", "addr", QString(),
+            QStringLiteral("an address, 0x2000 or 8192"),
+            "Where a raw binary image (.bin) goes; without it a .bin file is refused with its own code.",
+            parseBinaryAddress),
         row("General", "STORE", "store", "url", QStringLiteral("corvane.db"),
             QStringLiteral("an SQLite file, or postgresql://user@host[:port]/database"),
             "Record store for serial numbers and job records. A URL holds no password: libpq's password "
@@ -256,6 +317,11 @@ std::vector<SettingRow> makeTable()
             "ascii-dec and ascii-hex: the number of digits, with leading zeros.", nullptr),
         row("Serial", "PREFIX", "", "", QString(), QStringLiteral("text"),
             "ascii-dec and ascii-hex: text written before the digits.", nullptr),
+        row("Serial", "SEQUENCE", "", "", QString(),
+            QStringLiteral("a name of letters, digits, '.', '_' and '-'"),
+            "The sequence the numbers come from in the store. Without it the sequence is named after FIRST, "
+            "so changing LAST or STEP keeps it; a number is never handed out twice.",
+            nullptr),
         row("Serial", "FIRST", "", "", QString(),
             QStringLiteral("a number, decimal or 0x hexadecimal (mac: also 00:1A:2B:00:00:00)"),
             "The first number of the sequence.", nullptr),
@@ -321,13 +387,19 @@ JobSettings readJobSettings(const QSettings &file, QStringList *warnings)
         // A refused value keeps the default; the parsers only write what they accept.
         JobSettings attempt = settings;
         QString why;
-        if (r.parse(file.value(path).toString(), &attempt, &why)) {
+        // QSettings reads an unquoted "a, b" as a list; the key's text is the whole of it.
+        const QVariant value = file.value(path);
+        const QString text = value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(','))
+                                                                   : value.toString();
+        if (r.parse(text, &attempt, &why)) {
             settings = attempt;
         } else {
+            if (r.refusedStillApplies)
+                settings = attempt;
             settings.resetWiring.configured = settings.resetWiring.configured || r.section == QLatin1String("Reset");
             warnings->append(QStringLiteral("%1 takes %2, not '%3'%4; keeping %5")
                                  .arg(settingName(r), r.accepts,
-                                      r.key == QLatin1String("STORE") ? QStringLiteral("...") : file.value(path).toString(),
+                                      r.key == QLatin1String("STORE") ? QStringLiteral("...") : text,
                                       why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why),
                                       r.defaultValue.isEmpty() ? QStringLiteral("the default") : r.defaultValue));
         }
@@ -347,7 +419,9 @@ bool JobSettings::operator==(const JobSettings &o) const
     return crystalKHz == o.crystalKHz && fastBaud == o.fastBaud && verify == o.verify
            && eraseUsedOnly == o.eraseUsedOnly && allowLock == o.allowLock && unlockErase == o.unlockErase
            && language == o.language && store == o.store && storeGiven == o.storeGiven && bench == o.bench
-           && netServer == o.netServer && a.configured == b.configured && a.manual == b.manual
+           && netServer == o.netServer && expectedParts == o.expectedParts && checkVectors == o.checkVectors
+           && detectTimeoutS == o.detectTimeoutS && rawAddress.given == o.rawAddress.given
+           && rawAddress.address == o.rawAddress.address && a.configured == b.configured && a.manual == b.manual
            && a.resetLine == b.resetLine && a.ispLine == b.ispLine && a.resetInverted == b.resetInverted
            && a.ispInverted == b.ispInverted && a.pulseMs == b.pulseMs && a.waitMs == b.waitMs;
 }
@@ -361,5 +435,9 @@ bool applyJobSettings(const JobSettings &settings, ISP_thread &job)
     job.unlockErase = settings.unlockErase;
     job.eraseUsedOnly = settings.eraseUsedOnly;
     job.benchName = settings.bench;
+    job.expectedParts = settings.expectedParts;
+    job.checkVectors = settings.checkVectors;
+    job.detectTimeoutS = settings.detectTimeoutS;
+    job.rawAddress = settings.rawAddress;
     return job.setFastBaud(settings.fastBaud);
 }

@@ -17,6 +17,10 @@ struct SettingRow {
     QString option;      // corvane-cli's long option without "--"; empty: the window's alone
     QString valueName;   // the option's value in --help; empty: the option is a switch
     QString switchValue; // for a switch: the key's value it stands for ("1", "0")
+    bool repeatable = false;  // the option may be given again; its values join with commas
+    // setting.ini: a value the row refuses still applies as the parser left it, because the
+    // default would be less safe than the operator's mistake (EXPECT_PART: any part).
+    bool refusedStillApplies = false;
     QString defaultValue;
     QString accepts;     // what the key takes, for the reader
     QString help;        // one sentence or two

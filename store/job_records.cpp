@@ -6,10 +6,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <atomic>
 
 #include "store/sql_dialect.h"
 
 namespace {
+
+std::atomic<bool> failNextJobRow{false};
 
 QVariant orNull(const QString &text)
 {
@@ -23,15 +26,42 @@ QString utcText(const QDateTime &time)
 
 }  // namespace
 
-bool RecordStore::addJob(const JobRecord &r, QString *why)
+void RecordStore::failNextJobRowForTest()
 {
+    failNextJobRow = true;
+}
+
+bool RecordStore::addJob(const JobRecord &record, QString *why)
+{
+    qint64 rowId = -1;
+    return writeJob(record, &rowId, why);
+}
+
+bool RecordStore::writeJob(const JobRecord &r, qint64 *rowId, QString *why)
+{
+    if (failNextJobRow.exchange(false)) {
+        *why = QStringLiteral("the job row was not written (test fault)");
+        return false;
+    }
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    query.prepare(QStringLiteral(
-        "INSERT INTO jobs (store_time, time, hex_file, hex_crc32, hex_size, link, chip, part_id,"
-        " boot_version, uid, result_code, result_text, seconds, count, crp, serial, serial_text, bench, os_user)"
-        " VALUES (%1, :time, :hex_file, :hex_crc32, :hex_size, :link, :chip, :part_id, :boot_version,"
-        " :uid, :result_code, :result_text, :seconds, :count, :crp, :serial, :serial_text, :bench, :user)")
-                      .arg(store_sql::nowExpression(postgres())));
+    if (r.id >= 0) {
+        // The job's end wrote the row with the number's commit; the caller completes it.
+        query.prepare(QStringLiteral(
+            "UPDATE jobs SET time = :time, hex_file = :hex_file, hex_crc32 = :hex_crc32, hex_size = :hex_size,"
+            " link = :link, chip = :chip, part_id = :part_id, boot_version = :boot_version, uid = :uid,"
+            " result_code = :result_code, result_text = :result_text, seconds = :seconds, count = :count,"
+            " crp = :crp, serial = :serial, serial_text = :serial_text, bench = :bench, os_user = :user"
+            " WHERE id = :id"));
+        query.bindValue(QStringLiteral(":id"), r.id);
+    } else {
+        query.prepare(QStringLiteral(
+            "INSERT INTO jobs (store_time, time, hex_file, hex_crc32, hex_size, link, chip, part_id,"
+            " boot_version, uid, result_code, result_text, seconds, count, crp, serial, serial_text, bench, os_user)"
+            " VALUES (%1, :time, :hex_file, :hex_crc32, :hex_size, :link, :chip, :part_id, :boot_version,"
+            " :uid, :result_code, :result_text, :seconds, :count, :crp, :serial, :serial_text, :bench, :user)"
+            " RETURNING id")
+                          .arg(store_sql::nowExpression(postgres())));
+    }
     query.bindValue(QStringLiteral(":time"), r.time);
     query.bindValue(QStringLiteral(":hex_file"), orNull(r.hexFile));
     query.bindValue(QStringLiteral(":hex_crc32"), orNull(r.hexCrc32));
@@ -50,7 +80,11 @@ bool RecordStore::addJob(const JobRecord &r, QString *why)
     query.bindValue(QStringLiteral(":serial_text"), orNull(r.serialText));
     query.bindValue(QStringLiteral(":bench"), orNull(r.bench));
     query.bindValue(QStringLiteral(":user"), orNull(r.user));
-    return store_sql::run(query, why);
+    if (!store_sql::run(query, why))
+        return false;
+    *rowId = r.id >= 0 ? r.id : (query.next() ? query.value(0).toLongLong() : -1);
+    query.finish();
+    return true;
 }
 
 bool RecordStore::jobs(const JobRecordFilter &filter, QList<JobRecord> *records, QString *why)

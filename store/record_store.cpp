@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -68,15 +69,18 @@ RecordStore::RecordStore(const StoreLocation &location, const QString &connectio
 
 RecordStore::~RecordStore()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        db.close();
-    }
+    database.close();
+    database = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-std::unique_ptr<RecordStore> RecordStore::open(const StoreLocation &location, QString *why)
+std::unique_ptr<RecordStore> RecordStore::open(const StoreLocation &location, QString *why, Access access)
 {
+    const bool readOnly = access == Access::ReadOnly;
+    if (readOnly && location.kind == StoreLocation::Sqlite && !QFileInfo(location.path).isFile()) {
+        *why = QStringLiteral("the store %1 does not exist").arg(location.text());
+        return nullptr;
+    }
     const bool postgres = location.kind == StoreLocation::Postgres;
     const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driver)) {
@@ -97,17 +101,30 @@ std::unique_ptr<RecordStore> RecordStore::open(const StoreLocation &location, QS
             if (!location.user.isEmpty())
                 db.setUserName(location.user);
             // No password is set: libpq takes it from its password file, or needs none.
-            db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=corvane")
-                                     .arg(POSTGRES_CONNECT_TIMEOUT_S));
+            QString options = QStringLiteral("connect_timeout=%1;application_name=corvane").arg(POSTGRES_CONNECT_TIMEOUT_S);
+            if (readOnly)
+                options += QStringLiteral(";options='-cdefault_transaction_read_only=on'");
+            db.setConnectOptions(options);
         } else {
             db.setDatabaseName(location.path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SQLITE_BUSY_TIMEOUT_MS));
+            QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SQLITE_BUSY_TIMEOUT_MS);
+            if (readOnly)
+                options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+            db.setConnectOptions(options);
         }
+        store->database = db;
         if (!db.open()) {
             *why = QStringLiteral("cannot open the store %1: %2")
                        .arg(maskStorePassword(location.text()), db.lastError().text().trimmed());
             return nullptr;
         }
+    }
+    if (readOnly) {
+        if (!QSqlDatabase::database(name, false).tables().contains(QStringLiteral("jobs"))) {
+            *why = QStringLiteral("the store %1 holds no job records").arg(location.text());
+            return nullptr;
+        }
+        return store;
     }
     // SQLite answers some steps of a file that other processes are switching or checkpointing
     // with "locked" at once, without its busy wait: the set-up waits its turn here.

@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The record store: serial numbers handed out so that no number reaches two chips, and one
 // row per programming job. One RecordStore is one connection, used only on the thread that
-// opened it; every process and thread opens its own, and the database keeps them apart.
+// opened it (one after the other by the runs of one job thread object); every process and
+// job thread keeps its own open from job to job, and the database keeps them apart.
 #pragma once
 #include <QDateTime>
 #include <QList>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
 #include "store/store_location.h"
 
 // The numbers of a serial plan: first, first + step, ... up to last. Benches whose plans have
-// the same name share one sequence.
+// the same name share one sequence. The store keeps the highest number each sequence gave out
+// and hands out only numbers above it, whatever first, step and last say now.
 struct SerialSequence {
     QString name;
+    bool named = false;  // by the plan's SEQUENCE; else known by its FIRST ("1000..")
     qint64 first = 0;
     qint64 step = 1;
     qint64 last = 0;
@@ -41,6 +45,7 @@ struct JobRecord {
     QString bench;
     QString user;
     QString storeTime;   // set by the store: its own clock, UTC, when the row was written
+    qint64 id = -1;      // the store's row, when the job's end already wrote it; -1: none yet
 };
 
 struct JobRecordFilter {
@@ -54,9 +59,13 @@ public:
     RecordStore(const RecordStore &) = delete;
     RecordStore &operator=(const RecordStore &) = delete;
 
-    // Connects (an SQLite file is created when missing) and makes the tables that are missing.
-    // Null, with the reason, when the store cannot be reached.
-    static std::unique_ptr<RecordStore> open(const StoreLocation &location, QString *why);
+    // ReadWrite connects (an SQLite file is created when missing) and makes the tables that
+    // are missing. ReadOnly (reading the records) changes nothing: a store that does not
+    // exist is refused, and the connection cannot write. Null, with the reason, when the store
+    // cannot be reached.
+    enum class Access { ReadWrite, ReadOnly };
+    static std::unique_ptr<RecordStore> open(const StoreLocation &location, QString *why,
+                                             Access access = Access::ReadWrite);
 
     const StoreLocation &location() const { return where; }
 
@@ -68,15 +77,24 @@ public:
                         qint64 *number, QString *why);
     // False when the store cannot be asked; *left: a reservation would find a number.
     bool numbersLeft(const SerialSequence &sequence, bool *left, QString *why);
+    // False when the store cannot be asked; *other: an unnamed sequence (known by its FIRST)
+    // other than this one that gave out numbers inside this plan's FIRST..LAST, empty if none.
+    bool overlappingSequence(const SerialSequence &sequence, QString *other, QString *why);
     bool commit(const SerialSequence &sequence, qint64 number, const QString &partId,
                 const QString &uid, QString *why);
+    // commit and addJob in one transaction: a committed number always has its job row.
+    // *rowId: the row, for the caller to complete with what only it knows (addJob with id).
+    bool commitWithRecord(const SerialSequence &sequence, qint64 number, const QString &partId,
+                          const QString &uid, const JobRecord &record, qint64 *rowId, QString *why);
     bool giveBack(const SerialSequence &sequence, qint64 number, QString *why);
     bool voidNumber(const SerialSequence &sequence, qint64 number, QString *why);
     // "reserved", "committed", "returned" or "void"; empty for a number never handed out.
     bool numberState(const SerialSequence &sequence, qint64 number, QString *state, QString *why);
 
-    // ---- job records (job_records.cpp)
+    // ---- job records (job_records.cpp). A record with an id rewrites that row.
     bool addJob(const JobRecord &record, QString *why);
+    // Tests only: the next job row fails as if the process died before writing it.
+    static void failNextJobRowForTest();
     bool jobs(const JobRecordFilter &filter, QList<JobRecord> *records, QString *why);
 
 private:
@@ -85,8 +103,12 @@ private:
     bool settle(const SerialSequence &sequence, qint64 number, const QString &state,
                 const QString &partId, const QString &uid, QString *why);
     bool postgres() const { return where.kind == StoreLocation::Postgres; }
+    bool writeJob(const JobRecord &record, qint64 *rowId, QString *why);
 
     StoreLocation where;
     QString connectionName;
+    // The connection itself, so that it can be closed from any thread (Qt hands a named
+    // connection only to the thread that made it).
+    QSqlDatabase database;
     QSet<QString> sequencesMade;  // sequences whose row this connection has seen in the store
 };

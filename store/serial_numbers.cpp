@@ -16,27 +16,52 @@ namespace {
 const char RESERVED[] = "reserved";
 const char RETURNED[] = "returned";
 
-// Qt binds a name at one place only: a statement that names the sequence more than once says
-// :sequence, :sequence2 and so on.
-void bindSequence(QSqlQuery &query, const SerialSequence &sequence)
+// Qt binds a name at one place only: a statement that uses a value more than once names it
+// :name, :name2 and so on.
+void bindEach(QSqlQuery &query, const QString &name, const QVariant &value)
 {
-    query.bindValue(QStringLiteral(":sequence"), sequence.name);
-    for (const char *more : {":sequence2", ":sequence3", ":sequence4"}) {
-        if (query.lastQuery().contains(QLatin1String(more)))
-            query.bindValue(QLatin1String(more), sequence.name);
+    query.bindValue(name, value);
+    for (int i = 2; i <= 6; ++i) {
+        const QString more = name + QString::number(i);
+        if (query.lastQuery().contains(more))
+            query.bindValue(more, value);
     }
 }
 
-// The sequence's row, made on its first use.
+// The sequence and the plan's numbers, wherever the statement names them.
+void bindSequence(QSqlQuery &query, const SerialSequence &sequence)
+{
+    bindEach(query, QStringLiteral(":sequence"), sequence.name);
+    for (const auto &[name, value] : {std::pair<const char *, qint64>{":first", sequence.first},
+                                      {":step", sequence.step}, {":last", sequence.last}}) {
+        if (query.lastQuery().contains(QLatin1String(name)))
+            bindEach(query, QLatin1String(name), value);
+    }
+}
+
+// An unnamed sequence is known by its FIRST: "1000..". Stores written before sequences had
+// names of their own keep rows named "1000..1999/1" (FIRST..LAST/STEP); both read as unnamed.
+bool unnamedFirst(const QString &name, qint64 *first)
+{
+    const int dots = name.indexOf(QLatin1String(".."));
+    if (dots <= 0)
+        return false;
+    bool ok = false;
+    *first = name.left(dots).toLongLong(&ok);
+    return ok;
+}
+
+// The sequence's row, made on its first use. An unnamed sequence takes over the highest
+// number its FIRST's older rows gave out, so no number of theirs comes again.
 bool ensureSequence(QSqlQuery &query, const SerialSequence &sequence, QString *why)
 {
     query.prepare(QStringLiteral("INSERT INTO serial_sequences (name, next_number, step, last_number)"
-                                 " VALUES (:sequence, :first, :step, :last)"
+                                 " SELECT :sequence, COALESCE((SELECT MAX(next_number - step) FROM serial_sequences"
+                                 "   WHERE name LIKE :older), CAST(:first AS BIGINT) - :step) + :step2, :step3, :last"
+                                 " WHERE 1 = 1"
                                  " ON CONFLICT (name) DO NOTHING"));
     bindSequence(query, sequence);
-    query.bindValue(QStringLiteral(":first"), sequence.first);
-    query.bindValue(QStringLiteral(":step"), sequence.step);
-    query.bindValue(QStringLiteral(":last"), sequence.last);
+    query.bindValue(QStringLiteral(":older"), sequence.named ? QStringLiteral("-") : QString::number(sequence.first) + QStringLiteral("..%"));
     return store_sql::run(query, why);
 }
 
@@ -54,6 +79,14 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
         return Reservation::Failed;
 
     const QString now = store_sql::nowExpression(postgres());
+    const QString greatest = store_sql::greatestFunction(postgres());
+    // The row keeps the highest number ever given out (next_number - step). The next one is
+    // above it whatever the plan now says: max(FIRST, highest + STEP), up to LAST. So a plan
+    // whose FIRST, STEP or LAST changed never hands out a number twice.
+    // (Each use names its values apart: :first, :first3, ...)
+    auto nextNumber = [&](const char *firstName, const char *stepName) {
+        return QStringLiteral("%1(%2, next_number - step + %3)").arg(greatest, QLatin1String(firstName), QLatin1String(stepName));
+    };
     // The reservation is on the disk before the number can reach a chip: a machine that lost
     // it would hand the number out again. What follows it (committed, given back, voided, the
     // job's row) may be lost with the machine's last seconds; the number then stays reserved,
@@ -70,20 +103,20 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
             "WITH given AS (UPDATE serial_numbers SET state = '%1', bench = :bench, os_user = :user,"
             "   part_id = NULL, uid = NULL, reserved_at = %2, settled_at = NULL"
             "  WHERE sequence = :sequence AND state = '%3' AND number = (SELECT number FROM serial_numbers"
-            "   WHERE sequence = :sequence2 AND state = '%3' ORDER BY number LIMIT 1 FOR UPDATE SKIP LOCKED)"
+            "   WHERE sequence = :sequence2 AND state = '%3' AND number BETWEEN :first2 AND :last2"
+            "   ORDER BY number LIMIT 1 FOR UPDATE SKIP LOCKED)"
             "  RETURNING number),"
-            " taken AS (UPDATE serial_sequences SET next_number = next_number + step"
-            "  WHERE name = :sequence3 AND next_number <= last_number AND NOT EXISTS (SELECT 1 FROM given)"
+            " taken AS (UPDATE serial_sequences SET next_number = %4 + :step2, step = :step3, last_number = :last3"
+            "  WHERE name = :sequence3 AND %5 <= :last4 AND NOT EXISTS (SELECT 1 FROM given)"
             "  RETURNING next_number - step AS number),"
             " recorded AS (INSERT INTO serial_numbers (sequence, number, state, bench, os_user, reserved_at)"
             "  SELECT :sequence4, number, '%1', :bench2, :user2, %2 FROM taken RETURNING number)"
             " SELECT number FROM given UNION ALL SELECT number FROM recorded")
-                          .arg(QLatin1String(RESERVED), now, QLatin1String(RETURNED)));
+                          .arg(QLatin1String(RESERVED), now, QLatin1String(RETURNED), nextNumber(":first", ":step"),
+                               nextNumber(":first3", ":step4")));
         bindSequence(query, sequence);
-        query.bindValue(QStringLiteral(":bench"), bench);
-        query.bindValue(QStringLiteral(":user"), user);
-        query.bindValue(QStringLiteral(":bench2"), bench);
-        query.bindValue(QStringLiteral(":user2"), user);
+        bindEach(query, QStringLiteral(":bench"), bench);
+        bindEach(query, QStringLiteral(":user"), user);
         if (!store_sql::run(query, why))
             return Reservation::Failed;
         found = query.next();
@@ -97,7 +130,8 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
             "UPDATE serial_numbers SET state = '%1', bench = :bench, os_user = :user,"
             " part_id = NULL, uid = NULL, reserved_at = %2, settled_at = NULL"
             " WHERE sequence = :sequence AND state = '%3' AND number = (SELECT number FROM serial_numbers"
-            "  WHERE sequence = :sequence2 AND state = '%3' ORDER BY number LIMIT 1)"
+            "  WHERE sequence = :sequence2 AND state = '%3' AND number BETWEEN :first AND :last"
+            "  ORDER BY number LIMIT 1)"
             " RETURNING number").arg(QLatin1String(RESERVED), now, QLatin1String(RETURNED)));
         bindSequence(query, sequence);
         query.bindValue(QStringLiteral(":bench"), bench);
@@ -109,14 +143,12 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
             *number = query.value(0).toLongLong();
         query.finish();
         if (!found) {
-            query.prepare(QStringLiteral(
-                "INSERT INTO serial_numbers (sequence, number, state, bench, os_user, reserved_at)"
-                " SELECT name, next_number, '%1', :bench, :user, %2 FROM serial_sequences"
-                "  WHERE name = :sequence AND next_number <= last_number"
-                " RETURNING number").arg(QLatin1String(RESERVED), now));
+            query.prepare(QStringLiteral("UPDATE serial_sequences SET next_number = %1 + :step2, step = :step3,"
+                                         " last_number = :last"
+                                         " WHERE name = :sequence AND %2 <= :last2"
+                                         " RETURNING next_number - step")
+                              .arg(nextNumber(":first", ":step"), nextNumber(":first2", ":step4")));
             bindSequence(query, sequence);
-            query.bindValue(QStringLiteral(":bench"), bench);
-            query.bindValue(QStringLiteral(":user"), user);
             if (!store_sql::run(query, why))
                 return Reservation::Failed;
             found = query.next();
@@ -124,9 +156,13 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
                 *number = query.value(0).toLongLong();
             query.finish();
             if (found) {
-                query.prepare(QStringLiteral("UPDATE serial_sequences SET next_number = next_number + step"
-                                             " WHERE name = :sequence"));
+                query.prepare(QStringLiteral(
+                    "INSERT INTO serial_numbers (sequence, number, state, bench, os_user, reserved_at)"
+                    " VALUES (:sequence, :number, '%1', :bench, :user, %2)").arg(QLatin1String(RESERVED), now));
                 bindSequence(query, sequence);
+                query.bindValue(QStringLiteral(":number"), *number);
+                query.bindValue(QStringLiteral(":bench"), bench);
+                query.bindValue(QStringLiteral(":user"), user);
                 if (!store_sql::run(query, why))
                     return Reservation::Failed;
             }
@@ -141,11 +177,12 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
 bool RecordStore::numbersLeft(const SerialSequence &sequence, bool *left, QString *why)
 {
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    query.prepare(QStringLiteral("SELECT (SELECT next_number <= last_number FROM serial_sequences"
+    query.prepare(QStringLiteral("SELECT (SELECT %1(:first, next_number - step + :step) <= :last FROM serial_sequences"
                                  "         WHERE name = :sequence),"
                                  "        EXISTS (SELECT 1 FROM serial_numbers"
-                                 "         WHERE sequence = :sequence2 AND state = '%1')")
-                      .arg(QLatin1String(RETURNED)));
+                                 "         WHERE sequence = :sequence2 AND state = '%2'"
+                                 "          AND number BETWEEN :first2 AND :last2)")
+                      .arg(store_sql::greatestFunction(postgres()), QLatin1String(RETURNED)));
     bindSequence(query, sequence);
     if (!store_sql::run(query, why))
         return false;
@@ -156,6 +193,30 @@ bool RecordStore::numbersLeft(const SerialSequence &sequence, bool *left, QStrin
     // No row for the sequence yet: all of it is left.
     const bool fresh = query.value(0).isNull();
     *left = (fresh && sequence.first <= sequence.last) || query.value(0).toBool() || query.value(1).toBool();
+    return true;
+}
+
+bool RecordStore::overlappingSequence(const SerialSequence &sequence, QString *other, QString *why)
+{
+    other->clear();
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT name, next_number - step FROM serial_sequences WHERE name <> :sequence"));
+    bindSequence(query, sequence);
+    if (!store_sql::run(query, why))
+        return false;
+    while (query.next()) {
+        qint64 first = 0;
+        const QString name = query.value(0).toString();
+        const qint64 highest = query.value(1).toLongLong();
+        // Named sequences are the operator's own: two products may well share numbers.
+        if (!unnamedFirst(name, &first) || (!sequence.named && first == sequence.first))
+            continue;
+        if (highest >= first && first <= sequence.last && sequence.first <= highest) {
+            *other = QStringLiteral("%1 (numbers %2 to %3 given out)").arg(name).arg(first).arg(highest);
+            return true;
+        }
+    }
     return true;
 }
 
@@ -185,6 +246,14 @@ bool RecordStore::commit(const SerialSequence &sequence, qint64 number, const QS
                          const QString &uid, QString *why)
 {
     return settle(sequence, number, QStringLiteral("committed"), partId, uid, why);
+}
+
+bool RecordStore::commitWithRecord(const SerialSequence &sequence, qint64 number, const QString &partId,
+                                   const QString &uid, const JobRecord &record, qint64 *rowId, QString *why)
+{
+    store_sql::WriteTransaction transaction(QSqlDatabase::database(connectionName, false), postgres());
+    return transaction.begin(why) && settle(sequence, number, QStringLiteral("committed"), partId, uid, why)
+           && writeJob(record, rowId, why) && transaction.commit(why);
 }
 
 bool RecordStore::giveBack(const SerialSequence &sequence, qint64 number, QString *why)

@@ -13,6 +13,11 @@ QString nowExpression(bool postgres)
     return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ', 'now')");
 }
 
+QString greatestFunction(bool postgres)
+{
+    return postgres ? QStringLiteral("GREATEST") : QStringLiteral("MAX");
+}
+
 bool run(QSqlQuery &query, QString *why, const QString &text)
 {
     const bool ok = text.isEmpty() ? query.exec() : query.exec(text);

@@ -12,6 +12,9 @@ namespace store_sql {
 // written by any bench sort and compare as text.
 QString nowExpression(bool postgres);
 
+// The larger of two values: GREATEST in PostgreSQL, the scalar max() in SQLite.
+QString greatestFunction(bool postgres);
+
 // Runs a prepared query (or text when given); false with the driver's words in *why.
 bool run(QSqlQuery &query, QString *why, const QString &text = QString());
 

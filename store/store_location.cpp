@@ -7,25 +7,50 @@
 
 namespace {
 
+// The forms a store location takes, for every refusal: the text itself is never repeated,
+// since a mistyped password could be anywhere in it.
+const char kAcceptedForms[] =
+    "a store is an SQLite file path (without '=' and without a 'scheme:' in front) or "
+    "postgresql://[user@][host][:port]/database[?host=/socket/folder] (also postgres://), "
+    "without a password";
+
 bool isPostgresUrl(const QString &text)
 {
     return text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
            || text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
+QString passwordRefused()
+{
+    return QStringLiteral("the store location holds a password (not repeated here); leave it out and "
+                          "put it into the PostgreSQL password file (~/.pgpass or PGPASSFILE), or log "
+                          "in through the Unix socket as the same user");
+}
+
+// user:password@ in the authority, plain or percent-encoded. Read from the raw text, before
+// any URL parser: a password holding '/', '?', '#' or '@' moves the parser's idea of where the
+// authority ends, and the user part is whatever comes before the last '@'.
+bool authorityHasPassword(const QString &text)
+{
+    const QString rest = text.mid(text.indexOf(QLatin1String("://")) + 3);
+    const int at = rest.lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return false;
+    const QString userPart = rest.left(at);
+    return userPart.contains(QLatin1Char(':'))
+           || QUrl::fromPercentEncoding(userPart.toUtf8()).contains(QLatin1Char(':'));
+}
+
 bool parsePostgres(const QString &text, StoreLocation *location, QString *why)
 {
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid()) {
-        *why = QStringLiteral("'%1' is not a valid URL: %2").arg(maskStorePassword(text), url.errorString());
+    if (authorityHasPassword(text)) {
+        *why = passwordRefused();
         return false;
     }
-    // A password here would end up in setting.ini, a command line or a log.
-    if (!url.password().isEmpty()) {
-        *why = QStringLiteral("'%1' holds a password; leave it out of the URL and put it into the "
-                              "PostgreSQL password file (~/.pgpass or PGPASSFILE), or log in "
-                              "through the Unix socket as the same user")
-                   .arg(maskStorePassword(text));
+    // QUrl's own error text quotes the input: only our words are given.
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !url.password().isEmpty()) {
+        *why = QStringLiteral("the store location is no valid URL: %1").arg(QLatin1String(kAcceptedForms));
         return false;
     }
     location->kind = StoreLocation::Postgres;
@@ -35,20 +60,19 @@ bool parsePostgres(const QString &text, StoreLocation *location, QString *why)
     location->database = url.path().mid(1);
     const QUrlQuery query(url);
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
-        if (key == QLatin1String("host")) {
-            location->host = value;
-        } else if (key == QLatin1String("password")) {
-            *why = QStringLiteral("'%1' holds a password; use the PostgreSQL password file instead")
-                       .arg(maskStorePassword(text));
-            return false;
-        } else {
-            *why = QStringLiteral("'%1': the store URL takes no '%2'").arg(maskStorePassword(text), key);
+        if (key.contains(QLatin1String("pass"), Qt::CaseInsensitive)) {
+            *why = passwordRefused();
             return false;
         }
+        if (key != QLatin1String("host") || !value.startsWith(QLatin1Char('/'))) {
+            *why = QStringLiteral("the store URL takes no parameter but ?host=/socket/folder: %1")
+                       .arg(QLatin1String(kAcceptedForms));
+            return false;
+        }
+        location->host = value;
     }
     if (location->database.isEmpty() || location->database.contains(QLatin1Char('/'))) {
-        *why = QStringLiteral("'%1' names no database (postgresql://user@host/database)")
-                   .arg(maskStorePassword(text));
+        *why = QStringLiteral("the store URL names no database: %1").arg(QLatin1String(kAcceptedForms));
         return false;
     }
     return true;
@@ -60,14 +84,16 @@ QString StoreLocation::text() const
 {
     if (kind == Sqlite)
         return path;
-    QUrl url;
-    url.setScheme(QStringLiteral("postgresql"));
-    url.setUserName(user);
+    // Written out by hand: QUrl drops the "//" of an empty host, which would read back as a
+    // location in neither form.
+    QString text = QStringLiteral("postgresql://");
+    if (!user.isEmpty())
+        text += QString::fromLatin1(QUrl::toPercentEncoding(user)) + QLatin1Char('@');
     if (!host.startsWith(QLatin1Char('/')))
-        url.setHost(host);
-    url.setPort(port);
-    url.setPath(QLatin1Char('/') + database);
-    QString text = url.toString();
+        text += host;
+    if (port > 0)
+        text += QLatin1Char(':') + QString::number(port);
+    text += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(database));
     if (host.startsWith(QLatin1Char('/')))
         text += QStringLiteral("?host=") + host;
     return text;
@@ -78,27 +104,23 @@ bool parseStoreLocation(const QString &text, StoreLocation *location, QString *w
     const QString trimmed = text.trimmed();
     *location = StoreLocation();
     if (trimmed.isEmpty()) {
-        *why = QStringLiteral("the store is not named");
+        *why = QStringLiteral("the store is not named: %1").arg(QLatin1String(kAcceptedForms));
         return false;
     }
     if (isPostgresUrl(trimmed))
         return parsePostgres(trimmed, location, why);
-    QString path = trimmed;
-    if (path.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive))
-        path = path.mid(7);
-    // Any other scheme is a mistake, not a file name ("c:" of a Windows path aside).
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+://"));
-    if (scheme.match(path).hasMatch()) {
-        *why = QStringLiteral("'%1': a store is an SQLite file or a postgresql:// URL")
-                   .arg(maskStorePassword(trimmed));
-        return false;
-    }
-    if (path.isEmpty()) {
-        *why = QStringLiteral("the SQLite store names no file");
+    // Anything that is not plainly a file would otherwise become one: a mistyped URL
+    // ("postgresql:user@host", "postgres:/db") or a key=value connection string, each an
+    // empty store of its own that starts the numbers again. A Windows drive ("C:\") is a path.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (trimmed.contains(QLatin1Char('=')) || scheme.match(trimmed).hasMatch()) {
+        *why = trimmed.contains(QLatin1String("pass"), Qt::CaseInsensitive)
+                   ? passwordRefused()
+                   : QStringLiteral("the store location is neither form: %1").arg(QLatin1String(kAcceptedForms));
         return false;
     }
     location->kind = StoreLocation::Sqlite;
-    location->path = path;
+    location->path = trimmed;
     return true;
 }
 

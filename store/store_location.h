@@ -20,8 +20,8 @@ struct StoreLocation {
 };
 
 // STORE's value: "postgresql://[user@][host][:port]/database[?host=/socket/folder]" (also
-// "postgres://"), "sqlite:PATH", or a plain file path. False, with the reason, for anything
-// else, and for a URL that carries a password.
+// "postgres://"), or a file path without '=' that begins with no "scheme:". False for anything
+// else and for any password; the reason names the accepted forms and never repeats the text.
 bool parseStoreLocation(const QString &text, StoreLocation *location, QString *why);
 
 // text with the password of any URL in it replaced by "***", for messages and logs.

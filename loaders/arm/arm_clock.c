@@ -6,10 +6,11 @@
  *   fully on. 12 MHz: M 5, P 2 -> 60 MHz.
  * LPC23xx/24xx: main oscillator through PLL M/N and CCLKCFG, cclk up to 60 MHz; UART0 pclk =
  *   cclk (PCLKSEL0[7:6] = 01); MAM partly on (fully on is unreliable by the errata).
- *   12 MHz: M 15, N 1 (Fcco 360 MHz), CCLKCFG 5 -> 60 MHz.
+ *   Fcco at most 290 MHz where that still serves (early LPC2368 errata): 12 MHz: M 145,
+ *   N 12 (Fcco 290 MHz), CCLKCFG 5 -> 48.33 MHz.
  * UART0: the integer divisor nearest to 115200 baud; on parts with a fractional divider
- * (LPC2103, LPC213x/214x, LPC23xx/24xx) divisor and fraction instead when the integer one is
- * 1 % off or more (60 MHz: 33 is -1.4 %).
+ * (LPC2103, LPC213x/214x, LPC23xx/24xx) divisor and fraction instead only when the integer one
+ * is more than 2 % off: the LPC213x without /01 ignore the fraction (60 MHz: 33 is -1.4 %).
  */
 #include "../common/uart_16550.h"
 #include "arm_loader.h"

@@ -21,7 +21,7 @@
  *      12000 kHz as built) and the part's sub-family (lpc2xxx_clock_plan.c). A crystal that
  *      gives no plan leaves clocks and pins alone and the part is not served; the host makes
  *      the same check before it erases, so this is a second line only.
- *      Then clocks, MAM and UART0 (arm_clock.c): 8N1 within 2 % (mostly 1 %) of 115200 baud.
+ *      Then clocks, MAM and UART0 (arm_clock.c): 8N1 within 2 % of 115200 baud.
  *   3. LPC2210/2220: bus pins and bank 0 timing for an 8-bit SST39VF at 0x80000000, JEDEC ID
  *      (0xBF, 0xD4..0xD7 -> 64..512 KiB), chip erase. Another or no ID, or an erase that does
  *      not finish: not served. LPC2460/2470 (no flash at all): not served.

@@ -10,14 +10,17 @@ MEMORY
     ram (rwx) : ORIGIN = 0x40000300, LENGTH = 0x40003EE0 - 0x40000300
 }
 
+/* The loader runs in SVC mode with interrupts off; the other modes are entered only by an
+ * exception, whose handler spins without touching its stack. Each keeps 8 bytes so that its
+ * stack pointer is valid and aligned, no more: the RAM goes to the block buffers. */
 __stack_top = ORIGIN(ram) + LENGTH(ram);
 __svc_stack_top = __stack_top;
 __irq_stack_top = __svc_stack_top - 1024;
-__fiq_stack_top = __irq_stack_top - 64;
-__abt_stack_top = __fiq_stack_top - 64;
-__und_stack_top = __abt_stack_top - 64;
-__sys_stack_top = __und_stack_top - 64;
-__stack_bottom = __sys_stack_top - 64;
+__fiq_stack_top = __irq_stack_top - 8;
+__abt_stack_top = __fiq_stack_top - 8;
+__und_stack_top = __abt_stack_top - 8;
+__sys_stack_top = __und_stack_top - 8;
+__stack_bottom = __sys_stack_top - 8;
 __stack_bytes = __stack_top - __stack_bottom;
 
 SECTIONS

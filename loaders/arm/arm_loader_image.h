@@ -3,23 +3,23 @@
  * ARM RAM loader for LPC21xx/22xx/23xx/24xx (ARM7TDMI), from loaders/arm
  * write address 0x40000300, go address 0x40000300 (ARM state),
  * parameter block at offset 64,
- * RAM used in its block up to 0x40003EE0, stack 1344 bytes below 0x40003EE0,
- * 5496 bytes, sent as 5580 (whole 180-byte groups of UU lines)
+ * RAM used in its block up to 0x40003EE0, stack 1064 bytes below 0x40003EE0,
+ * 5688 bytes, sent as 5760 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=arm7tdmi -mthumb -mthumb-interwork -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=8192u
- * sources sha256: 99b843da23db2be17a81cefae773f521d3f1fe1485bfe94f35347a12de407085
+ * sources sha256: 8020e8fcaf709d437ddae63ffb5def4faa0c574834afc79aab00ffec61de8b45
  */
 #ifndef ARM_LOADER_IMAGE_H
 #define ARM_LOADER_IMAGE_H
 
-#define ARM_LOADER_IMAGE_SIZE 5496
+#define ARM_LOADER_IMAGE_SIZE 5688
 #define ARM_LOADER_WRITE_ADDRESS 0x40000300u
 #define ARM_LOADER_GO_ADDRESS 0x40000300u
 #define ARM_LOADER_THUMB 0
 #define ARM_LOADER_PARAMS_OFFSET 64
 #define ARM_LOADER_RAM_END 0x40003EE0u
 #define ARM_LOADER_STACK_TOP 0x40003EE0u
-#define ARM_LOADER_STACK_BYTES 1344
+#define ARM_LOADER_STACK_BYTES 1064
 
 #ifdef __cplusplus
 extern "C" {

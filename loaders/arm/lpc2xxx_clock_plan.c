@@ -23,6 +23,10 @@
 #define LPC23_FCCO_MIN_KHZ 275000u
 #define LPC23_FCCO_MAX_KHZ 550000u
 #define LPC23_FREF_MIN_KHZ 32u
+/* The LPC2368 errata sheet ES_LPC2368 (rev. 1.1) limits Fcco to 290 MHz on early silicon;
+ * the ID does not tell the revisions apart, so a plan within that limit is taken wherever it
+ * still makes every standard speed of the fast download within 2 %. */
+#define LPC23_FCCO_ERRATA_KHZ 290000u
 
 /* MAM fetch cycles as the user manuals recommend: 1 below 20 MHz, 2 below 40, else 3. */
 static uint32_t mam_cycles(uint32_t cclk_khz)
@@ -49,19 +53,32 @@ static int plan_lpc21(uint32_t fosc_khz, struct lpc2xxx_clock_plan *plan)
     return 0;
 }
 
+/* 115200, 230400, 460800 and 921600 baud within 2 % from pclk = cclk (the UART has a
+ * fraction). 921600 is enough to ask: the divisor and fraction that make it make half the
+ * speed with twice the divisor, at the same error. */
+static int makes_standard_speeds(uint32_t cclk_khz)
+{
+    struct uart_divisor unused;
+    return uart_divisor_for(cclk_khz * 1000u, 8u * LPC2XXX_FAST_BAUD, 1, &unused);
+}
+
 static int plan_lpc23(uint32_t fin_khz, struct lpc2xxx_clock_plan *plan)
 {
-    static const struct pll_mn_limits limits = {
+    static const struct pll_mn_limits manual = {
         LPC23_FCCO_MIN_KHZ, LPC23_FCCO_MAX_KHZ, LPC23_CCLK_MAX_KHZ,
         LPC23_FREF_MIN_KHZ, LPC23_FIN_MAX_KHZ, /* no bound on Fin / N but Fin's own */
         2u, 16u, 2u,                           /* CCLKCFG odd: even dividers */
     };
+    struct pll_mn_limits errata = manual;
     struct pll_mn pll;
     if (fin_khz < LPC23_FIN_MIN_KHZ || fin_khz > LPC23_FIN_MAX_KHZ)
         return 0;
     plan->oscrange = fin_khz > LPC23_HIGH_RANGE_KHZ;
-    if (!pll_mn_search(fin_khz, &limits, &pll))
-        return 0;
+    errata.fcco_max_khz = LPC23_FCCO_ERRATA_KHZ;
+    if (!pll_mn_search(fin_khz, &errata, &pll) || !makes_standard_speeds(pll.cclk_khz)) {
+        if (!pll_mn_search(fin_khz, &manual, &pll))
+            return 0;
+    }
     plan->cclk_khz = pll.cclk_khz;
     plan->pllcfg = (pll.m - 1u) | (pll.n - 1u) << 16;
     plan->cclkcfg = pll.divider - 1u;

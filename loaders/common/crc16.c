@@ -9,6 +9,13 @@ static const uint16_t crc16_nibble[16] = {
     0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400,
 };
 
+uint16_t crc16_byte(uint16_t crc, uint8_t byte)
+{
+    crc ^= byte;
+    crc = (uint16_t)((crc >> 4) ^ crc16_nibble[crc & 0xFu]);
+    return (uint16_t)((crc >> 4) ^ crc16_nibble[crc & 0xFu]);
+}
+
 uint16_t crc16(const uint8_t *data, uint16_t length)
 {
     uint16_t crc = 0xFFFFu;

@@ -6,5 +6,7 @@
 #include <stdint.h>
 
 uint16_t crc16(const uint8_t *data, uint16_t length);
+/* One more byte into a CRC started at 0xFFFF. */
+uint16_t crc16_byte(uint16_t crc, uint8_t byte);
 
 #endif

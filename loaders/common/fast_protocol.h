@@ -42,6 +42,12 @@
  *       + length (4, LE)                IEEE one) of the flash (bank) bytes [offset,
  *                                     offset + length), read with the user flash mapped at
  *                                     its own addresses, then FAST_ACK
+ *   'R' FAST_READ + offset (4, LE)    framed mode only. FAST_OUT_OF_RANGE when the range passes
+ *       + length (2, LE) = data + 2   the flash (bank) end or the data FAST_FRAME_MAX_DATA; else
+ *       + CRC-16 of the 7 bytes so    FAST_ACK, the flash bytes [offset, offset + data) as
+ *         far (2, low byte first)     FAST_CRC reads them, and their CRC-16 (low byte first).
+ *                                     A header whose CRC fails: FAST_REFUSED and the sync hunt,
+ *                                     as for FAST_FRAME. The host asks again after a bad CRC.
  *   anything else                     FAST_REFUSED; in framed mode the loader then drops bytes
  *                                     until the sync run as after a bad header (a block whose
  *                                     command byte was lost must not be read as commands)
@@ -61,6 +67,7 @@
 #define FAST_SYNC_RUN 8u
 #define FAST_CRC 0x56u
 #define FAST_FRAME_LZ4 0x5Au
+#define FAST_READ 0x52u
 
 #define FAST_INFO_LZ4 0x01u /* FAST_INFO flags */
 

@@ -126,7 +126,26 @@ static uint32_t decode_frame(uint8_t *block, uint32_t at, uint32_t length, uint3
 #endif
 }
 
-/* FAST_FRAME, or FAST_FRAME_LZ4 with the decoded length in two more header bytes. */
+/* FAST_READ: the flash bytes follow FAST_ACK as they are read, the CRC-16 is worked out
+ * while each byte leaves the UART. */
+static void send_flash(uint32_t offset, uint32_t length)
+{
+    const uint8_t *flash = (const uint8_t *)(port_flash_view() + offset);
+    uint16_t crc = 0xFFFFu;
+    uint32_t i;
+
+    port_write_byte(FAST_ACK);
+    for (i = 0; i < length; i++) {
+        port_write_byte(flash[i]);
+        crc = crc16_byte(crc, flash[i]);
+    }
+    port_flash_view_end();
+    port_write_byte((uint8_t)crc);
+    port_write_byte((uint8_t)(crc >> 8));
+}
+
+/* FAST_FRAME, or FAST_FRAME_LZ4 with the decoded length in two more header bytes, or FAST_READ
+ * (the same header, no data from the host). */
 static void serve_frame(uint8_t command)
 {
     uint8_t *block = (uint8_t *)block_words;
@@ -151,9 +170,13 @@ static void serve_frame(uint8_t command)
         at = BLOCK_BUFFER_BYTES - length; /* the block at the top of the buffer */
     if (!fast_frame_in_range(offset, decoded + 2, port_limit()) || length < 2 + (command == FAST_FRAME_LZ4)
         || length > BLOCK_BUFFER_BYTES) {
-        for (i = 0; i < length; i++)
+        for (i = 0; command != FAST_READ && i < length; i++)
             port_read_byte();
         port_write_byte(FAST_OUT_OF_RANGE);
+        return;
+    }
+    if (command == FAST_READ) {
+        send_flash(offset, decoded);
         return;
     }
     for (i = 0; i < length; i++)
@@ -270,6 +293,7 @@ void fast_serve_command(uint8_t command)
         break;
 #if FAST_FRAMES
     case FAST_FRAME:
+    case FAST_READ:
 #if FAST_LZ4
     case FAST_FRAME_LZ4:
 #endif

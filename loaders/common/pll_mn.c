@@ -15,8 +15,12 @@ int pll_mn_search(uint32_t fin_khz, const struct pll_mn_limits *limits, struct p
     out->divider = 0;
     for (divider = limits->divider_min; divider <= limits->divider_max; divider += limits->divider_step) {
         for (n = 1u; n <= N_MAX && fin_khz >= limits->fref_min_khz * n; n++) {
-            uint32_t m = limits->cclk_max_khz * divider * n / (2u * fin_khz);
-            uint32_t fcco, cclk;
+            /* the highest M for the highest cclk, or for the highest Fcco where that binds first */
+            uint32_t top = limits->cclk_max_khz * divider;
+            uint32_t m, fcco, cclk;
+            if (top > limits->fcco_max_khz)
+                top = limits->fcco_max_khz;
+            m = top * n / (2u * fin_khz);
             if (fin_khz > limits->fref_max_khz * n)
                 continue;
             if (m > M_MAX)

@@ -55,7 +55,11 @@ int uart_divisor_for(uint32_t pclk_hz, uint32_t baud, int use_fraction, struct u
     divisor = nearest_divisor(pclk_hz, baud, 1u, 0u, 1u);
     if (divisor)
         take(out, pclk_hz, baud, divisor, 1u, 0u);
-    if (!use_fraction || out->error_bp < UART_FRACTION_WORTH_BP)
+    /* An integer divisor within the limit is kept even where a fraction would come nearer:
+     * the LPC2131/32/34/36/38 before the /01 parts have no fractional divider behind FDR's
+     * address (UM10120) and answer IAP 54 with the same part IDs, so a fraction set there is
+     * silently lost and the line runs at the integer divisor's speed. */
+    if (!use_fraction || out->error_bp <= UART_ERROR_LIMIT_BP)
         return out->error_bp <= UART_ERROR_LIMIT_BP;
 
     best_off = out->divisor ? distance(out->baud, baud) : 0xFFFFFFFFu;

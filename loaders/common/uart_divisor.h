@@ -13,7 +13,6 @@
 
 #define UART_FDR_NONE 0x10u          /* MULVAL 1, DIVADDVAL 0: the reset value, no fraction */
 #define UART_ERROR_LIMIT_BP 200u     /* 2 %: what both ends of an 8N1 line tolerate together */
-#define UART_FRACTION_WORTH_BP 100u  /* the fraction is used only to get under 1 % */
 #define UART_MIN_BAUD 1200u
 #define UART_MAX_BAUD 4000000u
 #define UART_MAX_PCLK_HZ 250000000u
@@ -26,7 +25,7 @@ struct uart_divisor {
 };
 
 /* Fills *out with the integer divisor nearest to the wanted rate; when use_fraction is set and
- * that one is 1 % off or more, with the divisor and fraction that come nearest instead.
+ * that one is more than 2 % off, with the divisor and fraction that come nearest instead.
  * Returns 1 when the result is within 2 % of baud, else 0 (*out is filled all the same, with
  * divisor 0 when baud or pclk_hz is outside UART_MIN_BAUD..UART_MAX_BAUD or above
  * UART_MAX_PCLK_HZ). */

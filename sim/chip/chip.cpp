@@ -73,11 +73,21 @@ CoreSetup Chip::coreSetup() const
         setup.ispBaud = uart_.baud();
     setup.resetState = options_.resetStateAtGo;
     setup.ispUart = options_.ispUart;
+    setup.uartFractionalDivider = !options_.uartWithoutFdr;
+    setup.pllFccoLimitHz = options_.pllFccoLimitMhz * 1e6;
     setup.maxCoreClockHz = model_.maxCoreClockHz;
     return setup;
 }
 
-void Chip::receive(uint8_t byte, double senderBaud)
+namespace {
+
+// The UARTs our RAM programs read have a 16-byte receive FIFO (UM10139 and UM10360 UART0, UM10398
+// UART, UM10503 USART: "16 byte Receive and Transmit FIFOs").
+constexpr size_t kRxFifoBytes = 16;
+
+}  // namespace
+
+void Chip::receive(uint8_t byte, double senderBaud, bool whileBusy)
 {
     if (!uart_.receiveFilter(&byte))
         return;
@@ -103,8 +113,21 @@ void Chip::receive(uint8_t byte, double senderBaud)
         }
         break;
     case Mode::RamProgram:
-        if (const int passed = tap_.hostByte(byte); passed >= 0)
+        if (const int passed = tap_.hostByte(byte); passed >= 0) {
+            if (!whileBusy) {
+                overrunNoted_ = false;
+            } else if (cpuRx_.size() >= kRxFifoBytes) {
+                // A polled program cannot read while IAP erases or writes the flash (UM10360
+                // 32.3.2.6: the flash is not accessible then). A full FIFO loses the new byte and
+                // sets LSR's overrun error bit (UM10360 and UM10139 UART0 LSR, OE).
+                rxOverrun_ = true;
+                if (!overrunNoted_)
+                    report_.event("UART receive FIFO overrun while the flash was busy: bytes lost");
+                overrunNoted_ = true;
+                break;
+            }
             cpuRx_.push_back(static_cast<uint8_t>(passed));
+        }
         cpuWaiting_ = false;
         break;
     case Mode::UserProgram:
@@ -122,6 +145,8 @@ void Chip::resetToBootloader(const std::string &why)
 {
     cpu_.reset();
     cpuRx_.clear();
+    rxOverrun_ = false;
+    overrunNoted_ = false;
     cpuWaiting_ = false;
     restartRequested_ = false;
     quietInstructions_ = 0;
@@ -247,6 +272,13 @@ void Chip::restarted(const std::string &how)
 
 void Chip::note(const std::string &event) { report_.event(event); }
 void Chip::error(const std::string &text) { report_.error(text); }
+
+bool Chip::uartOverrun()
+{
+    const bool was = rxOverrun_;
+    rxOverrun_ = false;
+    return was;
+}
 
 bool Chip::uartReceive(uint8_t *byte)
 {

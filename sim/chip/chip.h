@@ -30,6 +30,8 @@ struct ChipOptions {
     uint32_t crystalHz = 12000000;  // the board's crystal, whatever the host says it is
     bool resetStateAtGo = false;    // "G" starts with every register at its reset value
     unsigned ispUart = 0;           // LPC18xx/43xx: the USART the boot pins chose (0 or 3)
+    bool uartWithoutFdr = false;    // LPC2xxx: UART0 without the fractional divider (writes ignored)
+    uint32_t pllFccoLimitMhz = 0;   // LPC23xx/24xx: the PLL locks only up to this Fcco (0: 550)
     // A chip that comes back protected: its flash holds a program with valid vectors whose CRP
     // word selects this level (None: the flash as initialFlash leaves it).
     CrpLevel protectedProgram = CrpLevel::None;
@@ -43,8 +45,9 @@ public:
     ~Chip() override;
 
     // A byte reaches the chip's RX pin; senderBaud is the speed it was sent at (0: the link
-    // follows the chip's speed, as the network programmer does).
-    void receive(uint8_t byte, double senderBaud);
+    // follows the chip's speed, as the network programmer does). whileBusy: it came while flash
+    // operations held the chip up, so a RAM program could not read the UART meanwhile.
+    void receive(uint8_t byte, double senderBaud, bool whileBusy = false);
     // Runs the emulated core for one slice when a RAM program runs. True while it has work.
     bool run();
     // Nothing left to do until more input arrives: the answer so far is complete.
@@ -97,6 +100,7 @@ public:
     MemoryRegion externalFlash() override { return memory_.externalFlash(); }
     uint8_t externalFlashDeviceId() const override { return memory_.externalFlashDeviceId(); }
     bool uartReceive(uint8_t *byte) override;
+    bool uartOverrun() override;
     void uartTransmit(uint8_t byte) override;
     void uartLineSpeed(double baud) override;
     void restarted(const std::string &how) override;
@@ -121,7 +125,9 @@ private:
     Mode mode_ = Mode::RomIsp;
 
     std::unique_ptr<CpuSession> cpu_;
-    std::deque<uint8_t> cpuRx_;
+    std::deque<uint8_t> cpuRx_;  // the UART's receive FIFO, as the program has not read it yet
+    bool rxOverrun_ = false;     // LSR OE, until the program reads the line status
+    bool overrunNoted_ = false;  // the current busy stretch's loss is in the report
     bool cpuWaiting_ = false;
     bool restartRequested_ = false;
     std::string restartHow_;

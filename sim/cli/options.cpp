@@ -150,8 +150,21 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
                 *error = "--reply-latency expects milliseconds 1..1000";
                 return false;
             }
+        } else if (a == "--crp-allows-compare") {
+            o->chip.rom.compareUnderCrp = true;
+        } else if (a == "--fcco-max") {
+            int mhz = 0;
+            if (!value(&v) || !parseCount(v, 550, &mhz) || mhz < 275) {
+                *error = "--fcco-max expects MHz, 275..550";
+                return false;
+            }
+            o->chip.pllFccoLimitMhz = static_cast<uint32_t>(mhz);
+        } else if (a == "--no-fdr") {
+            o->chip.uartWithoutFdr = true;
         } else if (a == "--echo-probe") {
             echoProbe = true;
+        } else if (a == "--echo-data-phase") {
+            o->chip.rom.echoReadAnswers = true;
         } else if (a == "--require-fast") {
             nb.requireFast = true;
         } else if (a == "--k-without-code") {
@@ -305,6 +318,17 @@ bool parseOptions(const std::vector<std::string> &args, SimOptions *o, std::stri
             return false;
         }
     }
+    // Both describe the LPC2xxx parts' UART0 and boot ROM only.
+    const bool arm7 = !o->chipModel.newBoot && o->chipModel.cpu == CpuKind::Arm7tdmi;
+    if ((c.uartWithoutFdr || c.rom.compareUnderCrp) && !arm7) {
+        *error = std::string(c.uartWithoutFdr ? "--no-fdr" : "--crp-allows-compare") + ": " + o->model
+                 + " is no LPC2xxx model";
+        return false;
+    }
+    if (c.pllFccoLimitMhz && !arm7) {
+        *error = "--fcco-max: " + o->model + " is no LPC2xxx model";
+        return false;
+    }
     if (!sstId.empty()) {
         uint32_t id = 0;
         if (!parseHex(sstId, &id) || sstSizeForDevice(static_cast<uint8_t>(id)) == 0 || id > 0xFF) {
@@ -401,11 +425,19 @@ std::string helpText()
         "                        (default 5A5A5A5A); the new boot answers FAST_MARK with them too\n"
         "  --echo-probe          the \"?\" is echoed before the answer (ROM and new boot)\n"
         "  --startup-zeros N     N zero bytes precede the first answer to \"?\"\n"
+        "  --echo-data-phase     while echo is on, the host's OK/RESEND in R's data phase are\n"
+        "                        echoed too (default: not echoed)\n"
         "  --flash blank|old     initial flash: erased, or old firmware (default old)\n"
         "  --sst-id HEX          lpc2220's external flash: D4, D5, D6 or D7 (64..512 KiB)\n"
         "  --crp crp1|crp2|crp3|no-isp\n"
         "                        a chip that comes back protected: its flash holds a valid program\n"
         "                        whose code read protection word selects that level\n"
+        "  --crp-allows-compare  an older LPC21xx/22xx ROM with one protection level: M (Compare)\n"
+        "                        is answered on a protected chip, every other command as --crp says\n"
+        "  --fcco-max MHZ        lpc2378: the PLL locks only up to this Fcco (an early\n"
+        "                        revision's errata limit, 290), instead of the manual's 550 MHz\n"
+        "  --no-fdr              ARM7 models: UART0 has no fractional divider, writes to U0FDR are\n"
+        "                        ignored (LPC2131/32/34/36/38 without /01, same part IDs)\n"
         "  --crystal-khz KHZ     the board's crystal (default 12000); the number the host sends\n"
         "                        after \"Synchronized\" does not change it\n"
         "  --isp-uart 0|3        lpc4357/lpc1857: the USART the boot pins chose for ISP, USART0 on\n"

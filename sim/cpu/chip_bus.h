@@ -51,6 +51,11 @@ struct CoreSetup {
     bool resetState = false;
     // LPC18xx/43xx: the USART the boot pins chose for ISP, 0 (P2_0/P2_1) or 3 (P2_3/P2_4).
     unsigned ispUart = 0;
+    // false: the UART wired to the host has no fractional divider; FDR writes are lost (the
+    // LPC2131/32/34/36/38 before the /01 parts, UM10120).
+    bool uartFractionalDivider = true;
+    // LPC23xx/24xx: the highest Fcco at which the PLL locks; 0: the user manual's 550 MHz.
+    double pllFccoLimitHz = 0;
     // Highest core clock the part allows; 0: not checked.
     uint32_t maxCoreClockHz = 0;
 };
@@ -110,6 +115,8 @@ public:
 
     // The UART wired to the host (UART0 on LPC2xxx/17xx, the ISP USART on LPC18xx/43xx).
     virtual bool uartReceive(uint8_t *byte) = 0;  // false: nothing waiting
+    // A byte was lost because the receive FIFO was full (LSR OE); cleared by asking.
+    virtual bool uartOverrun() { return false; }
     virtual void uartTransmit(uint8_t byte) = 0;
     virtual void uartLineSpeed(double baud) = 0;  // the speed the divisors and clocks now give
 

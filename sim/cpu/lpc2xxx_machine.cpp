@@ -86,6 +86,8 @@ bool Lpc2xxxMachine::build(std::string *error)
     listener.memoryMapChanged = [this](uint32_t) { composeLowPage(); };
     scb = std::make_unique<Lpc2xxxScb>(*this, lpc23 ? Lpc2xxxScb::Kind::Lpc23xx : Lpc2xxxScb::Kind::Lpc21xx,
                                        chipBus.crystalHz(), listener);
+    if (lpc23)
+        scb->setFccoLimit(chipBus.coreSetup().pllFccoLimitHz);
     pins = std::make_unique<Lpc2xxxPins>(lpc23);
 
     UartWiring wiring;
@@ -93,6 +95,7 @@ bool Lpc2xxxMachine::build(std::string *error)
     wiring.pclkHz = [this] { return scb->uart0Powered() ? double(scb->uart0PclkHz()) : 0.0; };
     wiring.txRouted = [this] { return pins->uart0TxRouted(); };
     wiring.rxRouted = [this] { return pins->uart0RxRouted(); };
+    wiring.fractionalDivider = chipBus.coreSetup().uartFractionalDivider;
     uart0 = std::make_unique<Uart>(*this, wiring);
 
     peripherals.add(Lpc2xxxScb::kBase, Lpc2xxxScb::kSize, *scb);

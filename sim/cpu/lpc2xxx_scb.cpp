@@ -116,7 +116,7 @@ double Lpc2xxxScb::fccoHz() const
 bool Lpc2xxxScb::fccoInRange() const
 {
     const double f = fccoHz();
-    return lpc23 ? (f >= 275e6 && f <= 550e6) : (f >= 156e6 && f <= 320e6);
+    return lpc23 ? (f >= 275e6 && f <= (fccoLimitHz > 0 ? fccoLimitHz : 550e6)) : (f >= 156e6 && f <= 320e6);
 }
 
 double Lpc2xxxScb::referenceHz() const

@@ -42,6 +42,9 @@ public:
     // PLL0 (M 59, N 1: Fcco 472 MHz), CCLKCFG 31, so the core runs at 14.75 MHz.
     void setIspState();
     static constexpr uint32_t kIspCclkHz = 14750000;
+    // LPC23xx/24xx of an early revision: the PLL does not lock with Fcco above this (0: the
+    // user manual's 550 MHz).
+    void setFccoLimit(double hz) { fccoLimitHz = hz; }
 
 private:
     enum Reg : uint32_t {
@@ -58,6 +61,7 @@ private:
     double fccoHz() const;
     bool fccoInRange() const;
     uint32_t pllMultiplier() const;
+    double fccoLimitHz = 0;
     uint32_t pllStatus() const;
     void changed();
 

@@ -112,8 +112,9 @@ uint32_t Uart::readLineStatus()
     const bool hasData = fillReceiver();
     if (!hasData)
         core.idlePoll();
-    // The transmitter sends at once, so THRE and TEMT are always set.
-    return (hasData ? 0x01u : 0u) | 0x20u | 0x40u;
+    // The transmitter sends at once, so THRE and TEMT are always set. OE clears on the read.
+    const bool overrun = wiring.connected && core.bus().uartOverrun();
+    return (hasData ? 0x01u : 0u) | (overrun ? 0x02u : 0u) | 0x20u | 0x40u;
 }
 
 void Uart::transmit(uint8_t byte)
@@ -251,6 +252,12 @@ bool Uart::write(uint32_t offset, uint32_t value)
         acr = value;
         break;
     case FDR:
+        if (!wiring.fractionalDivider) {
+            if (!notedFdrIgnored)
+                core.note(wiring.name + " has no fractional divider: FDR " + hex32(value & 0xFF) + " ignored");
+            notedFdrIgnored = true;
+            break;
+        }
         fdr = value & 0xFF;
         if ((fdr & 0xF) >= ((fdr >> 4) & 0xF) && (fdr & 0xF) != 0)
             core.note(wiring.name + " FDR " + hex32(fdr) + " has DIVADDVAL >= MULVAL");

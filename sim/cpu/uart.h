@@ -24,6 +24,9 @@ struct UartWiring {
     // false: the UART's pins lead nowhere the host listens (a USART the boot pins did not
     // choose): what it sends is lost and nothing arrives.
     bool connected = true;
+    // false: no fractional divider behind FDR's address; writes there change nothing and the
+    // divisor latch alone sets the speed.
+    bool fractionalDivider = true;
 };
 
 // Divisor latch and fractional divider values for a line speed (16x oversampling).
@@ -72,6 +75,7 @@ private:
     uint32_t acr = 0, fdr = 0x10, osr = 0xF0, ter;
     std::deque<uint8_t> rxFifo;
     double reportedSpeed = -1;
+    bool notedFdrIgnored = false;
     bool notedTxUnrouted = false, notedRxUnrouted = false, notedFormat = false, notedTxDisabled = false;
 };
 

@@ -17,6 +17,7 @@ constexpr uint8_t FAST_FRAME = 0x46;         // 'F' + offset, length, header CRC
 constexpr uint8_t FAST_FRAME_LZ4 = 0x5A;     // 'Z': as 'F', plus the decoded length; data LZ4
 constexpr uint8_t FAST_SYNC = 0x7E;          // '~': a run of 8 is answered FAST_SYNCED
 constexpr uint8_t FAST_SYNCED = 0x59;        // 'Y'
+constexpr uint8_t FAST_READ = 0x52;          // 'R' + offset, length, header CRC: 'A', data, CRC
 constexpr uint8_t FAST_CRC = 0x56;           // 'V' + offset (4, LE) + length (4, LE)
 constexpr uint8_t FAST_ACK = 0x41;           // 'A'
 constexpr uint8_t FAST_REFUSED = 0x4E;       // 'N'

@@ -23,6 +23,8 @@ void FastTap::reset()
     iapUsed_ = false;
     endSeen_ = false;
     frameAnswerDue_ = false;
+    pendingReads_.clear();
+    readAnswerSeen_ = 0;
 }
 
 void FastTap::startBlock()
@@ -87,6 +89,9 @@ int FastTap::hostByte(uint8_t byte)
         } else if (byte == FAST_CRC) {
             headerCount_ = 0;
             state_ = State::Crc;
+        } else if (byte == FAST_READ) {
+            headerCount_ = 0;
+            state_ = State::ReadHeader;
         } else if (byte == FAST_END) {
             report_.command("fast end");
             endSeen_ = true;
@@ -188,6 +193,21 @@ int FastTap::hostByte(uint8_t byte)
             state_ = State::CrcAnswer;
         }
         return byte;
+    case State::ReadHeader:
+        // Offset (4), data + 2 (2), the header's CRC-16 (2).
+        header_[headerCount_++] = byte;
+        if (headerCount_ == 8) {
+            const uint32_t offset = header_[0] | (header_[1] << 8) | (header_[2] << 16)
+                                    | (static_cast<uint32_t>(header_[3]) << 24);
+            const uint32_t length = header_[4] | (header_[5] << 8);
+            report_.command("fast read offset=" + std::to_string(offset)
+                            + " length=" + std::to_string(length >= 2 ? length - 2 : 0));
+            // The answer follows while the host may already send the next request.
+            pendingReads_.push_back(length >= 2 ? length : 0);  // the data and CRC after FAST_ACK
+            headerCount_ = 0;
+            state_ = State::Command;
+        }
+        return byte;
     case State::SpeedConfirm:
         report_.command(byte == FAST_SPEED ? "fast speed confirm" : "fast speed confirm garbled");
         state_ = State::SpeedConfirmAnswer;
@@ -206,6 +226,18 @@ int FastTap::hostByte(uint8_t byte)
 bool FastTap::chipByte(uint8_t byte)
 {
     char text[64];
+    // A FAST_READ's answer: FAST_ACK, then the data and CRC; any other first byte is the whole
+    // answer. The host may have sent its next request meanwhile.
+    if (!pendingReads_.empty() && (state_ == State::Command || state_ == State::ReadHeader)) {
+        if (readAnswerSeen_++ == 0 && byte != FAST_ACK) {
+            pendingReads_.pop_front();
+            readAnswerSeen_ = 0;
+        } else if (readAnswerSeen_ == pendingReads_.front() + 1) {
+            pendingReads_.pop_front();
+            readAnswerSeen_ = 0;
+        }
+        return true;
+    }
     if (frameAnswerDue_ || state_ == State::FrameHeader || state_ == State::FrameData) {
         if (byte == FAST_SYNCED && state_ == State::Command)
             return true;  // the host finding the block boundary

@@ -4,10 +4,12 @@
 // faults into the byte stream (a header made to point outside the flash, a data byte flipped so
 // the loader's CRC fails, a byte lost, an answer lost) or into the IAP copy of a given block.
 // A framed block (FAST_FRAME) comes in one piece and is answered once; the sync bytes the host
-// sends to find the block boundary again are not logged. A FAST_FRAME_LZ4 block is decoded
+// sends to find the block boundary again are not logged. FAST_READ is logged with its range;
+// the flash bytes it answers pass untouched. A FAST_FRAME_LZ4 block is decoded
 // here too (with liblz4): one that does not decode to its length and CRC is a host error.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "sim/fault/fault_plan.h"
@@ -30,7 +32,7 @@ public:
 
 private:
     enum class State { Command, Header, HeaderAnswer, Data, DataAnswer, Speed, SpeedAnswer,
-                       SpeedConfirm, SpeedConfirmAnswer, FrameHeader, FrameData, Crc, CrcAnswer };
+                       SpeedConfirm, SpeedConfirmAnswer, FrameHeader, FrameData, Crc, CrcAnswer, ReadHeader };
 
     void startBlock();
     uint8_t dataByte(uint8_t byte, bool *lost);
@@ -53,7 +55,9 @@ private:
     bool forceRange_ = false;
     bool iapUsed_ = false;
     bool endSeen_ = false;
-    bool frameAnswerDue_ = false;  // a frame has been sent whole; its answer is the next byte
+    bool frameAnswerDue_ = false;
+    std::deque<uint32_t> pendingReads_;  // FAST_READs asked: each answer's data and CRC bytes
+    uint32_t readAnswerSeen_ = 0;        // bytes of the oldest one's answer so far  // a frame has been sent whole; its answer is the next byte
 };
 
 }  // namespace lpcsim

@@ -133,7 +133,7 @@ void SimLoop::deliver(int64_t now)
         if (settings_.wiring.given && board_.ispEntrySeen())
             resetChip("the host's " + settings_.wiring.resetLine + "/" + settings_.wiring.ispLine
                       + " reset it with the ISP pin held");
-        chip_.receive(in.byte, in.baud);
+        chip_.receive(in.byte, in.baud, chip_.uart().arrivedWhileBusy(in.due));
     }
 }
 

@@ -47,7 +47,11 @@ bool crpRefuses(CrpLevel level, ChipMemory &memory, char letter, const std::vect
         const FlashBank *bank = memory.bank(0);
         return !args.empty() && pageBytes && bank && args[0] * pageBytes < bank->sectorSize(0);
     }
-    default:  // U, A, B, P, J, K, N, S: allowed at both levels
+    case 'S':  // LPC8xx read CRC: "blocked when code read protection is enabled" (UM10800
+               // Table 328, UM11029 Table 33); LPC18xx/43xx boot bank selection: allowed
+               // (unconfirmed)
+        return memory.model().readCrc;
+    default:  // U, A, B, P, J, K, N: allowed at both levels
         return false;
     }
 }

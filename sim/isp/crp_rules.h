@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The ISP commands a protected chip's ROM refuses with CODE_READ_PROTECTION_ENABLED (19), after
 // the manuals' tables of commands allowed per CRP level (UM10800 Table 311, UM10398 and UM10360
-// "ISP commands allowed for different CRP levels", UM10139/UM10211 "Code Read Protection").
+// "ISP commands allowed for different CRP levels", UM10139/UM10211 "Code Read Protection") and
+// the LPC8xx read CRC's own table (UM10800 Table 328).
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -86,8 +86,9 @@ std::vector<ReservedRam> reservedRam(const ChipModel &model, ChipMemory &memory)
     const auto ram = memory.ramRegions();
     if (model.ispStackAtTop && !ram.empty()) {
         const uint32_t top = ram[0].base + ram[0].size;
-        out.push_back({top - 32 - 256, top - 32, "stack"});
-        out.push_back({top - 32, top, "flash commands"});
+        const uint32_t commands = top - kFlashCommandBytes;
+        out.push_back({commands - kIspStackBytes, commands, "stack"});
+        out.push_back({commands, top, "flash commands"});
     }
     return out;
 }
@@ -167,10 +168,10 @@ void RomBootloader::receive(uint8_t byte)
 }
 
 // The ROM echoes each character as it arrives (full duplex), not the line once it is complete.
-// The host's OK/RESEND during the data phase of R are not echoed.
+// The host's OK/RESEND during the data phase of R are echoed only with echoReadAnswers.
 void RomBootloader::echo(uint8_t byte)
 {
-    if (state_ == State::ReadData)
+    if (state_ == State::ReadData && !options_.echoReadAnswers)
         return;
     const bool commandLine = state_ == State::AwaitSync || state_ == State::AwaitCrystal || state_ == State::Command;
     if (!lineStarted_ && byte != '\r' && byte != '\n') {
@@ -209,7 +210,10 @@ void RomBootloader::lineComplete(const std::string &line)
     switch (state_) {
     case State::AwaitSync:
     case State::AwaitCrystal:
-        handshake(line);
+        // Extra CR and LF are ignored (UM10800 and UM10429, UART ISP communication protocol),
+        // in the handshake as between commands: "Synchronized\r\n\r\n" is no crystal line.
+        if (!line.empty())
+            handshake(line);
         break;
     case State::Command:
         if (line.find_first_not_of(' ') != std::string::npos)
@@ -299,7 +303,8 @@ void RomBootloader::command(const std::string &line)
         args.push_back(v);
     }
     std::string results;
-    if (numeric && crpRefuses(protection_, memory_, letter, args)) {
+    const bool compareLetThrough = letter == 'M' && options_.compareUnderCrp;
+    if (numeric && !compareLetThrough && crpRefuses(protection_, memory_, letter, args)) {
         reply(number(CODE_READ_PROTECTION_ENABLED));
         return;
     }
@@ -613,9 +618,13 @@ void RomBootloader::writeChecksum(const std::string &line)
     blockBad_ = false;
 }
 
-// "S <address> <bytes>" (UM10800 §25.6.1.15): the CRC-32 with polynomial 0x04C11DB7, seed
-// 0xFFFFFFFF, no bit reversal of the bytes or the sum and no final complement, over the
-// memory as the ROM reads it, answered in decimal after the return code.
+// "S <address> <bytes>" (UM10800 §25.6.1.15, Table 328; UM11029 Table 33): the CRC-32 of the
+// memory as the ROM reads it, answered in decimal after the return code. Silicon gives the
+// common reflected CRC-32 (polynomial 0x04C11DB7 taken bit-reversed as 0xEDB88320, seed and
+// final XOR 0xFFFFFFFF): the manual's own example answer, 0xCBF43926, is that CRC's check
+// value of "123456789", and NXP's LPC8xx ISP client compares S with it after every sector it
+// writes. The manual's words ("no bit order reverse", "no 1's complement") describe another
+// CRC and are not followed.
 uint32_t RomBootloader::readCrc(const std::vector<uint32_t> &args, bool argCountOk, std::string *results) const
 {
     if (!argCountOk)
@@ -629,11 +638,11 @@ uint32_t RomBootloader::readCrc(const std::vector<uint32_t> &args, bool argCount
         return ADDR_NOT_MAPPED;
     uint32_t crc = 0xFFFFFFFFu;
     for (uint8_t byte : bytes) {
-        crc ^= uint32_t(byte) << 24;
+        crc ^= byte;
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
     }
-    *results = number(crc);
+    *results = number(~crc);
     return CMD_SUCCESS;
 }
 
@@ -641,18 +650,21 @@ bool RomBootloader::readForHost(uint32_t address, uint32_t length, uint8_t *out)
 {
     if (!memory_.read(address, length, out))
         return false;
-    if (model_.vectorsRemapped && !memory_.banks().empty() && memory_.banks()[0]->base() == 0) {
-        for (uint32_t a = address; a < 64 && a - address < length; ++a)
+    // The window's size is the model's (ispWindowBytes), which the host's tables are held to.
+    const uint32_t window = ispWindowBytes(model_);
+    if (window == 0 || address >= window)
+        return true;
+    if (model_.vectorsRemapped) {
+        for (uint32_t a = address; a < window && a - address < length; ++a)
             out[a - address] = bootVectorByte(a);
+        return true;
     }
     // Cortex-M: the ISP runs with the boot ROM's start mapped at 0.
-    if (model_.romWindowBytes != 0 && address < model_.romWindowBytes) {
-        const auto ram = memory_.ramRegions();
-        const uint32_t stackTop = ram.empty() ? 0 : ram[0].base + ram[0].size - 32;
-        const std::vector<uint8_t> rom = cortexMRomStart(model_.bootRomBase, stackTop, model_.romWindowBytes);
-        for (uint32_t a = address; a < model_.romWindowBytes && a - address < length; ++a)
-            out[a - address] = rom[a];
-    }
+    const auto ram = memory_.ramRegions();
+    const uint32_t stackTop = ram.empty() ? 0 : ram[0].base + ram[0].size - 32;
+    const std::vector<uint8_t> rom = cortexMRomStart(model_.bootRomBase, stackTop, window);
+    for (uint32_t a = address; a < window && a - address < length; ++a)
+        out[a - address] = rom[a];
     return true;
 }
 

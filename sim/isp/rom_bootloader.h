@@ -23,6 +23,12 @@ struct RomOptions {
     uint8_t bootMinor = 0;
     bool echoProbe = false;     // the "?" comes back before "Synchronized" (noise on the line)
     int startupZeros = 0;       // zero bytes before the first "Synchronized"
+    // An older LPC21xx/22xx ROM with a single protection level that answers Compare (M) on a
+    // protected chip; every other command keeps the rules of sim/isp/crp_rules.cpp.
+    bool compareUnderCrp = false;
+    // While echo is on, the host's OK/RESEND during R's data phase come back too, as every
+    // other character does (UM10429 Table 154 does not say either way).
+    bool echoReadAnswers = false;
     uint32_t serial[4] = {0x00000001, 0x23456789, 0xABCDEF01, 0x10203040};  // N
 };
 

@@ -118,6 +118,9 @@ ChipModel lpc4357()
     s.ram = {{0x10000000, 32 * K}, {0x10080000, 40 * K}, {0x20000000, 64 * K}};
     s.ispWorkspaceLow = 0x10080000;
     s.ispWorkspaceHigh = 0x10080200;
+    // UM10503 6.4.5.7: the flash commands use the top 32 bytes of on-chip RAM, the ISP stack
+    // 256 bytes below them; which block "RAM top" means is not said (unconfirmed: the first).
+    s.ispStackAtTop = true;
     s.copySizes = {512, 1024, 4096};
     s.copyAlign = 512;
     s.eraseMicros = 100000;  // LPC18xx/43xx: 100 ms per erase, 1 ms per 512-byte page
@@ -181,6 +184,10 @@ ChipModel lpc11xxBase(const char *name, CpuKind cpu, MachineFactory machine, uin
     s.ram = {{0x10000000, ramKiB * K}};
     s.ispWorkspaceLow = 0x1000017C;
     s.ispWorkspaceHigh = 0x1000025C;
+    // "Flash programming commands use the top 32 bytes of on-chip RAM. The stack is located at
+    // RAM top - 32. The maximum stack usage is 256 bytes" (UM10398 and UM10429 17.4.8 "RAM used
+    // by ISP command handler", UM10375 the same).
+    s.ispStackAtTop = true;
     // SYSMEMREMAP 0 while ISP runs: "first 512 bytes are re-mapped to boot ROM" (UM10398,
     // UM10375, ISP Compare).
     s.bootRomBase = 0x1FFF0000;
@@ -226,6 +233,7 @@ ChipModel lpc1110()
     s.copySizes = {256, 512, 1024};
     s.bootMajor = 7;
     s.bootMinor = 1;
+    s.hasSerialCommand = true;  // UM10398 "ReadUID" (N), as the LPC1114 of the same ROM
     s.maxCoreClockHz = 50000000;
     return s;
 }
@@ -336,6 +344,13 @@ bool findChipModel(const std::string &name, ChipModel *model)
         }
     }
     return false;
+}
+
+uint32_t ispWindowBytes(const ChipModel &model)
+{
+    if (model.vectorsRemapped)
+        return !model.banks.empty() && model.banks[0].base == 0 ? kBootBlockVectorBytes : 0;
+    return model.romWindowBytes;
 }
 
 CoreFamily coreFamily(const ChipModel &model)

@@ -40,8 +40,9 @@ struct ChipModel {
     std::vector<RamLayout> ram;
     uint32_t ispWorkspaceLow = 0;   // RAM the ROM bootloader itself uses
     uint32_t ispWorkspaceHigh = 0;  // exclusive
-    // The ROM's ISP stack lies 256 bytes deep below the top 32 bytes of the first RAM block,
-    // which the flash commands use (LPC21xx/22xx/23xx UM10139/UM10211, LPC17xx UM10360).
+    // The ROM's ISP stack lies kIspStackBytes deep below the top kFlashCommandBytes of the first
+    // RAM block, which the flash commands use (LPC21xx/22xx/23xx UM10139/UM10211, LPC17xx
+    // UM10360, LPC11xx/13xx UM10398/UM10375, LPC18xx/43xx UM10503/UM10430).
     bool ispStackAtTop = false;
     std::vector<uint32_t> copySizes;  // allowed byte counts of C / IAP 51
     uint32_t copyAlign = 256;         // flash destination boundary of C / IAP 51
@@ -73,6 +74,18 @@ struct ChipModel {
     bool knowsNoIsp = false;
     uint32_t crp1WriteFloor = 0;
 };
+
+// "RAM used by ISP command handler": the flash commands use the top 32 bytes of the on-chip RAM,
+// the ISP stack at most 256 bytes below them.
+constexpr uint32_t kFlashCommandBytes = 32;
+constexpr uint32_t kIspStackBytes = 256;
+// ARM7: the boot block's exception vectors the ISP shows at 0 (UM10139, ISP Compare: "the first
+// 64 bytes are re-mapped").
+constexpr uint32_t kBootBlockVectorBytes = 64;
+
+// Bytes at address 0 whose reads (R, M, S) show the boot ROM instead of the flash while ISP
+// runs: the ARM7 boot block's vectors where the flash starts at 0, a Cortex-M ROM's window, or 0.
+uint32_t ispWindowBytes(const ChipModel &model);
 
 // Every model, in the order --help lists them; --chip takes their names.
 const std::vector<ChipModel> &chipModels();

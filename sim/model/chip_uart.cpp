@@ -43,8 +43,12 @@ void ChipUart::setClock(int64_t now, double fallbackBaud, bool timed)
 
 void ChipUart::busy(int64_t micros)
 {
-    if (timed_)
-        chipNow_ += micros;
+    if (!timed_)
+        return;
+    if (chipNow_ > busyEnd_)
+        busyFrom_ = chipNow_;  // a new stretch; one right behind the last extends it
+    chipNow_ += micros;
+    busyEnd_ = chipNow_;
 }
 
 void ChipUart::discard()

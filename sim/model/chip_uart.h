@@ -42,6 +42,9 @@ public:
     void busy(int64_t micros);
     // When the chip can take its next input byte.
     int64_t busyUntil() const { return chipNow_; }
+    // Whether a byte that reached the RX pin at `due` came while flash operations held the
+    // chip up (the last stretch of busy() calls, back to back), when nothing could read the UART.
+    bool arrivedWhileBusy(int64_t due) const { return timed_ && due >= busyFrom_ && due < busyEnd_; }
 
     // Applies the receive-side byte faults; false when the byte is lost.
     bool receiveFilter(uint8_t *byte);
@@ -63,6 +66,8 @@ private:
     bool timed_ = false;
     double fallbackBaud_ = 0;
     int64_t chipNow_ = 0;
+    int64_t busyFrom_ = 0;  // the last stretch the chip was held up by flash operations
+    int64_t busyEnd_ = 0;
     int64_t txFree_ = 0;  // when the TX pin has sent everything so far
 };
 

@@ -62,6 +62,14 @@ const std::vector<LevelCase> &levelCases()
             {"P 0 26", "0\r\n"},
             {"E 0 26", "0\r\n"},
         }},
+        // An older ROM with a single protection level answers Compare; the rest as CRP2.
+        {"lpc2148 CRP2, Compare answered", {"--chip", "lpc2148", "--crp", "crp2", "--crp-allows-compare"}, {
+            {"M 0 0 4", "0\r\n"},
+            {"R 0 4", "19\r\n"},
+            {"U 23130", "0\r\n"},
+            {"W 1073742336 4", "19\r\n"},
+            {"E 1 1", "19\r\n"},
+        }},
         // A NO_ISP word means nothing to an LPC2xxx ROM.
         {"lpc2148 NO_ISP word", {"--chip", "lpc2148", "--crp", "no-isp"}, {
             {"M 0 0 4", "0\r\n"},
@@ -89,11 +97,23 @@ const std::vector<LevelCase> &levelCases()
             {"P 0 29", "0\r\n"},
             {"E 0 29", "0\r\n"},
         }},
+        // S (read CRC) is blocked at every level (UM10800 Table 328), of flash and RAM alike.
         {"lpc812 CRP1", {"--chip", "lpc812", "--crp", "crp1"}, {
             {"U 23130", "0\r\n"},
             {"W 268436220 4", "19\r\n"},   // 0x100002FC: UM10800 allows W above 0x10000300 only
             {"P 1 1", "0\r\n"},
             {"X 0 0", "19\r\n"},           // a page of sector 0
+            {"S 0 1024", "19\r\n"},
+            {"S 268436224 4", "19\r\n"},
+        }},
+        {"lpc812 CRP2", {"--chip", "lpc812", "--crp", "crp2"}, {
+            {"S 1024 64", "19\r\n"},
+            {"J", "0\r\n33058\r\n"},
+        }},
+        // The LPC43xx "S" selects the boot bank and stays allowed.
+        {"lpc4357 CRP1", {"--chip", "lpc4357", "--crp", "crp1"}, {
+            {"U 23130", "0\r\n"},
+            {"S 0", "0\r\n"},
         }},
     };
     return cases;

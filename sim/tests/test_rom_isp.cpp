@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <zlib.h>
 
 #include "sim/isp/uu_codec.h"
 #include "sim/model/line_speed.h"
@@ -43,6 +44,16 @@ void handshake()
         CHECK_EQ(h.send("Synchronized\n"), "Synchronized\nOK\r\n");  // LF alone ends a line; echo as sent
         CHECK_EQ(h.send("12000\r\n"), "12000\r\nOK\r\n");
         CHECK_EQ(h.send("\r\n\r\nJ\r\n"), "\r\n\r\nJ\r\n0\r\n67305253\r\n");  // empty lines: echoed, not answered
+    }
+    {
+        // Extra CR and LF are ignored in the handshake too: echoed, neither answered nor taken
+        // for the crystal line.
+        Harness h({"--chip", "lpc812"});
+        CHECK_EQ(h.send("?"), "Synchronized\r\n");
+        CHECK_EQ(h.send("\r\nSynchronized\r\n\r\n"), "\r\nSynchronized\r\nOK\r\n\r\n");
+        CHECK_EQ(h.send("\n12000\r\n"), "\n12000\r\nOK\r\n");
+        CHECK_EQ(h.command("J"), "0\r\n33058\r\n");
+        CHECK_EQ(h.report.errors().size(), 0u);
     }
     {
         Harness h({"--chip", "lpc2148"});
@@ -321,54 +332,123 @@ void writePhaseAndFlash()
 
 void readPhase()
 {
-    Harness h({"--chip", "lpc2148"});
-    CHECK(h.synchronise());
-    const uint32_t ram = 0x40001000;
-    const auto data = pattern(960, 77);  // 21 full lines + 15 bytes: blocks of 20 and 2 lines
-    h.chip->memory().writeRam(ram, data.data(), 960);
-    std::string answer = h.command("R " + std::to_string(ram) + " 960");
-    auto decodeBlock = [&](const std::string &text, std::vector<uint8_t> *out, uint32_t *sum) {
-        size_t pos = 0;
-        int lines = 0;
-        for (;;) {
-            const size_t end = text.find("\r\n", pos);
-            if (end == std::string::npos)
-                return -1;
-            const std::string line = text.substr(pos, end - pos);
-            pos = end + 2;
-            std::vector<uint8_t> bytes;
-            if (pos == text.size()) {  // the last line is the checksum
-                *sum = static_cast<uint32_t>(std::stoul(line));
-                return lines;
-            }
-            if (!uuDecodeLine(line, &bytes))
-                return -1;
-            out->insert(out->end(), bytes.begin(), bytes.end());
-            ++lines;
-        }
+    // Whether the ROM echoes the host's OK/RESEND of R's data phase while echo is on is not
+    // documented: both habits, and with echo off neither echoes.
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        bool echoOff;        // "A 0" before R
+        bool answersEchoed;  // OK/RESEND come back before the next block
     };
-    CHECK_EQ(answer.substr(0, 3), "0\r\n");
-    std::vector<uint8_t> got;
-    uint32_t sum = 0;
-    CHECK_EQ(decodeBlock(answer.substr(3), &got, &sum), 20);
-    uint32_t expected = 0;
-    for (int i = 0; i < 900; ++i)
-        expected += data[i];
-    CHECK_EQ(sum, expected);
-    const std::string again = h.send("RESEND\r\n");
-    CHECK_EQ(again, answer.substr(3));
-    std::vector<uint8_t> second;
-    CHECK_EQ(decodeBlock(h.send("OK\r\n"), &second, &sum), 2);
-    got.insert(got.end(), second.begin(), second.end());
-    CHECK(got == data);
-    CHECK_EQ(h.send("OK\r\n"), "");
-    CHECK_EQ(h.command("J"), "0\r\n67305253\r\n");
+    const Case cases[] = {
+        {"answers not echoed", {"--chip", "lpc2148"}, false, false},
+        {"answers echoed", {"--chip", "lpc2148", "--echo-data-phase"}, false, true},
+        {"answers echoed, echo off", {"--chip", "lpc2148", "--echo-data-phase"}, true, false},
+    };
+    for (const Case &c : cases) {
+        Harness h(c.args);
+        CHECK(h.synchronise());
+        if (c.echoOff)
+            CHECK_EQ_AT(h.command("A 0"), "0\r\n", c.name);
+        const uint32_t ram = 0x40001000;
+        const auto data = pattern(960, 77);  // 21 full lines + 15 bytes: blocks of 20 and 2 lines
+        h.chip->memory().writeRam(ram, data.data(), 960);
+        const std::string request = "R " + std::to_string(ram) + " 960";
+        std::string answer = h.send(request + "\r\n");
+        const std::string echo = c.echoOff ? "" : request + "\r\n";
+        CHECK_EQ_AT(answer.substr(0, echo.size()), echo, c.name);
+        answer = answer.substr(std::min(echo.size(), answer.size()));
+        auto decodeBlock = [&](const std::string &text, std::vector<uint8_t> *out, uint32_t *sum) {
+            size_t pos = 0;
+            int lines = 0;
+            for (;;) {
+                const size_t end = text.find("\r\n", pos);
+                if (end == std::string::npos)
+                    return -1;
+                const std::string line = text.substr(pos, end - pos);
+                pos = end + 2;
+                std::vector<uint8_t> bytes;
+                if (pos == text.size()) {  // the last line is the checksum
+                    *sum = static_cast<uint32_t>(std::stoul(line));
+                    return lines;
+                }
+                if (!uuDecodeLine(line, &bytes))
+                    return -1;
+                out->insert(out->end(), bytes.begin(), bytes.end());
+                ++lines;
+            }
+        };
+        // What the chip sends after the host's answer: its echo, if any, then the block.
+        auto afterAnswer = [&](const std::string &sent) {
+            const std::string text = h.send(sent);
+            const std::string echo = c.answersEchoed ? sent : "";
+            CHECK_EQ_AT(text.substr(0, echo.size()), echo, std::string(c.name) + ": " + sent);
+            return text.substr(std::min(echo.size(), text.size()));
+        };
+        CHECK_EQ_AT(answer.substr(0, 3), "0\r\n", c.name);
+        std::vector<uint8_t> got;
+        uint32_t sum = 0;
+        CHECK_EQ_AT(decodeBlock(answer.substr(3), &got, &sum), 20, c.name);
+        uint32_t expected = 0;
+        for (int i = 0; i < 900; ++i)
+            expected += data[i];
+        CHECK_EQ_AT(sum, expected, c.name);
+        CHECK_EQ_AT(afterAnswer("RESEND\r\n"), answer.substr(3), c.name);
+        std::vector<uint8_t> second;
+        CHECK_EQ_AT(decodeBlock(afterAnswer("OK\r\n"), &second, &sum), 2, c.name);
+        got.insert(got.end(), second.begin(), second.end());
+        CHECK_EQ_AT(got == data, true, c.name);
+        CHECK_EQ_AT(afterAnswer("OK\r\n"), "", c.name);
+        if (c.echoOff)
+            CHECK_EQ_AT(h.send("A 1\r\n"), "0\r\n", c.name);
+        CHECK_EQ_AT(h.command("J"), "0\r\n67305253\r\n", c.name);
+        CHECK_EQ_AT(h.report.errors().size(), 0u, c.name);
+    }
 
     // The ARM7 ROM's R shows the boot block's vectors at address 0.
+    Harness h({"--chip", "lpc2148"});
+    CHECK(h.synchronise());
     const std::string vectors = h.command("R 0 4");
     std::vector<uint8_t> word;
     CHECK(uuDecodeLine(vectors.substr(3, vectors.find("\r\n", 3) - 3), &word));
     CHECK(word == std::vector<uint8_t>({0x18, 0xF0, 0x9F, 0xE5}));
+}
+
+// The LPC8xx "S": the common reflected CRC-32 of memory as R reads it, flash from address 0 on
+// (no boot ROM window), held against zlib's crc32, with its argument checks.
+void readCrc()
+{
+    Harness h({"--chip", "lpc812", "--flash", "blank"});
+    CHECK(h.synchronise());
+    auto zlibCrc = [](const std::vector<uint8_t> &bytes) {
+        return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+    };
+    // Erased flash: 1 KiB of 0xFF has the known answer 0xB83AFFF4.
+    CHECK_EQ(h.command("S 0 1024"), "0\r\n3090874356\r\n");
+    // The manual's example: four bytes at 0x10000500.
+    const uint8_t four[4] = {'1', '2', '3', '4'};
+    h.chip->memory().writeRam(0x10000500, four, 4);
+    CHECK_EQ(h.command("S 268436736 4"), "0\r\n" + std::to_string(zlibCrc({'1', '2', '3', '4'})) + "\r\n");
+    // Flash written through the ROM, read from address 0 (the vector table included).
+    const auto image = pattern(1024, 31);
+    h.chip->memory().writeRam(0x10000300, image.data(), 1024);
+    CHECK_EQ(h.command("U 23130"), "0\r\n");
+    CHECK_EQ(h.command("P 0 0"), "0\r\n");
+    CHECK_EQ(h.command("C 0 268436224 1024"), "0\r\n");
+    struct Range {
+        uint32_t address, length;
+    };
+    for (const Range &r : {Range{0, 1024}, Range{0, 4}, Range{0x1FC, 8}, Range{64, 516}, Range{1020, 4}}) {
+        const std::vector<uint8_t> bytes(image.begin() + r.address, image.begin() + r.address + r.length);
+        const std::string request = "S " + std::to_string(r.address) + " " + std::to_string(r.length);
+        CHECK_EQ_AT(h.command(request), "0\r\n" + std::to_string(zlibCrc(bytes)) + "\r\n", request);
+    }
+    runScript(h, {
+        {"S 2 4", "13\r\n"},        // ADDR_ERROR
+        {"S 0 6", "6\r\n"},         // COUNT_ERROR
+        {"S 0", "12\r\n"},          // PARAM_ERROR
+        {"S 1073741824 4", "14\r\n"},  // ADDR_NOT_MAPPED
+    }, "lpc812 S");
 }
 
 // Cortex-M ROMs run ISP with the start of the boot ROM mapped at 0 (LPC17xx MEMMAP 0,
@@ -500,6 +580,7 @@ int main()
     returnCodesOtherModels();
     writePhaseAndFlash();
     readPhase();
+    readCrc();
     bootRomAtZero();
     writeOverReservedRam();
     binaryDataAndPageErase();

@@ -69,7 +69,7 @@ void WindowTest::tabOrder()
 {
     WindowBench bench;
     const QList<QWidget *> expected = {bench.ui().usenet, bench.ui().comboBox_COM,
-                                       bench.ui().lineEdit_FILE, bench.ui().Button_Browse,
+                                       bench.ui().lineEdit_FILE, bench.ui().Button_Browse, bench.ui().Button_VERIFY,
                                        bench.ui().Button_PROGRAM};
     QWidget *at = expected.first();
     for (QWidget *next : expected.mid(1)) {
@@ -205,15 +205,18 @@ void WindowTest::failedJob_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");  // what the box says beyond the code's text
     QTest::newRow("HEX file missing")
         << QVariantMap{{"FILE", "missing.hex"}} << false
-        << QString::fromUtf8("文件转换...错误") << QString::fromUtf8("HEX文件-打开错误") << 0x1000;
+        << QString::fromUtf8("文件转换...错误") << QString::fromUtf8("HEX文件-打开错误") << 0x1000 << QString();
     QTest::newRow("port cannot be opened")
         << QVariantMap{{"FILE", "app.hex"}, {"Ports/COM1", "/nonexistent/tty"}} << false
-        << QString::fromUtf8("打开端口...错误") << QString::fromUtf8("通讯-打开串口错误") << 0x3000;
+        << QString::fromUtf8("打开端口...错误") << QString::fromUtf8("通讯-打开串口错误") << 0x3000
+        << QString::fromUtf8("串口/nonexistent/tty不存在");
     QTest::newRow("no chip on the network")
         << QVariantMap{{"FILE", "app.hex"}} << true
-        << QString::fromUtf8("检测芯片...错误") << QString::fromUtf8("检测-没有发现支持的设备") << 0x2000;
+        << QString::fromUtf8("检测芯片...错误") << QString::fromUtf8("检测-没有发现支持的设备") << 0x2000
+        << QString::fromUtf8("请检查网络编程器");
 }
 
 void WindowTest::failedJob()
@@ -223,6 +226,7 @@ void WindowTest::failedJob()
     QFETCH(QString, message);
     QFETCH(QString, box);
     QFETCH(int, code);
+    QFETCH(QString, reason);
 
     QTemporaryDir hexDir;
     const QString hexPath = hexDir.filePath("app.hex");
@@ -251,17 +255,25 @@ void WindowTest::failedJob()
     else
         ui.Button_PROGRAM->click();
     QTRY_VERIFY_WITH_TIMEOUT(log.ended(), 20000);
-    QCOMPARE(ui.label_message->text(), message);
+    // The failure and its code where the operator looks, and in a warning box with the reason.
+    const QString codeText = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+    QCOMPARE(ui.label_message->text(), QString::fromUtf8("失败 %1：%2").arg(codeText, message));
     QCOMPARE(int(bench.boxes.size()), 1);
     QCOMPARE(bench.boxes[0].title, QString("Error"));
-    QCOMPARE(bench.boxes[0].text, box);
-    QCOMPARE(bench.boxes[0].icon, QMessageBox::Information);
+    const QString boxText = bench.boxes[0].text;
+    QVERIFY2(boxText.startsWith(QString::fromUtf8("错误代码 %1\n%2").arg(codeText, box)), qPrintable(boxText));
+    QVERIFY2(boxText.contains(reason), qPrintable(boxText));
+    QCOMPARE(bench.boxes[0].icon, QMessageBox::Warning);
     QVERIFY(ui.Button_PROGRAM->isEnabled());
     QVERIFY(ui.Button_Browse->isEnabled());
     QVERIFY(!ui.lineEdit_FILE->isReadOnly());
     QCOMPARE(ui.label_COUNT->text(), QString("4"));
     QCOMPARE(bench.stored("COUNT").toInt(), 4);
-    QCOMPARE(ui.label_TIME->text(), QString("7"));
+    // The failed job's own seconds replace the last job's, as a good job's would.
+    bool seconds = false;
+    QVERIFY2(ui.label_TIME->text().toUInt(&seconds) <= uint(bench.window->job().lastSeconds) + 1 && seconds &&
+                 ui.label_TIME->text() != QLatin1String("7"),
+             qPrintable(ui.label_TIME->text()));
 
     // One line in the job log, with the code, its text and the unchanged count; no image was
     // checked, so no protection level.
@@ -271,7 +283,7 @@ void WindowTest::failedJob()
              qPrintable(line));
     QVERIFY2(line.contains(QLatin1Char(',') + settings.value("FILE").toString() + QLatin1Char(',')),
              qPrintable(line));
-    QVERIFY2(line.endsWith(",4,"), qPrintable(line));
+    QVERIFY2(line.endsWith(",4,,,"), qPrintable(line));  // no protection level read, no serial number
 }
 
 // QTEST_MAIN, with a skipped network row reported to CTest.

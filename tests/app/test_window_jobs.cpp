@@ -18,6 +18,7 @@ private slots:
     void serialNumberFromThePlan();
     void questionAnswered_data();
     void questionAnswered();
+    void verifyButtonWritesNothing();
 };
 
 void WindowJobs::successOnLpc2148()
@@ -35,9 +36,9 @@ void WindowJobs::successOnLpc2148()
     QCOMPARE(JobSignalLog::joined(log.tailFrom(QString::fromUtf8("FindMessage 程序下载..."))),
              JobSignalLog::joined({QString::fromUtf8("FindMessage 程序下载..."), QString::fromUtf8("FindMessage 校验..."),
                           "UpdateTime", "EnableControl(true)", "ProgramFinished(false)",
-                          QString::fromUtf8("FindMessage 程序下载...成功")}));
+                          QString::fromUtf8("FindMessage 程序下载...成功，已校验")}));
     QVERIFY(bench.boxes.empty());
-    QCOMPARE(ui.label_message->text(), QString::fromUtf8("程序下载...成功"));
+    QCOMPARE(ui.label_message->text(), QString::fromUtf8("程序下载...成功，已校验"));
     QCOMPARE(ui.label_COUNT->text(), QString("3"));
     QCOMPARE(bench.stored("COUNT").toInt(), 3);
     QCOMPARE(ui.progressBar->value(), 0);  // the last ChangePercent(100) is reset by EnableControl
@@ -55,9 +56,9 @@ void WindowJobs::successOnLpc2148()
     const QString expected = QStringLiteral(",%1,%2,%3,0x0402ff25,V2.12,,0x0000,%4,")
                                  .arg(QFileInfo(sample).size())
                                  .arg(chip.portPath(), QLatin1Char('"') + ui.label_CPU->text() + QLatin1Char('"'))
-                                 .arg(QString::fromUtf8("程序下载...成功"));
+                                 .arg(QString::fromUtf8("程序下载...成功，已校验"));
     QVERIFY2(line.contains(sample + QLatin1Char(',')) && line.contains(expected), qPrintable(line));
-    QVERIFY2(line.endsWith(",3,none"), qPrintable(line));
+    QVERIFY2(line.endsWith(",3,none,,"), qPrintable(line));  // no serial number
 
     // The flash holds the sample byte for byte, and the boot ROM accepts it as user code.
     const QJsonObject report = chip.stop();
@@ -71,6 +72,39 @@ void WindowJobs::successOnLpc2148()
     }
     QCOMPARE(SimChip::flashDump(report, "flash").left(image.size()), image);
     QVERIFY(report.value("userCodeValid").toBool());
+}
+
+// A raw binary at BINADDRESS, programmed with Program, then checked with Verify: the check
+// writes nothing, passes, and does not count as a chip programmed.
+void WindowJobs::verifyButtonWritesNothing()
+{
+    SimChip chip;
+    QVERIFY2(chip.startSerial("lpc2148", {"--reset-on-open"}), qPrintable(chip.error()));
+    // The image is a pattern, not a program: the start check stays out of it.
+    WindowBench bench({{"BINADDRESS", "0x0"}, {"CHECK_VECTORS", 0}, {"COUNT", 0}, {"Ports/COM1", chip.portPath()}});
+    QByteArray image(6000, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 31 + 7);
+    const QString file = bench.path("app.bin");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(image) == image.size());
+    out.close();
+    Ui_Dialog &ui = bench.ui();
+    ui.lineEdit_FILE->setText(file);
+    ui.Button_PROGRAM->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bench.idle() && ui.label_message->text() == QString::fromUtf8("程序下载...成功，已校验"),
+                             60000);
+    const QString programmed = ui.label_COUNT->text();
+    ui.Button_VERIFY->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bench.idle() && ui.label_message->text().startsWith(QString::fromUtf8("校验...")), 60000);
+    QCOMPARE(ui.label_message->text(), QString::fromUtf8("校验...成功"));
+    QVERIFY(bench.boxes.empty());
+    QCOMPARE(ui.label_COUNT->text(), programmed);
+    const QStringList commands = SimChip::commands(chip.stop());
+    const QStringList verify = commands.mid(commands.lastIndexOf("Synchronized"));
+    for (const QString &c : verify)
+        QVERIFY2(!c.startsWith("E ") && !c.startsWith("W ") && !c.startsWith("C ") && !c.startsWith("fast"),
+                 qPrintable(verify.join(" | ")));
 }
 
 // [Reset] RESET_MODE=manual: the window asks the operator in a box (answered at once here, as
@@ -88,7 +122,7 @@ void WindowJobs::manualResetAsksTheOperator()
 
     bench.ui().Button_PROGRAM->click();
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
-    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功"));
+    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功，已校验"));
     QCOMPARE(int(bench.boxes.size()), 1);
     QCOMPARE(bench.boxes.front().icon, QMessageBox::Information);
     QCOMPARE(bench.boxes.front().text, QString::fromUtf8("请按住ISP键并按复位键..."));
@@ -101,17 +135,23 @@ void WindowJobs::serialNumberFromThePlan()
 {
     SimChip chip;
     QVERIFY2(chip.startSerial("lpc2148"), qPrintable(chip.error()));
-    const QString sample = QStringLiteral(SAMPLE_HEX);
+    // The sample with a place reserved for the number behind its code: four erased bytes.
+    QTemporaryDir dir;
+    const QString sample = dir.filePath("blinky-serial.hex");
+    QFile original(QStringLiteral(SAMPLE_HEX)), reserved(sample);
+    QVERIFY(original.open(QIODevice::ReadOnly) && reserved.open(QIODevice::WriteOnly));
+    QVERIFY(reserved.write(original.readAll().replace(":00000001FF", ":04008C00FFFFFFFF74\n:00000001FF")) > 0);
+    reserved.close();
     WindowBench bench({{"FILE", sample}, {"LAST", modifiedText(sample)}, {"Ports/COM1", chip.portPath()},
-                       {"BENCH", "bench 7"}, {"Serial/ADDRESS", "0x84"}, {"Serial/FORMAT", "u32be"},
+                       {"BENCH", "bench 7"}, {"Serial/ADDRESS", "0x8C"}, {"Serial/FORMAT", "u32be"},
                        {"Serial/FIRST", "0x0A0B0C0D"}, {"Serial/LAST", "0x0A0B0CFF"}});
     JobSignalLog log(bench.window->job());
     bench.window->setWindowTitle("Corvane");
     bench.ui().Button_PROGRAM->click();
     QTRY_VERIFY2_WITH_TIMEOUT(log.ended(), qPrintable(log.entries.join(" | ")), 60000);
-    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功"));
+    QCOMPARE(bench.ui().label_message->text(), QString::fromUtf8("程序下载...成功，已校验"));
     QTRY_COMPARE(bench.window->windowTitle(), QStringLiteral("Corvane - S/N 168496141"));
-    QCOMPARE(SimChip::flashDump(chip.stop(), "flash").mid(0x84, 4).toHex(), QByteArray("0a0b0c0d"));
+    QCOMPARE(SimChip::flashDump(chip.stop(), "flash").mid(0x8C, 4).toHex(), QByteArray("0a0b0c0d"));
 
     bench.window->waitForRecords();
     StoreLocation store;

@@ -8,6 +8,7 @@
 //   bench_gang --reply-latency 16               (the chips' answers held 16 ms, as by a USB adapter)
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,12 @@ struct Run {
     double seconds = 0;
     double cpu = 0;
     int failed = 0;
+    // The physical limit of the slowest chip's job: its bytes sent at the fast download's speed
+    // in use, the flash's programming and erase time as its simulated chip counted them.
+    double lineSeconds = 0;
+    double flashSeconds = 0;
+    double eraseSeconds = 0;
+    int baud = 0;
 };
 
 Run programAtOnce(int chips, int fastBaud, const QStringList &simArgs,
@@ -53,6 +60,8 @@ Run programAtOnce(int chips, int fastBaud, const QStringList &simArgs,
     Run run;
     std::vector<std::unique_ptr<SimChip>> sims;
     std::vector<std::unique_ptr<ISP_thread>> jobs;
+    // Bytes each job sends; each counter is touched only by its job's thread.
+    std::vector<std::unique_ptr<qint64>> sent;
     for (int i = 0; i < chips; ++i) {
         sims.emplace_back(new SimChip);
         if (!sims.back()->startSerial(QStringLiteral("lpc2148"), simArgs)) {
@@ -66,6 +75,12 @@ Run programAtOnce(int chips, int fastBaud, const QStringList &simArgs,
         job.setupSerialJob(sims.back()->portPath(), 38400, QString());
         job.convertedHex = image;
         job.setFastBaud(fastBaud);
+        sent.emplace_back(new qint64(0));
+        qint64 *count = sent.back().get();
+        job.channel.wireTrace = [count](bool out, const char *, int length) {
+            if (out)
+                *count += length;
+        };
     }
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
@@ -76,8 +91,20 @@ Run programAtOnce(int chips, int fastBaud, const QStringList &simArgs,
         job->wait();
     run.seconds = wall.nsecsElapsed() / 1e9;
     run.cpu = cpuSeconds() - cpuBefore;
-    for (auto &job : jobs)
-        run.failed += job->lastResult != 0 ? 1 : 0;
+    for (int i = 0; i < chips; ++i) {
+        run.failed += jobs[i]->lastResult != 0 ? 1 : 0;
+        const QJsonObject flashTime = sims[i]->stop().value("flashTime").toObject();
+        const int baud = jobs[i]->fastBaudInUse > 0 ? jobs[i]->fastBaudInUse : 115200;
+        const double line = double(*sent[i]) * 10 / baud;  // 8N1: ten bit times a byte
+        const double flash = flashTime.value("programMs").toDouble() / 1000.0;
+        const double erase = flashTime.value("eraseMs").toDouble() / 1000.0;
+        if (qMax(line, flash) + erase > qMax(run.lineSeconds, run.flashSeconds) + run.eraseSeconds) {
+            run.lineSeconds = line;
+            run.flashSeconds = flash;
+            run.eraseSeconds = erase;
+            run.baud = baud;
+        }
+    }
     return run;
 }
 
@@ -114,6 +141,14 @@ int main(int argc, char **argv)
     printf("  %d chips at once %7.2f s  host cpu %5.1f %% of a core per chip\n", chips, gang.seconds,
            100.0 * gang.cpu / gang.seconds / chips);
     printf("  gang / one      %8.2f   (goal: at most 1.15)\n", gang.seconds / one.seconds);
+    for (const Run *run : {&one, &gang}) {
+        const double bound = qMax(run->lineSeconds, run->flashSeconds) + run->eraseSeconds;
+        printf("  physical limit (%s): line %.2f s (every byte the job sent, at the fast download's %d"
+               " baud), flash programming %.2f s, erase %.2f s: max(line, flash) + erase = %.2f s;"
+               " wall time %.2f x that\n",
+               run == &one ? "one chip" : "slowest of the gang", run->lineSeconds, run->baud,
+               run->flashSeconds, run->eraseSeconds, bound, bound > 0 ? run->seconds / bound : 0.0);
+    }
     if (one.failed + gang.failed > 0) {
         printf("FAILED: %d job(s) did not succeed\n", one.failed + gang.failed);
         return 1;

@@ -30,9 +30,7 @@
 
 namespace {
 
-constexpr double ISP_BYTES_PER_SECOND = 38400 / 10.0;   // 8N1: ten bit times per byte
-// LPC2148 data sheet: 256 bytes programmed in 1 ms (the erase is timed with its own stage).
-constexpr double FLASH_SECONDS_PER_BYTE = 0.001 / 256;
+constexpr double BITS_PER_BYTE = 10.0;  // 8N1: a start bit, eight data bits, a stop bit
 
 // CPU time of this process (the job's thread and the wire counter; lpcsim runs apart).
 double cpuSeconds()
@@ -54,10 +52,23 @@ QByteArray benchImage(int size)
     return image;
 }
 
+// The line speeds the job used: the ROM's after its speed change (the sync speed without one),
+// and the fast download's.
+double romLineBaud(const ISP_thread &job)
+{
+    return job.romBaudInUse > 0 ? job.romBaudInUse : job.baudRate;
+}
+
+double fastLineBaud(const ISP_thread &job)
+{
+    return job.fastBaudInUse > 0 ? job.fastBaudInUse : 115200;
+}
+
 struct Stage {
     const char *name;
     double seconds;
     double limit;  // seconds the bytes need on the line, 0 when not worked out
+    qint64 sent;   // bytes the host sent in the stage
     double cpu;    // host CPU seconds
 };
 
@@ -130,9 +141,9 @@ int main(int argc, char **argv)
         (sent ? sentBytes : receivedBytes) += length;
     };
 
-    Stage stages[] = {{"open and detect", 0, 0, 0}, {"check", 0, 0, 0},         {"erase", 0, 0, 0},
-                      {"RAM loader", 0, 0, 0},      {"fast download", 0, 0, 0}, {"verify", 0, 0, 0},
-                      {"close", 0, 0, 0}};
+    Stage stages[] = {{"open and detect", 0, 0, 0, 0}, {"check", 0, 0, 0, 0},         {"erase", 0, 0, 0, 0},
+                      {"RAM loader", 0, 0, 0, 0},      {"fast download", 0, 0, 0, 0}, {"verify", 0, 0, 0, 0},
+                      {"close", 0, 0, 0, 0}};
     QElapsedTimer total;
     total.start();
     QElapsedTimer timer;
@@ -148,6 +159,7 @@ int main(int argc, char **argv)
         code = run();
         stage.seconds = timer.nsecsElapsed() / 1e9;
         stage.cpu = cpuSeconds() - cpuBefore;
+        stage.sent = sentBytes - sentBefore;
     };
     measure(stages[0], [&] {
         const int rc = job.openLink();
@@ -162,12 +174,12 @@ int main(int argc, char **argv)
     if (romWrite) {
         stages[4].name = "ROM write";
         measure(stages[4], [&] { return job.romWrite(); });
+        stages[4].limit = qMax(sentBytes - sentBefore, receivedBytes - receivedBefore) * BITS_PER_BYTE / romLineBaud(job);
     } else {
         measure(stages[3], [&] { return job.downloadLoader(); });
-        stages[3].limit = qMax(sentBytes - sentBefore, receivedBytes - receivedBefore) / ISP_BYTES_PER_SECOND;
+        stages[3].limit = qMax(sentBytes - sentBefore, receivedBytes - receivedBefore) * BITS_PER_BYTE / romLineBaud(job);
         measure(stages[4], [&] { return job.fastSendImage(); });
-        const double fastBytesPerSecond = (job.fastBaudInUse > 0 ? job.fastBaudInUse : 115200) / 10.0;
-        stages[4].limit = (sentBytes - sentBefore + receivedBytes - receivedBefore) / fastBytesPerSecond;
+        stages[4].limit = (sentBytes - sentBefore + receivedBytes - receivedBefore) * BITS_PER_BYTE / fastLineBaud(job);
     }
     measure(stages[5], [&] { return job.verifyFlash(); });
     if (code == 0 && !romWrite)
@@ -179,6 +191,7 @@ int main(int argc, char **argv)
     printf("image %d bytes%s%s into simulated %s over %s, paced line and flash (lpcsim %s)", size, imagePath.isEmpty() ? "" : " from ", qPrintable(imagePath),
            qPrintable(model), net ? "the network programmer (UDP)" : "a serial pty",
            qPrintable(simArgs.join(' ')));
+    printf("; ROM at %d baud", int(romLineBaud(job)));
     if (!romWrite)
         printf("; fast download asked for %d baud, ran at %d", fastBaud, int(job.fastBaudInUse));
     printf("\n");
@@ -193,16 +206,31 @@ int main(int argc, char **argv)
     printf("erase (%s): %d command(s), %d sector(s), %d ms of the chip's erase time\n",
            eraseUsedOnly ? "used sectors" : "whole flash", flashTime.value("erases").toInt(),
            flashTime.value("sectorsErased").toInt(), flashTime.value("eraseMs").toInt());
+    // The physical limit: the flash cannot program faster than its data sheet says, and the
+    // line cannot carry the bytes faster than its speed; with the two overlapped, writing the
+    // image takes the longer of them, and the erase comes before.
+    const Stage &write = stages[4];
+    const double writeBaud = romWrite ? romLineBaud(job) : fastLineBaud(job);
+    const double lineSeconds = write.sent * BITS_PER_BYTE / writeBaud;
+    const double flashSeconds = flashTime.value("programMs").toDouble() / 1000.0;
+    const double eraseSeconds = flashTime.value("eraseMs").toDouble() / 1000.0;
+    const double bound = qMax(lineSeconds, flashSeconds);
+    printf("physical limit (%s): line %.2f s (%lld bytes sent at %d baud), flash programming %.2f s"
+           " (%lld bytes at the data sheet's rate), erase %.2f s; %s %.2f s = %.2f x max(line, flash);"
+           " whole job %.2f s = %.2f x (max(line, flash) + erase = %.2f s)\n",
+           write.name, lineSeconds, static_cast<long long>(write.sent), int(writeBaud), flashSeconds,
+           static_cast<long long>(flashTime.value("bytesProgrammed").toDouble()), eraseSeconds, write.name,
+           write.seconds, bound > 0 ? write.seconds / bound : 0.0, totalSeconds,
+           bound + eraseSeconds > 0 ? totalSeconds / (bound + eraseSeconds) : 0.0, bound + eraseSeconds);
     if (!romWrite) {
         const Stage &fast = stages[4];
-        const double flashSeconds = size * FLASH_SECONDS_PER_BYTE;
-        printf("fast download: line %.2f s + flash programming %.2f s (1 ms per 256 bytes) = %.2f s;"
+        printf("fast download: line %.2f s (both directions) + flash programming %.2f s = %.2f s;"
                " goal 1.15 x that + 3 s = %.2f s; took %.2f s (%.2f x)\n",
                fast.limit, flashSeconds, fast.limit + flashSeconds,
                1.15 * (fast.limit + flashSeconds) + 3, fast.seconds,
-               fast.seconds / (fast.limit + flashSeconds));
+               fast.limit + flashSeconds > 0 ? fast.seconds / (fast.limit + flashSeconds) : 0.0);
         // A compressible image: the goal is to beat the time its own bytes need on the line.
-        const double imageLine = size * 10.0 / (job.fastBaudInUse > 0 ? job.fastBaudInUse : 115200);
+        const double imageLine = size * BITS_PER_BYTE / fastLineBaud(job);
         printf("image's own bytes on the line: %.2f s; fast download %.2f s (%.2f x): %s\n", imageLine,
                fast.seconds, fast.seconds / imageLine,
                fast.seconds < imageLine ? "faster than the line" : "not faster than the line");

@@ -22,6 +22,15 @@ inline QByteArray randomBytes(int size, quint32 seed)
     return bytes;
 }
 
+// Random contents behind an ARM7 reset vector (B to 0x20, past the vector table), as every
+// LPC2xxx image starts: the tool refuses an image for another core before the erase.
+inline QByteArray arm7Image(int size, quint32 seed)
+{
+    QByteArray image = randomBytes(size, seed);
+    newboot::putWordAt(image, 0, 0xEA000006);
+    return image;
+}
+
 // What an LPC2xxx boot ROM needs to start user code: the eight vector words add up to 0,
 // with the sum's complement in the reserved vector at 0x14 (UM10139, "Criterion for valid
 // user code").

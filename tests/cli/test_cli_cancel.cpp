@@ -100,7 +100,7 @@ void CliCancelTest::initTestCase()
 {
     QVERIFY(dir.isValid());
     // 16 fast-download blocks: about six seconds on a paced line at 115200 baud.
-    image = randomBytes(64 * 1024, 130);
+    image = arm7Image(64 * 1024, 130);
     hex = dir.filePath("cancel.hex");
     QVERIFY(writeFile(hex, hexText(0, image)));
 }

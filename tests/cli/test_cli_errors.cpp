@@ -66,6 +66,20 @@ void CliErrorsTest::usageErrors_data()
     QTest::newRow("two files") << QStringList{"-p", "/dev/ttyUSB0", "a.hex", "b.hex"} << "one HEX file";
     QTest::newRow("detect with a file") << QStringList{"--detect", "-p", "/dev/ttyUSB0", "a.hex"}
                                         << "takes no HEX file";
+    QTest::newRow("read and verify at once")
+        << QStringList{"-p", "/dev/ttyUSB0", "--read", "out.hex", "--verify-only", "a.hex"} << "each run alone";
+    QTest::newRow("read with an image") << QStringList{"-p", "/dev/ttyUSB0", "--read", "out.hex", "a.hex"}
+                                        << "take no image file";
+    QTest::newRow("range without read") << QStringList{"-p", "/dev/ttyUSB0", "--range", "0:16", "a.hex"}
+                                        << "--range goes with --read";
+    QTest::newRow("empty range") << QStringList{"-p", "/dev/ttyUSB0", "--read", "o.bin", "--range", "0x100:0"}
+                                 << "START:LENGTH";
+    QTest::newRow("read of two chips") << QStringList{"-p", "/dev/ttyUSB0", "-p", "/dev/ttyUSB1", "--read", "o.hex"}
+                                       << "one --port";
+    QTest::newRow("address that is no number")
+        << QStringList{"-p", "/dev/ttyUSB0", "--address", "0x1g", "a.bin"} << "--address takes";
+    QTest::newRow("verify that would unlock")
+        << QStringList{"-p", "/dev/ttyUSB0", "--verify-only", "--unlock-erase", "a.hex"} << "change nothing";
     QTest::newRow("bad address") << QStringList{"-n", "10.0.1", "a.hex"} << "not an IPv4 address";
     QTest::newRow("bad port number") << QStringList{"-n", "10.0.0.1:0", "a.hex"} << "not an IPv4 address";
     QTest::newRow("named database missing")
@@ -155,7 +169,8 @@ void CliErrorsTest::jsonFailureIsOneObjectOnStdout()
     QCOMPARE(json.value("mode").toString(), QStringLiteral("program"));
     QCOMPARE(json.value("code").toInt(), 0x3000);
     QCOMPARE(json.value("codeHex").toString(), QStringLiteral("0x3000"));
-    QCOMPARE(json.value("message").toString(), QStringLiteral("通讯-打开串口错误"));
+    // The code's text, then why the port would not open.
+    QCOMPARE(json.value("message").toString(), QString::fromUtf8("通讯-打开串口错误：串口/dev/nonexistent-tty不存在"));
     QCOMPARE(json.value("stage").toString(), QStringLiteral("打开端口...错误"));
     QCOMPARE(json.value("bytes").toInt(), 0);
     QVERIFY(json.value("seconds").isDouble());

@@ -32,7 +32,7 @@ private:
 void CliGangTest::initTestCase()
 {
     QVERIFY(dir.isValid());
-    image = randomBytes(10000, 1212);
+    image = arm7Image(10000, 1212);
     hex = dir.filePath("gang.hex");
     QVERIFY(writeFile(hex, hexText(0, image)));
 }

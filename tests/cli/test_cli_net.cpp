@@ -52,7 +52,7 @@ void CliNetTest::initTestCase()
 
 void CliNetTest::programsLpc2148()
 {
-    const QByteArray image = randomBytes(5000, 48);
+    const QByteArray image = arm7Image(5000, 48);
     const QString hex = dir.filePath("arm.hex");
     QVERIFY(writeFile(hex, hexText(0, image)));
     const SimRun sim = runAgainstSim(

@@ -42,7 +42,7 @@ void CliSerialTest::initTestCase()
 {
     QVERIFY(dir.isValid());
     // Three fast-download blocks, the last one short.
-    armImage = randomBytes(10000, 2148);
+    armImage = arm7Image(10000, 2148);
     armHex = dir.filePath("arm.hex");
     QVERIFY(writeFile(armHex, hexText(0, armImage)));
 }
@@ -72,7 +72,12 @@ void CliSerialTest::programsLpc2148()
     QCOMPARE(json.value("chip").toString(), QStringLiteral("LPC2148, 512 kiB ROM / 40 kiB SRAM"));
     QCOMPARE(json.value("bootVersion").toString(), QStringLiteral("V2.12"));
     QCOMPARE(json.value("bytes").toInt(), armImage.size());
-    QCOMPARE(json.value("stage").toString(), QStringLiteral("程序下载...成功"));
+    // The last stage says the flash was read back, and the object says what ran.
+    QCOMPARE(json.value("stage").toString(), QStringLiteral("程序下载...成功，已校验"));
+    QCOMPARE(json.value("verified").toBool(false), true);
+    QCOMPARE(json.value("partId").toString(), QStringLiteral("0x0402ff25"));
+    QCOMPARE(json.value("speed").toInt(), 115200);
+    QVERIFY(json.contains("compressedBlocks") && json.contains("uid"));
     // Stage messages and progress went to stderr, stdout has the object alone.
     QCOMPARE(run.out.count('\n'), 1);
     QVERIFY2(run.errText().contains("progress 100 %"), run.describe());
@@ -235,8 +240,9 @@ void CliSerialTest::protectionInJsonAndLog()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
     QVERIFY(lines.size() >= 3);
-    QVERIFY(lines.first().trimmed().endsWith(",count,crp"));
-    QCOMPARE(lines.at(1).trimmed().split(',').last(), crp.toUtf8());
+    QVERIFY(lines.first().trimmed().endsWith(",count,crp,serial,serial_text"));
+    const QList<QByteArray> fields = lines.at(1).trimmed().split(',');  // crp, serial, serial_text
+    QCOMPARE(fields.at(fields.size() - 3), crp.toUtf8());
 }
 
 namespace {
@@ -289,10 +295,10 @@ void CliSerialTest::jobLogOfASuccessAndAFailure()
     QCOMPARE(lines.size(), 3);
     const QStringList header = csvFields(lines[0]);
     QCOMPARE(header.first(), QStringLiteral("time"));
-    QCOMPARE(header.size(), 14);
+    QCOMPARE(header.size(), 16);
 
     const QString chip = QStringLiteral("LPC2148, 512 kiB ROM / 40 kiB SRAM");
-    const QString results[2][3] = {{"0x0000", QString::fromUtf8("程序下载...成功"), "1"},
+    const QString results[2][3] = {{"0x0000", QString::fromUtf8("程序下载...成功，已校验"), "1"},
                                    {"0x7003", QString::fromUtf8("NXPISP-设备擦除错误"), "0"}};
     for (int i = 0; i < 2; ++i) {
         const QStringList fields = csvFields(lines[i + 1]);

@@ -13,16 +13,20 @@ private slots:
         QTest::addColumn<QString>("prefix");
         const struct { int first, last; const char *prefix; } groups[] = {
             {ERR_HEX_OPEN, ERR_HEX_NO_DATA, "HEX文件-"},
+            {ERR_IMAGE_NOT_ELF, ERR_IMAGE_ELF_NO_LOAD, "ELF文件-"},
+            {ERR_IMAGE_BIN_NO_ADDRESS, ERR_IMAGE_NOT_BINARY, "BIN文件-"},
             {ERR_DETECT_NO_DEVICE, ERR_DETECT_PROTECTED, "检测-"},
             {ERR_LINK_OPEN_SERIAL, ERR_LINK_OVERFLOW, "通讯-"},
             {ERR_LOADER_UNSUPPORTED, ERR_LOADER_CRC_LAST, "下载IAP-"},
             {ERR_CHECK_NEEDS_NEW_BOOT, ERR_CHECK_INTERNAL, "检查-"},
-            {ERR_CHECK_OUTSIDE_FLASH, ERR_CHECK_LOCKS_CHIP, "检查-"},
+            {ERR_CHECK_OUTSIDE_FLASH, ERR_CHECK_NEW_BOOT_READ, "检查-"},
             {ERR_FAST_UNTESTED, ERR_FAST_DATA, "快速下载-"},
             {ERR_ISP_UNLOCK, ERR_ISP_ERASE, "NXPISP-"},
             {ERR_NEWBOOT_ERASE, ERR_NEWBOOT_ERASE, "NEWISP-"},
+            {ERR_ISP_BLANK_CHECK, ERR_ISP_BLANK_CHECK, "NXPISP-"},
+            {ERR_READ_FAILED, ERR_READ_FAILED, "读出-"},
             {ERR_VERIFY_MISMATCH, ERR_VERIFY_NO_ANSWER, "校验-"},
-            {ERR_SERIAL_IN_CHECKSUM, ERR_SERIAL_PLAN, "序列号-"},
+            {ERR_SERIAL_IN_CHECKSUM, ERR_SERIAL_OVERLAP, "序列号-"},
         };
         for (const auto &group : groups) {
             for (int code = group.first; code <= group.last; ++code)
@@ -78,10 +82,12 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("success") << int(JOB_OK);
         QTest::newRow("question asked") << int(ERR_CHECK_QUESTION);
-        QTest::newRow("behind the HEX group") << 0x1005;
-        QTest::newRow("behind the command group") << 0x7005;
-        QTest::newRow("behind the verify group") << 0x8002;
-        QTest::newRow("behind the serial group") << 0x9005;
+        QTest::newRow("behind the HEX group") << 0x100A;
+        QTest::newRow("behind the file kinds") << 0x1014;
+        QTest::newRow("behind the check group") << 0x500C;
+        QTest::newRow("behind the command group") << 0x7006;
+        QTest::newRow("behind the verify group") << 0x8003;
+        QTest::newRow("behind the serial group") << 0x9009;
         QTest::newRow("no such group") << 0xA000;
         QTest::newRow("negative") << -1;
     }

@@ -68,7 +68,8 @@ void checkLoad(const QByteArray &text)
     const int result = hex.LoadHexFromMemory(text);
     require(result == HEX_LOAD_OK || result == HEX_LOAD_CHECKSUM_ERROR ||
             result == HEX_LOAD_LINE_LENGTH_ERROR || result == HEX_LOAD_TOO_LARGE ||
-            result == HEX_LOAD_NO_DATA);
+            result == HEX_LOAD_NO_DATA || result == HEX_LOAD_CUT_SHORT || result == HEX_LOAD_ELF ||
+            result == HEX_LOAD_BINARY || result == HEX_LOAD_OVERLAP);
 
     const QByteArray image = hex.GetBin();
     const uint32_t base = hex.GetBaseAddress();

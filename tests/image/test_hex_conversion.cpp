@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // HEX text to binary image and base address, and the two image marks.
+#include <QBuffer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "image/chexbin.h"
 #include "job/error_codes.h"
@@ -9,7 +12,12 @@ static_assert(int(HEX_LOAD_OPEN_ERROR) == int(ERR_HEX_OPEN) &&
                   int(HEX_LOAD_CHECKSUM_ERROR) == int(ERR_HEX_CHECKSUM) &&
                   int(HEX_LOAD_LINE_LENGTH_ERROR) == int(ERR_HEX_LINE_LENGTH) &&
                   int(HEX_LOAD_TOO_LARGE) == int(ERR_HEX_TOO_LARGE) &&
-                  int(HEX_LOAD_NO_DATA) == int(ERR_HEX_NO_DATA),
+                  int(HEX_LOAD_NO_DATA) == int(ERR_HEX_NO_DATA) &&
+                  int(HEX_LOAD_CUT_SHORT) == int(ERR_HEX_CUT_SHORT) &&
+                  int(HEX_LOAD_NOT_A_FILE) == int(ERR_HEX_NOT_A_FILE) &&
+                  int(HEX_LOAD_ELF) == int(ERR_HEX_ELF) && int(HEX_LOAD_BINARY) == int(ERR_HEX_BINARY) &&
+                  int(HEX_LOAD_OVERLAP) == int(ERR_HEX_OVERLAP) &&
+                  int(HEX_LOAD_CANCELLED) == int(JOB_CANCELLED),
               "the image's load results are the job's HEX error codes");
 
 namespace {
@@ -66,16 +74,16 @@ private slots:
             << QByteArray(":020000040000FA\n:042000001122334432\n:042010005566778812\n:00000001FF\n")
             << 0 << 0x2000u << QByteArray::fromHex("11223344") + holes(12) + QByteArray::fromHex("55667788");
         QTest::newRow("extended linear address")
-            << QByteArray(":020000040800F2\n:0100000011EE\n") << 0 << 0x08000000u << QByteArray("\x11");
+            << QByteArray(":020000040800F2\n:0100000011EE\n:00000001FF\n") << 0 << 0x08000000u << QByteArray("\x11");
         QTest::newRow("extended segment address")
-            << QByteArray(":020000021000EC\n:0100000011EE\n") << 0 << 0x10000u << QByteArray("\x11");
+            << QByteArray(":020000021000EC\n:0100000011EE\n:00000001FF\n") << 0 << 0x10000u << QByteArray("\x11");
         QTest::newRow("segment plus linear address wraps at 32 bits")
-            << QByteArray(":02000002FFFFFE\n:02000004FFFFFC\n:01001000AB44\n") << 0 << 0x000F0000u
+            << QByteArray(":02000002FFFFFE\n:02000004FFFFFC\n:01001000AB44\n:00000001FF\n") << 0 << 0x000F0000u
             << QByteArray("\xAB");
         QTest::newRow("data behind the end-of-file record")
             << QByteArray(":0100000011EE\n:00000001FF\n:0100010022DC\n") << 0 << 0u << QByteArray("\x11\x22");
         QTest::newRow("types 03 and 05 change nothing")
-            << QByteArray(":0400000300001000E9\n:0400000508000131BD\n:0100000011EE\n") << 0 << 0u
+            << QByteArray(":0400000300001000E9\n:0400000508000131BD\n:0100000011EE\n:00000001FF\n") << 0 << 0u
             << QByteArray("\x11");
         // Nothing to program is refused here, before any link is opened.
         QTest::newRow("only the end-of-file record")
@@ -85,7 +93,19 @@ private slots:
             << NO_BASE << QByteArray();
         QTest::newRow("empty input") << QByteArray() << int(HEX_LOAD_NO_DATA) << NO_BASE << QByteArray();
         QTest::newRow("last line without line feed")
-            << QByteArray(":0100000011EE\n:0100010022DC") << 0 << 0u << QByteArray("\x11\x22");
+            << QByteArray(":0100000011EE\n:0100010022DC\n:00000001FF") << 0 << 0u << QByteArray("\x11\x22");
+        // A copy cut short: whatever it holds, its tail is missing.
+        QTest::newRow("no end-of-file record")
+            << QByteArray(":0100000011EE\n:0100010022DC\n") << int(HEX_LOAD_CUT_SHORT) << 0u << QByteArray("\x11\x22");
+        QTest::newRow("cut inside the end-of-file record")
+            << QByteArray(":0100000011EE\n:000000") << int(HEX_LOAD_CUT_SHORT) << 0u << QByteArray("\x11");
+        // Another kind of file gets its own answer before the HEX reader sees it.
+        QTest::newRow("ELF file") << QByteArray("\x7F" "ELF\x01\x01\x01", 7) + QByteArray(64, '\0')
+                                  << int(HEX_LOAD_ELF) << NO_BASE << QByteArray();
+        QTest::newRow("raw binary: a vector table")
+            << QByteArray::fromHex("0080001099010000") << int(HEX_LOAD_BINARY) << NO_BASE << QByteArray();
+        QTest::newRow("byte order mark and blank lines before HEX")
+            << QByteArray("\xEF\xBB\xBF\r\n\r\n:0100000011EE\n:00000001FF\n") << 0 << 0u << QByteArray("\x11");
         // Read in text mode, a line of a lone CR is empty; it is no read error.
         QTest::newRow("a lone CR after the last line")
             << QByteArray(":0100000011EE\n:00000001FF\n\r") << 0 << 0u << QByteArray("\x11");
@@ -93,19 +113,26 @@ private slots:
             << QByteArray(":0100000011EE\r:0100010022DC\r\r:00000001FF\r") << 0 << 0u << QByteArray("\x11\x22");
 
         // Records out of address order are placed by address: nothing is lost or shifted.
-        QTest::newRow("record inside the image overwrites, bytes behind stay")
-            << QByteArray(":080000000102030405060708D4\n:02000200AABB97\n") << 0 << 0u
-            << QByteArray::fromHex("0102AABB05060708");
+        // Two records that disagree on a byte: no choice between them is safe to program.
+        QTest::newRow("record inside the image with other data is refused")
+            << QByteArray(":080000000102030405060708D4\n:02000200AABB97\n:00000001FF\n") << int(HEX_LOAD_OVERLAP) << 0u
+            << QByteArray::fromHex("0102030405060708");
+        QTest::newRow("record inside the image with the same data is taken")
+            << QByteArray(":080000000102030405060708D4\n:020002000304F5\n:00000001FF\n") << 0 << 0u
+            << QByteArray::fromHex("0102030405060708");
         QTest::newRow("record below the base grows the image at the front")
-            << QByteArray(":02001000AABB89\n:02000800CCDD4D\n") << 0 << 0x8u
+            << QByteArray(":02001000AABB89\n:02000800CCDD4D\n:00000001FF\n") << 0 << 0x8u
             << QByteArray::fromHex("CCDD") + holes(6) + QByteArray::fromHex("AABB");
         QTest::newRow("records top down with a hole")
-            << QByteArray(":02002000AABB79\n:02001000CCDD45\n:02000E000102ED\n") << 0 << 0xEu
+            << QByteArray(":02002000AABB79\n:02001000CCDD45\n:02000E000102ED\n:00000001FF\n") << 0 << 0xEu
             << QByteArray::fromHex("0102CCDD") + holes(14) + QByteArray::fromHex("AABB");
-        QTest::newRow("record straddling the base")
-            << QByteArray(":02001000AABB89\n:04000E0001020304E4\n") << 0 << 0xEu << QByteArray::fromHex("01020304");
+        QTest::newRow("record straddling the base, agreeing")
+            << QByteArray(":02001000AABB89\n:04000E000102AABB86\n:00000001FF\n") << 0 << 0xEu << QByteArray::fromHex("0102AABB");
+        QTest::newRow("record straddling the base, disagreeing")
+            << QByteArray(":02001000AABB89\n:04000E0001020304E4\n:00000001FF\n") << int(HEX_LOAD_OVERLAP) << 0xEu
+            << holes(2) + QByteArray::fromHex("AABB");
         QTest::newRow("address 0xFFFFFFFF is a real base, not 'no base'")
-            << QByteArray(":02000004FFFFFC\n:01FFFF00778A\n:01FFFE00669C\n") << 0 << 0xFFFFFFFEu
+            << QByteArray(":02000004FFFFFC\n:01FFFF00778A\n:01FFFE00669C\n:00000001FF\n") << 0 << 0xFFFFFFFEu
             << QByteArray("\x66\x77");
 
         QTest::newRow("record running past 4 GiB")
@@ -147,10 +174,67 @@ private slots:
         QCOMPARE(hex.GetBin().toHex(), image.toHex());
     }
 
+    // The operator must find both records in the file: the refusal names their lines, however
+    // far apart and in whichever order they come.
+    void overlapNamesBothLines_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("earlier");
+        QTest::addColumn<int>("later");
+        QTest::newRow("neighbours") << QByteArray(":0100000011EE\n:0100000022DD\n:00000001FF\n") << 1 << 2;
+        QTest::newRow("apart, the later one partly over the earlier")
+            << QByteArray(":020000040000FA\n:0400100001020304E2\n:0100000011EE\n:02001200AA033F\n:00000001FF\n")
+            << 2 << 4;
+        QTest::newRow("behind an extended address record")
+            << QByteArray(":020000040001F9\n:0100000011EE\n:020000040000FA\n:0100000011EE\n"
+                          ":020000040001F9\n:0100000022DD\n:00000001FF\n")
+            << 2 << 6;
+    }
+    void overlapNamesBothLines()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, earlier);
+        QFETCH(int, later);
+        CHexBin hex;
+        QCOMPARE(hex.LoadHexFromMemory(text), int(HEX_LOAD_OVERLAP));
+        int first = -1, second = -1;
+        CHexBin::GetOverlapLines(&first, &second);
+        QCOMPARE(first, earlier);
+        QCOMPARE(second, later);
+    }
+
+    // A FIFO would wait for a writer and a device never ends: both are refused at once.
+    void notARegularFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("app.hex"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        CHexBin hex;
+        QCOMPARE(hex.LoadHex(fifo), int(HEX_LOAD_NOT_A_FILE));
+        QCOMPARE(hex.LoadHex(QStringLiteral("/dev/zero")), int(HEX_LOAD_NOT_A_FILE));
+        QCOMPARE(hex.LoadHex(QStringLiteral(FIXTURE_DIR)), int(HEX_LOAD_NOT_A_FILE));
+    }
+
+    // A stop request ends a long conversion between two pieces, with nothing kept.
+    void stopEndsTheConversion()
+    {
+        QByteArray text;
+        for (int i = 0; i < 20000; ++i)
+            text += ":0100000011EE\n";
+        QBuffer buffer(&text);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        int asked = 0;
+        CHexBin hex;
+        QCOMPARE(hex.LoadHexFrom(buffer, [&asked] { return ++asked == 3; }), int(HEX_LOAD_CANCELLED));
+        QCOMPARE(asked, 3);
+        QVERIFY(hex.GetBin().isEmpty());
+    }
+
     void imageMayFillExactly64MiB()
     {
         CHexBin hex;
-        QCOMPARE(hex.LoadHexFromMemory(":010000009966\n:0200000403FFF8\n:01FFFF005AA7\n"), 0);
+        QCOMPARE(hex.LoadHexFromMemory(":010000009966\n:0200000403FFF8\n:01FFFF005AA7\n:00000001FF\n"), 0);
         const QByteArray image = hex.GetBin();
         QCOMPARE(uint32_t(image.size()), CHexBin::MAX_IMAGE_SIZE);
         QCOMPARE(uint8_t(image.front()), uint8_t(0x99));
@@ -178,8 +262,6 @@ private slots:
             << QByteArray::fromHex("0102030405060708090A0B0C");
         QTest::newRow("missing file") << fixture("no_such_file.hex") << int(HEX_LOAD_OPEN_ERROR) << NO_BASE
                                       << QByteArray();
-        QTest::newRow("a directory is no file") << QStringLiteral(FIXTURE_DIR) << int(HEX_LOAD_OPEN_ERROR)
-                                                << NO_BASE << QByteArray();
     }
 
     void files()
@@ -222,9 +304,9 @@ private slots:
     void extendedAddressDoesNotCarryIntoTheNextLoad()
     {
         CHexBin hex;
-        QCOMPARE(hex.LoadHexFromMemory(":020000040001F9\n:020000021000EC\n:0100000011EE\n"), 0);
+        QCOMPARE(hex.LoadHexFromMemory(":020000040001F9\n:020000021000EC\n:0100000011EE\n:00000001FF\n"), 0);
         QCOMPARE(hex.GetBaseAddress(), 0x00020000u);
-        QCOMPARE(hex.LoadHexFromMemory(":0100100011DE\n"), 0);
+        QCOMPARE(hex.LoadHexFromMemory(":0100100011DE\n:00000001FF\n"), 0);
         QCOMPARE(hex.GetBaseAddress(), 0x10u);
     }
 
@@ -232,7 +314,7 @@ private slots:
     {
         {
             CHexBin loader;
-            QCOMPARE(loader.LoadHexFromMemory(":0100000011EE\n"), 0);
+            QCOMPARE(loader.LoadHexFromMemory(":0100000011EE\n:00000001FF\n"), 0);
         }
         CHexBin reader;
         QByteArray copy = reader.GetBin();

@@ -45,18 +45,20 @@ void JobFailures::failingStage_data()
     const QString open = QString::fromUtf8("FindMessage 打开端口...");
     QTest::newRow("HEX file missing")
         << false << "/dev/null" << true
-        << QStringList{begin, convert, QString::fromUtf8("FindMessage 文件转换...错误"),
+        << QStringList{begin, convert, QString::fromUtf8("FindMessage 文件转换...错误"), "UpdateTime",
                        QString::fromUtf8("DialogMessage HEX文件-打开错误"), "EnableControl(true)"};
     QTest::newRow("serial port cannot be opened")
         << false << dir.filePath("no-such-tty") << false
-        << QStringList{begin, convert, open, QString::fromUtf8("FindMessage 打开端口...错误"),
-                       QString::fromUtf8("DialogMessage 通讯-打开串口错误"), "EnableControl(true)"};
+        << QStringList{begin, convert, open, QString::fromUtf8("FindMessage 打开端口...错误"), "UpdateTime",
+                       QString::fromUtf8("DialogMessage 通讯-打开串口错误：串口%1不存在").arg(dir.filePath("no-such-tty")),
+                       "EnableControl(true)"};
     // Loopback, where nothing answers the probes (the job's own "?" comes back as noise).
     QTest::newRow("no chip behind the network link")
         << true << "127.0.0.1" << false
         << QStringList{begin, convert, open, QString::fromUtf8("FindMessage 检测芯片..."),
-                       QString::fromUtf8("FindMessage 检测芯片...错误"),
-                       QString::fromUtf8("DialogMessage 检测-没有发现支持的设备"), "EnableControl(true)"};
+                       QString::fromUtf8("FindMessage 检测芯片...错误"), "UpdateTime",
+                       QString::fromUtf8("DialogMessage 检测-没有发现支持的设备：请检查网络编程器127.0.0.1的连接、芯片接线和晶振设置(CRYSTAL)"),
+                       "EnableControl(true)"};
 }
 
 void JobFailures::failingStage()

@@ -126,7 +126,7 @@ void JobQuestion::chipWithoutLoaderIsNotErased()
     QTRY_VERIFY(log.ended());
     QCOMPARE(JobSignalLog::joined(log.tailFrom(QString::fromUtf8("FindMessage 检测程序..."))),
              JobSignalLog::joined({QString::fromUtf8("FindMessage 检测程序..."),
-                          QString::fromUtf8("FindMessage 检测程序...错误"),
+                          QString::fromUtf8("FindMessage 检测程序...错误"), "UpdateTime",
                           QString::fromUtf8("DialogMessage 下载IAP-不支持本设备"), "EnableControl(true)"}));
     const QStringList commands = SimChip::commands(chip.stop());
     QVERIFY2(commands.filter(QRegularExpression("^[UPE] ")).isEmpty(), qPrintable(commands.join(" | ")));

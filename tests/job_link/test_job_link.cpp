@@ -18,6 +18,7 @@
 #include "job/link.h"
 #include "job/port_names.h"
 #include "job/serial_link.h"
+#include "job/serial_low_latency.h"
 #include "job/udp_link.h"
 #include "tests/support/recording_link.h"
 #include "tests/support/test_ports.h"
@@ -115,9 +116,102 @@ QStringList tracedSequence(bool leaveBoot)
     return trace;
 }
 
+// A driver's settings with a value of its own in every field, so a write that loses or
+// mixes up any field shows.
+SerialLowLatency::Settings distinctSettings(int flags)
+{
+    SerialLowLatency::Settings s{};
+    s.flags = flags;
+#ifdef Q_OS_LINUX
+    s.type = 4;
+    s.line = 3;
+    s.port = 0x3F8;
+    s.irq = 19;
+    s.xmit_fifo_size = 64;
+    s.custom_divisor = 7;
+    s.baud_base = 921600;
+    s.close_delay = 50;
+    s.io_type = 2;
+    s.reserved_char[0] = 5;
+    s.hub6 = 6;
+    s.closing_wait = 3000;
+    s.closing_wait2 = 1234;
+    s.iomem_base = reinterpret_cast<unsigned char *>(uintptr_t(0xFEDC0000));
+    s.iomem_reg_shift = 2;
+    s.port_high = 0x11;
+    s.iomap_base = 0xABCD;
+#endif
+    return s;
+}
+
+// What the port's own speed change does to the driver's settings while the port is open.
+void changeSpeedFields(SerialLowLatency::Settings *s)
+{
+    s->flags |= 0x0030;  // ASYNC_SPD_CUST
+#ifdef Q_OS_LINUX
+    s->custom_divisor = 13;
+    s->baud_base = 1500000;
+    s->closing_wait = 65535;
+#endif
+}
+
+// The fields of written that differ from the driver's present settings, flags aside (those
+// may differ in the low-latency bit only).
+QStringList fieldsChangedBesidesFlags(const SerialLowLatency::Settings &present,
+                                      const SerialLowLatency::Settings &written)
+{
+    QStringList changed;
+    auto check = [&](const char *name, bool same) {
+        if (!same)
+            changed << QString::fromLatin1(name);
+    };
+    check("flags (besides ASYNC_LOW_LATENCY)", ((present.flags ^ written.flags) & ~(1 << 13)) == 0);
+#ifdef Q_OS_LINUX
+    check("type", present.type == written.type);
+    check("line", present.line == written.line);
+    check("port", present.port == written.port);
+    check("irq", present.irq == written.irq);
+    check("xmit_fifo_size", present.xmit_fifo_size == written.xmit_fifo_size);
+    check("custom_divisor", present.custom_divisor == written.custom_divisor);
+    check("baud_base", present.baud_base == written.baud_base);
+    check("close_delay", present.close_delay == written.close_delay);
+    check("io_type", present.io_type == written.io_type);
+    check("reserved_char", present.reserved_char[0] == written.reserved_char[0]);
+    check("hub6", present.hub6 == written.hub6);
+    check("closing_wait", present.closing_wait == written.closing_wait);
+    check("closing_wait2", present.closing_wait2 == written.closing_wait2);
+    check("iomem_base", present.iomem_base == written.iomem_base);
+    check("iomem_reg_shift", present.iomem_reg_shift == written.iomem_reg_shift);
+    check("port_high", present.port_high == written.port_high);
+    check("iomap_base", present.iomap_base == written.iomap_base);
+#endif
+    return changed;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(ResetWiring)
+
+
+// A port that will not open, for the reason the system would give.
+class RefusingPort : public JobLink {
+public:
+    explicit RefusingPort(OpenFailure failure) : failure(std::move(failure)) {}
+    LinkShape shape() const override { return kSerialShape; }
+    bool open(QString *why) override
+    {
+        *why = QStringLiteral("the system's words");
+        return false;
+    }
+    OpenFailure openFailure() const override { return failure; }
+    void close() override {}
+    void drain() override {}
+    void write(const char *, int) override {}
+    int read(char *, int) override { return kNothing; }
+
+private:
+    OpenFailure failure;
+};
 
 class JobLinkTest : public QObject {
     Q_OBJECT
@@ -143,6 +237,43 @@ private slots:
     void cleanup()
     {
         QVERIFY2(qtWarnings.isEmpty(), qPrintable(qtWarnings.join('\n')));
+    }
+
+    // The operator must learn why the port would not open: what to do differs for each.
+    void portOpenFailureSaysWhy_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("denied");  // the dialout hint of corvane-cli follows
+        QTest::newRow("no such device") << int(OpenFailure::Missing) << QString()
+                                        << QString::fromUtf8("串口/dev/ttyUSB0不存在") << false;
+        QTest::newRow("busy, holder known") << int(OpenFailure::Busy) << QStringLiteral("pid 4242 (minicom)")
+                                            << QString::fromUtf8("串口/dev/ttyUSB0被其他程序占用：pid 4242 (minicom)")
+                                            << false;
+        QTest::newRow("busy, holder unknown") << int(OpenFailure::Busy) << QString()
+                                              << QString::fromUtf8("串口/dev/ttyUSB0被其他程序占用") << false;
+        QTest::newRow("no permission") << int(OpenFailure::NoPermission) << QString()
+                                       << QString::fromUtf8("没有打开串口/dev/ttyUSB0的权限") << true;
+        QTest::newRow("anything else") << int(OpenFailure::Other) << QString()
+                                       << QString::fromUtf8("串口/dev/ttyUSB0：the system's words") << false;
+    }
+    void portOpenFailureSaysWhy()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, holder);
+        QFETCH(QString, reason);
+        QFETCH(bool, denied);
+        ISP_thread job;
+        job.portName = QStringLiteral("/dev/ttyUSB0");
+        job.serialLinkMaker = [&](const QString &, int) {
+            return std::make_unique<RefusingPort>(OpenFailure{OpenFailure::Kind(kind), holder});
+        };
+        QCOMPARE(job.openLink(), int(ERR_LINK_OPEN_SERIAL));
+        const QString text = job.failureText(ERR_LINK_OPEN_SERIAL);
+        QVERIFY2(text.startsWith(QString::fromUtf8("通讯-打开串口错误：")) && text.contains(reason), qPrintable(text));
+        QCOMPARE(job.deniedSerialDevice.isEmpty(), !denied);
+        job.closeLink();
     }
 
     void portNames_data()
@@ -279,17 +410,21 @@ private slots:
         QVERIFY(!isp.channel.link());
     }
 
-    // Low latency is asked of the driver when the port opens and the flags found are put back
-    // when it closes; a driver that has it on already, or refuses, is left as it is, and the
-    // port works either way.
+    // Low latency is asked of the driver when the port opens and turned off again when it
+    // closes; a driver that has it on already, or refuses, is left as it is, and the port works
+    // either way. Each write carries the settings the driver holds at that moment with the flag
+    // alone changed: between open and close the fake driver's other fields change, as the
+    // port's own speed setting changes the custom divisor and base clock, and every field of
+    // every write is checked against them.
     void serialLowLatency_data()
     {
         QTest::addColumn<int>("flags");
         QTest::addColumn<bool>("refuses");
-        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("calls");  // flags written; 0x30 is the speed change's ASYNC_SPD_CUST
         const int low = 1 << 13;  // ASYNC_LOW_LATENCY
-        QTest::newRow("off: on, then back") << 0x40 << false
-                                            << QStringList{"get", QString("set %1").arg(0x40 | low), "set 64"};
+        QTest::newRow("off: on, then back")
+            << 0x40 << false
+            << QStringList{"get", QString("set %1").arg(0x40 | low), "get", QString("set %1").arg(0x40 | 0x30)};
         QTest::newRow("already on") << (0x40 | low) << false << QStringList{"get"};
         QTest::newRow("refused") << 0 << true << QStringList{"get"};
     }
@@ -301,19 +436,21 @@ private slots:
         PtyPeer pty;
         QVERIFY(!pty.slave.isEmpty());
         QStringList seen;
-        int driverFlags = flags;
-        SerialLowLatency::Driver driver{[&](int, int *f) {
+        QStringList wrongFields;
+        SerialLowLatency::Settings driverState = distinctSettings(flags);
+        SerialLowLatency::Driver driver{[&](int, SerialLowLatency::Settings *settings) {
                                             seen << "get";
                                             if (refuses) {
                                                 errno = ENOTTY;
                                                 return false;
                                             }
-                                            *f = driverFlags;
+                                            *settings = driverState;
                                             return true;
                                         },
-                                        [&](int, int f) {
-                                            seen << QString("set %1").arg(f);
-                                            driverFlags = f;
+                                        [&](int, const SerialLowLatency::Settings &settings) {
+                                            seen << QString("set %1").arg(settings.flags);
+                                            wrongFields << fieldsChangedBesidesFlags(driverState, settings);
+                                            driverState = settings;
                                             return true;
                                         }};
         SerialLink link(pty.slave, 115200, SerialLowLatency(driver));
@@ -322,9 +459,12 @@ private slots:
         link.write("x", 1);
         char byte = 0;
         QVERIFY(::read(pty.master, &byte, 1) == 1 && byte == 'x');
+        changeSpeedFields(&driverState);
         link.close();
         QCOMPARE(seen, calls);
-        QCOMPARE(driverFlags, flags);
+        // The low-latency bit as it was; the speed change's own flags kept.
+        QCOMPARE(driverState.flags, flags | 0x0030);
+        QVERIFY2(wrongFields.isEmpty(), qPrintable(wrongFields.join(", ")));
     }
 
     void serialOpenFailureLeavesLinesAlone()

@@ -31,6 +31,8 @@ JobLogEntry successEntry()
     e.seconds = 3.456;
     e.count = 7;
     e.crp = QStringLiteral("CRP1");
+    e.serial = 1042;
+    e.serialText = QStringLiteral("SN-00001042");
     return e;
 }
 
@@ -56,11 +58,11 @@ JobLogEntry failureEntry()
 
 const QByteArray kSuccessLine =
     "2026-12-16T12:30:33+08:00,/bench/fw/app.hex,cbf43926,2844,/dev/ttyUSB0,LPC2148 512K 40K,"
-    "0x0402ff25,V2.12,,0x0000,程序下载...成功,3.46,7,CRP1\r\n";
+    "0x0402ff25,V2.12,,0x0000,程序下载...成功,3.46,7,CRP1,1042,SN-00001042\r\n";
 const QByteArray kFailureLine =
     "2026-12-16T12:30:33+08:00,\"C:/fw/v2,\"\"final\"\".hex\",0000abcd,10,192.168.1.48:48,"
     "\"NEWBOOT-PUMP, rev B\",0x00001234,V5.1,00000001-00000002-00000003,0x5002,"
-    "检查-平台和程序类型不匹配，这个程序不能在此平台运行,0.50,7,\r\n";
+    "检查-平台和程序类型不匹配，这个程序不能在此平台运行,0.50,7,,,\r\n";
 
 QByteArray readAll(const QString &path)
 {
@@ -75,6 +77,8 @@ class JobLogTest : public QObject {
 private slots:
     void lines_data();
     void lines();
+    void formulasStayText_data();
+    void formulasStayText();
     void appendsAfterHeaderAndKeepsEarlierLines();
     void unwritableLogIsReported();
     void jobsWritingAtOnceKeepWholeLines();
@@ -95,6 +99,32 @@ void JobLogTest::lines()
     QFETCH(int, which);
     QFETCH(QByteArray, line);
     QCOMPARE(JobLog::csvLine(which == 0 ? successEntry() : failureEntry()), line);
+}
+
+// What a bench name, a file name or a PREFIX may begin with that a spreadsheet would run.
+void JobLogTest::formulasStayText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("=") << "=HYPERLINK(\"http://x\")" << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+    QTest::newRow("+") << "+1+cmd|' /C calc'!A0" << QByteArray("'+1+cmd|' /C calc'!A0");
+    QTest::newRow("-") << "-2+3" << QByteArray("'-2+3");
+    QTest::newRow("@") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1");
+    QTest::newRow("CR") << "\r=1" << QByteArray("\"'\r=1\"");
+    QTest::newRow("inside is harmless") << "fw-v2=final" << QByteArray("fw-v2=final");
+}
+
+void JobLogTest::formulasStayText()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, field);
+    QCOMPARE(csvField(text), field);
+    JobLogEntry e = successEntry();
+    e.hexFile = text;
+    e.serialText = text;
+    const QByteArray line = JobLog::csvLine(e);
+    QCOMPARE(line.count(field), 2);
 }
 
 void JobLogTest::appendsAfterHeaderAndKeepsEarlierLines()
@@ -185,9 +215,14 @@ void JobLogTest::entryFromJob()
     job.uid0 = 0xA, job.uid1 = 0xB, job.uid2 = 0xC;
     job.lastResult = 0x1001;
     job.imageCrp = imageCrp;
+    // The file the job read and converted; the one on the disk now is another.
+    job.hexCrc32 = readAndConvertHex(hex).fileCrc32;
+    job.hexSize = 9;
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("replaced") == 8);
+    file.close();
 
     const JobLogEntry entry = jobLogEntryFor(job, chip);
-    QCOMPARE(entry.hexCrc32, QStringLiteral("cbf43926"));  // the CRC-32 check value
+    QCOMPARE(entry.hexCrc32, QStringLiteral("cbf43926"));  // the CRC-32 check value of "123456789"
     QCOMPARE(entry.hexSize, qint64(9));
     QCOMPARE(entry.link, QStringLiteral("/dev/ttyACM3"));
     QCOMPARE(entry.partId, partId);

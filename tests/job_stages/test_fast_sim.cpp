@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "job/fast_frames.h"
 #include "tests/job_stages/stage_fixture.h"
 
 using namespace stagetest;
@@ -73,6 +74,7 @@ private slots:
     void blankBlocks();
     void loaderNeverStarted();
     void bankRefusedByArmLoader();
+    void overrunWhileFlashWrites();
 };
 
 void FastSim::download_data()
@@ -354,6 +356,61 @@ void FastSim::bankRefusedByArmLoader()
     QCOMPARE(rig.job.downloadLoader(), 0);
     QCOMPARE(rig.job.fastDownload(), 0x6001);
     QCOMPARE(fastEvents(rig.finish()), (QStringList{"fast mark", "fast bank A"}));
+}
+
+// A block that arrives while the loader writes the one before: the loader polls its UART and
+// cannot read while IAP programs the flash, so its 16-byte receive FIFO overruns and the bytes
+// behind them are lost (paced chip: the copy takes the data sheet's time). The block is short
+// of bytes, the loader waits for them, and the host's recovery (the block again, a sync run)
+// brings it in; the flash holds both blocks.
+void FastSim::overrunWhileFlashWrites()
+{
+    SimRig rig;
+    QVERIFY(rig.start("lpc1768", {"--pace"}));
+    const int frameBytes = 8192;
+    rig.job.image = testImage(3 * frameBytes, 12);
+    QCOMPARE(rig.job.eraseChip(), 0);
+    QCOMPARE(rig.job.downloadLoader(), 0);
+    rig.job.setLinkSpeed(115200);
+    rig.job.sleepMs(10);
+    rig.job.drainInput();
+    const FrameInfo info = askFrameInfo(rig.job.channel);
+    QCOMPARE(info.bytes, frameBytes);
+
+    auto frame = [&](uint32_t at) {
+        QByteArray bytes;
+        auto append16 = [&bytes](uint16_t v) { bytes.append(char(v & 0xFF)).append(char(v >> 8)); };
+        bytes.append('F');
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char((at >> (8 * i)) & 0xFF));
+        append16(uint16_t(frameBytes + 2));
+        append16(ISP_thread::crc16(reinterpret_cast<const uint8_t *>(bytes.constData()), uint16_t(bytes.size())));
+        const QByteArray data = rig.job.image.mid(int(at), frameBytes);
+        bytes.append(data);
+        append16(ISP_thread::crc16(reinterpret_cast<const uint8_t *>(data.constData()), uint16_t(data.size())));
+        return bytes;
+    };
+    // Both blocks in one write, the second right behind the first.
+    const QByteArray both = frame(0x2000) + frame(0x4000);
+    rig.job.sendBlock(both.constData(), both.size());
+    char reply[8] = {};
+    int received = 0;
+    rig.job.receiveBytes(reply, sizeof reply - 1, &received, 1, 3000);
+    QCOMPARE(received, 1);
+    QCOMPARE(reply[0], 'A');  // the first block, written
+    QCOMPARE(sendFrame(rig.job.channel, 0x4000, rig.job.image.constData() + 0x4000, frameBytes, info, 115200), 0);
+
+    const QJsonObject report = rig.finish();
+    QVERIFY(report.value("events").toArray().contains(
+        QStringLiteral("UART receive FIFO overrun while the flash was busy: bytes lost")));
+    // Sending ahead of the answer is outside today's protocol, and the chip's tap says so for
+    // each byte of the second block; nothing else went wrong.
+    const QJsonArray errors = report.value("errors").toArray();
+    QVERIFY(!errors.isEmpty());
+    for (const QJsonValue &error : errors)
+        QCOMPARE(error.toString(), QStringLiteral("host sent a byte before the loader answered"));
+    const QByteArray flash = SimChip::flashDump(report, "flash");
+    QCOMPARE(flash.mid(0x2000, 2 * frameBytes), rig.job.image.mid(0x2000, 2 * frameBytes));
 }
 
 QTEST_GUILESS_MAIN(FastSim)

@@ -62,6 +62,8 @@ class ProgrammingRuns : public QObject {
 private slots:
     void run_data();
     void run();
+    void legacyClocks_data();
+    void legacyClocks();
     void romWriteFails_data();
     void romWriteFails();
     void verifyCatches_data();
@@ -134,23 +136,24 @@ void ProgrammingRuns::run_data()
 
     // The ROM's own write commands.
     RunCase rom2103 = rom("lpc2103", 0, 20000, 0x14, "flash");
-    rom2103.mustSend = QStringList{"W 1073742336 4096", "C 0 1073742336 4096"};
-    rom2103.mustNotSend = QStringList{"B ", "G "};  // 12 MHz: 115200 baud is out of the ROM's reach
+    // 12 MHz: the ROM's UART divides the crystal to 57600 baud; 115200 is out of its reach.
+    rom2103.mustSend = QStringList{"B 57600 1", "W 1073742336 4096", "C 0 1073742336 4096"};
+    rom2103.mustNotSend = QStringList{"B 230400", "B 115200", "G "};
     QTest::newRow("LPC2103 through the ROM") << rom2103;
     // Images of exactly one piece and of the whole flash: no piece more, none less.
     QTest::newRow("LPC2103 through the ROM, one 4 KiB piece") << rom("lpc2103", 0, 4096, 0x14, "flash");
     QTest::newRow("LPC2103 through the ROM, the whole flash") << rom("lpc2103", 0, 32 * 1024, 0x14, "flash");
     RunCase fastCrystal = rom("lpc2103", 0, 9000, 0x14, "flash");
     fastCrystal.crystalKHz = 14746;
-    fastCrystal.mustSend = QStringList{"14746", "B 115200 1"};
-    QTest::newRow("LPC2103, 14.7456 MHz crystal: 115200 baud") << fastCrystal;
-    // The LPC23xx/24xx ROM runs ISP on its internal RC through the PLL: 115200 whatever the
+    fastCrystal.mustSend = QStringList{"14746", "B 230400 1"};
+    QTest::newRow("LPC2103, 14.7456 MHz crystal: 230400 baud") << fastCrystal;
+    // The LPC23xx/24xx ROM runs ISP on its internal RC through the PLL: 230400 whatever the
     // crystal. An LPC2364 (8 KiB local RAM) goes through the ROM's own write path.
     RunCase rom2364 = rom("lpc2378", 0, 9000, 0x14, "flash");
     rom2364.simArgs = QStringList{"--part-id", "1600F902"};
     rom2364.erasedTo = 0x20000;  // its 128 KiB; the LPC2378 model's flash goes on beyond
-    rom2364.mustSend = QStringList{"12000", "B 115200 1", "W 1073742336 4096"};
-    QTest::newRow("LPC2364, 12 MHz crystal: 115200 baud") << rom2364;
+    rom2364.mustSend = QStringList{"12000", "B 230400 1", "W 1073742336 4096"};
+    QTest::newRow("LPC2364, 12 MHz crystal: 230400 baud") << rom2364;
     RunCase resend = rom("lpc2103", 0, 5000, 0x14, "flash");
     resend.simArgs = QStringList{"--fault", "resend=2:3"};
     resend.resends = 2;
@@ -162,6 +165,15 @@ void ProgrammingRuns::run_data()
     baudRefused.simArgs = QStringList{"--fault", "refuse=B:17"};
     baudRefused.mustSend = QStringList{"B 115200 1", "C 0 268435456 256"};
     QTest::newRow("LPC1110, B refused: the sync speed stays") << baudRefused;
+    // Whether the ROM echoes the host's OK/RESEND during R's data phase is not documented:
+    // the read-back works with a ROM that does (the rows above: one that does not).
+    for (const auto &[name, model, size, slot] :
+         {std::tuple{"LPC2103", "lpc2103", 20000, 0x14}, std::tuple{"LPC1110", "lpc1110", 3000, 0x1C}}) {
+        RunCase echoed = rom(model, 0, size, slot, "flash");
+        echoed.simArgs = QStringList{"--echo-data-phase"};
+        echoed.mustSend = QStringList{"A 0", "R ", "A 1"};
+        QTest::newRow(qPrintable(QString("%1 through the ROM, R's answers echoed").arg(name))) << echoed;
+    }
     RunCase rom812 = rom("lpc812", 0, 9000, 0x1C, "flash");
     rom812.mustSend = QStringList{"W 268436224 1024"};
     QTest::newRow("LPC812 through the ROM, binary data") << rom812;
@@ -171,6 +183,10 @@ void ProgrammingRuns::run_data()
     RunCase romNet = rom("lpc1110", 0, 3000, 0x1C, "flash");
     romNet.net = true;
     QTest::newRow("LPC1110 through the ROM over the network") << romNet;
+    // S's whole answer (echo, "0", the CRC) comes as one datagram.
+    RunCase rom812Net = rom("lpc812", 0, 5000, 0x1C, "flash");
+    rom812Net.net = true;
+    QTest::newRow("LPC812 through the ROM over the network") << rom812Net;
     RunCase above1768 = rom("lpc1768", 0x10000, 5000, 0, "flash");
     above1768.erasedFrom = 0x10000;
     above1768.erasedTo = 0x18000;  // sector 16, 32 KiB
@@ -350,6 +366,53 @@ void ProgrammingRuns::run()
     }
 }
 
+// Silicon that the part ID does not tell apart from its successor: the LPC2131/32/34/36/38
+// without "/01", whose UART0 has no fractional divider (UM10120), answer the /01 parts' IDs;
+// early LPC2368 silicon takes an Fcco up to 290 MHz only (ES_LPC2368). Whole jobs through the
+// RAM loader at the start speed and at faster ones.
+void ProgrammingRuns::legacyClocks_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("inUse");
+    const QStringList lpc2138 = {"--part-id", "0002FF25", "--no-fdr"};
+    QTest::newRow("LPC2138 without /01, 115200") << "lpc2148" << lpc2138 << 115200 << 115200;
+    QTest::newRow("LPC2138 without /01, 921600") << "lpc2148" << lpc2138 << 921600 << 921600;
+    // 1 Mbaud takes the fraction from 60 MHz: the line fails, and the next speed has none.
+    QTest::newRow("LPC2138 without /01, 1000000 asked") << "lpc2148" << lpc2138 << 1000000 << 921600;
+    const QStringList earlyLpc2368 = {"--fcco-max", "290"};
+    QTest::newRow("LPC23xx, Fcco up to 290 MHz, 115200") << "lpc2378" << earlyLpc2368 << 115200 << 115200;
+    QTest::newRow("LPC23xx, Fcco up to 290 MHz, 921600") << "lpc2378" << earlyLpc2368 << 921600 << 921600;
+}
+
+void ProgrammingRuns::legacyClocks()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, asked);
+    QFETCH(int, inUse);
+    QTemporaryDir dir;
+    const QString hexPath = dir.filePath("image.hex");
+    const QByteArray image = testImage(20000, 33);
+    QVERIFY(writeHexFile(hexPath, 0, image));
+    SimChip sim;
+    QVERIFY2(sim.startSerial(model, simArgs), qPrintable(sim.error()));
+    ISP_thread job;
+    traceWire(job, nullptr);
+    job.fastBaud = asked;
+    QVERIFY(job.setupSerialJob(sim.portPath(), 38400, hexPath));
+    job.start();
+    QVERIFY(job.wait(60000));
+    const QJsonObject report = sim.stop();
+    QCOMPARE(job.lastResult, 0);
+    QCOMPARE(job.fastBaudInUse, inUse);
+    QCOMPARE(SimChip::flashDump(report, "flash").left(image.size()), withVectorChecksum(image, 0x14));
+    QVERIFY(report.value("userCodeValid").toBool());
+    const QJsonArray errors = report.value("errors").toArray();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.at(0).toString()));
+}
+
 // A ROM write that fails ends with the refused ROM command's code (W, its data and C 0x7001, P
 // 0x7002), and since the piece with the vector table goes last, the chip is left without a
 // valid-looking program.
@@ -361,8 +424,8 @@ void ProgrammingRuns::romWriteFails_data()
     QTest::newRow("W refused") << "lpc2103" << QStringList{"--fault", "refuse=W:5"} << 0x7001;
     QTest::newRow("checksum refused three times") << "lpc2103" << QStringList{"--fault", "resend=3:2"} << 0x7001;
     // Commands 1 to 8 are the handshake, K, J, the protection probe M, U, and the erase's P and
-    // E; then W, P, C.
-    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=10:9"} << 0x7002;
+    // E; then B with the unlock that confirms the new speed, W, P, C.
+    QTest::newRow("P of the first piece refused") << "lpc2103" << QStringList{"--fault", "refuse=12:9"} << 0x7002;
     QTest::newRow("C refused") << "lpc2103" << QStringList{"--fault", "refuse=C:10"} << 0x7001;
     // Binary data have no checksum; the ROM's echo of them shows a byte garbled on its way in
     // (byte 600 lies in the first piece's data, after about 90 bytes of commands).
@@ -398,29 +461,38 @@ void ProgrammingRuns::romWriteFails()
 void ProgrammingRuns::verifyCatches_data()
 {
     QTest::addColumn<QString>("model");
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<bool>("verify");
     QTest::addColumn<int>("code");
     QTest::addColumn<qint64>("firstDifference");
     QTest::addColumn<QString>("readBack");  // the command that read the flash
+    auto fault = [](const QString &f) { return QStringList{"--fault", f}; };
     // 10000 bytes: loader copies at 0x2000, then 0 and 0x1000 (the 8 KiB frame at 0 goes to
     // flash in two copies); ROM pieces of 4 KiB (LPC812: 1 KiB, the third at 0x1C00 lands on the
-    // second's place at 0x2000).
-    QTest::newRow("RAM loader, block lost") << "lpc2148" << "flash-lost=3" << true << 0x8000 << qint64(0x1000) << "fast crc";
+    // second's place at 0x2000; the tenth is the one at 0).
+    QTest::newRow("RAM loader, block lost") << "lpc2148" << fault("flash-lost=3") << true << 0x8000 << qint64(0x1000) << "fast crc";
     QTest::newRow("RAM loader, block in the wrong sector")
-        << "lpc1768" << "flash-misplaced=1" << true << 0x8000 << qint64(0x2000) << "fast crc";
-    QTest::newRow("ROM R, piece lost") << "lpc2103" << "flash-lost=2" << true << 0x8000 << qint64(0x1000) << "R ";
+        << "lpc1768" << fault("flash-misplaced=1") << true << 0x8000 << qint64(0x2000) << "fast crc";
+    QTest::newRow("ROM R, piece lost") << "lpc2103" << fault("flash-lost=2") << true << 0x8000 << qint64(0x1000) << "R ";
+    QTest::newRow("ROM R, piece lost, R's answers echoed")
+        << "lpc2103" << fault("flash-lost=2") + QStringList{"--echo-data-phase"} << true << 0x8000 << qint64(0x1000) << "R ";
     // The piece at 0 is lost: the boot ROM window's 64 bytes are not read, the rest differs.
-    QTest::newRow("ROM R, first piece lost") << "lpc2103" << "flash-lost=3" << true << 0x8000 << qint64(0x40) << "R ";
+    QTest::newRow("ROM R, first piece lost") << "lpc2103" << fault("flash-lost=3") << true << 0x8000 << qint64(0x40) << "R ";
     QTest::newRow("ROM S, piece in the wrong sector")
-        << "lpc812" << "flash-misplaced=3" << true << 0x8000 << qint64(0x1C00) << "S ";
-    QTest::newRow("not verified: the lost block passes") << "lpc2148" << "flash-lost=2" << false << 0 << qint64(-1) << "";
+        << "lpc812" << fault("flash-misplaced=3") << true << 0x8000 << qint64(0x1C00) << "S ";
+    // The LPC8xx ROM shows the flash itself at 0 while ISP runs: the vector table is checked too.
+    QTest::newRow("ROM S, first piece lost") << "lpc812" << fault("flash-lost=10") << true << 0x8000 << qint64(0) << "S ";
+    // A chip whose protection refuses the read-back has not been verified: the protection's
+    // code, not a success and not a read fault.
+    QTest::newRow("ROM S refused for protection") << "lpc812" << fault("refuse=S:19") << true << 0x2006 << qint64(-1) << "S ";
+    QTest::newRow("ROM R refused for protection") << "lpc2103" << fault("refuse=R:19") << true << 0x2006 << qint64(-1) << "R ";
+    QTest::newRow("not verified: the lost block passes") << "lpc2148" << fault("flash-lost=2") << false << 0 << qint64(-1) << "";
 }
 
 void ProgrammingRuns::verifyCatches()
 {
     QFETCH(QString, model);
-    QFETCH(QString, fault);
+    QFETCH(QStringList, simArgs);
     QFETCH(bool, verify);
     QFETCH(int, code);
     QFETCH(qint64, firstDifference);
@@ -429,12 +501,13 @@ void ProgrammingRuns::verifyCatches()
     const QString hexPath = dir.filePath("image.hex");
     QVERIFY(writeHexFile(hexPath, 0, withVectorChecksum(testImage(10000, 21), model == "lpc2148" || model == "lpc2103" ? 0x14 : 0x1C)));
     SimChip sim;
-    QVERIFY2(sim.startSerial(model, {"--fault", fault}), qPrintable(sim.error()));
+    QVERIFY2(sim.startSerial(model, simArgs), qPrintable(sim.error()));
     ISP_thread job;
     job.verifyAfterWrite = verify;
     QVERIFY(job.setupSerialJob(sim.portPath(), 38400, hexPath));
     QSignalSpy finished(&job, &ISP_thread::ProgramFinished);
     QSignalSpy messages(&job, &ISP_thread::FindMessage);
+    QSignalSpy failed(&job, &ISP_thread::DialogMessage);
     job.start();
     QVERIFY(job.wait(60000));
     const QStringList commands = SimChip::commands(sim.stop());
@@ -448,6 +521,8 @@ void ProgrammingRuns::verifyCatches()
     QVERIFY(sentAny(commands, readBack));
     QCOMPARE(finished.count(), 0);
     QCOMPARE(messages.last().at(0).toString(), QString::fromUtf8("校验...错误"));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), job.errorText(code));
 }
 
 QTEST_NAMESPACE_MAIN(ProgrammingRuns)

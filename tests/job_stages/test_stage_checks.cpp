@@ -401,7 +401,8 @@ void StageChecks::romWriteBuffer_data()
     QTest::newRow("LPC11U14/201, 4 KiB main SRAM") << 0x2998802Bu << 0x1000025Cu << 1024;
     QTest::newRow("LPC1224, 4 KiB RAM") << 0x3640C02Bu << 0x1000025Cu << 1024;
     QTest::newRow("LPC2148, 32 KiB local RAM") << LPC2148 << 0x40000200u << 4096;
-    QTest::newRow("LPC810, 1 KiB RAM") << 0x00008100u << 0x10000300u << 128;
+    // No use of the top of RAM is named for the LPC8xx ROM (UM10800 25.7.2.3): the rest of 1 KiB.
+    QTest::newRow("LPC810, 1 KiB RAM") << 0x00008100u << 0x10000300u << 256;
     QTest::newRow("no flash") << LPC4310 << 0u << 0;
 }
 
@@ -436,8 +437,9 @@ const RomRamUse romRamUse[] = {
     {SERIES_LPC17XX, 0x10000000, 0x10000118, 0x10000200, 32 + 256, 0, 0},  // UM10360
     {SERIES_LPC13XX, 0x10000000, 0x1000017C, 0x1000025C, 32 + 256, 0, 0},  // UM10375
     {SERIES_LPC11XX, 0x10000000, 0x1000017C, 0x1000025C, 32 + 256, 0, 0},  // UM10398, UM10462
-    // UM10601: the ISP stack grows down from 0x10000270, at most 540 bytes.
-    {SERIES_LPC8XX, 0x10000000, 0x10000270 - 540, 0x10000270, 32, 0, 0},
+    // UM10601, UM10800 25.7.2.3: the ISP stack grows down from 0x10000270, at most 540 bytes;
+    // no use of the top of RAM is named.
+    {SERIES_LPC8XX, 0x10000000, 0x10000270 - 540, 0x10000270, 0, 0, 0},
     {SERIES_LPC18XX, 0x10000000, 0x10080000, 0x10080200, 32 + 256, 0x20000000, 16 * 1024},  // UM10430
     {SERIES_LPC43XX, 0x10000000, 0x10080000, 0x10080200, 32 + 256, 0x20000000, 16 * 1024},  // UM10503
 };

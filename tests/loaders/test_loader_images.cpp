@@ -49,8 +49,8 @@ void LoaderImages::placementAndSize_data()
     // The ARM loader's image, .bss (with the 8 KiB block) and stacks share 0x40000300..
     // 0x40003EE0; its linker script checks the sum, this the part that is sent (the LZ4
     // decoder and its frame took it from 5040 to 5400, the PLL search shared with the LPC17xx
-    // loader to 5580).
-    QTest::newRow("arm") << &armLoader << 0x40000300u << 0x40000300u << false << 5580;
+    // loader to 5580, the flash read-out to 5760).
+    QTest::newRow("arm") << &armLoader << 0x40000300u << 0x40000300u << false << 5760;
     QTest::newRow("thumb") << &lpc43Loader << 0x10000300u << 0x100004B0u << true << 4860;
     // Image, .bss and stack below 0x10001EE0 (LPC11xx) or 0x10003EE0 (LPC17xx): their linker
     // scripts check the sum.

@@ -264,6 +264,8 @@ private slots:
     void crc16Values();
     void flashCrc_data();
     void flashCrc();
+    void flashRead_data();
+    void flashRead();
     void copySizePadding_data();
     void copySizePadding();
     void armPartTableMatchesCatalogue();
@@ -528,6 +530,49 @@ void LoaderProtocol::flashCrc()
     QCOMPARE(chip.writes, 0);
 }
 
+// FAST_READ: the header as a frame's (its CRC over command, offset and data + 2), answered
+// FAST_ACK, the flash bytes and their CRC-16; nothing is written.
+void LoaderProtocol::flashRead_data()
+{
+    QTest::addColumn<Bytes>("script");
+    QTest::addColumn<Bytes>("answers");
+    auto read = [](uint32_t offset, uint32_t length, bool breakHeader = false) {
+        const uint32_t field = length + 2;
+        Bytes request = {FAST_READ,         uint8_t(offset),      uint8_t(offset >> 8), uint8_t(offset >> 16),
+                         uint8_t(offset >> 24), uint8_t(field), uint8_t(field >> 8)};
+        const uint16_t crc = crc16(request.data(), 7);
+        request.push_back(uint8_t(crc ^ (breakHeader ? 1 : 0)));
+        request.push_back(uint8_t(crc >> 8));
+        return request;
+    };
+    const Bytes mark = {0x11, 0x00, 0x22, 0x33, FAST_ACK};
+    const Bytes flashAt = pattern(0x10000);
+    auto slice = [&](uint32_t offset, uint32_t length) {
+        return Bytes(flashAt.begin() + offset, flashAt.begin() + offset + length);
+    };
+    QTest::newRow("a block in the middle")
+        << read(0x1234, 100) + Bytes{FAST_MARK} << Bytes{FAST_ACK} + withCrc(slice(0x1234, 100)) + mark;
+    QTest::newRow("the largest block, ending at the flash end")
+        << read(0x10000 - FAST_FRAME_MAX_DATA, FAST_FRAME_MAX_DATA)
+        << Bytes{FAST_ACK} + withCrc(slice(0x10000 - FAST_FRAME_MAX_DATA, FAST_FRAME_MAX_DATA));
+    QTest::newRow("one byte past the flash") << read(0xFFFF, 2) + Bytes{FAST_MARK} << Bytes{FAST_OUT_OF_RANGE} + mark;
+    QTest::newRow("longer than a frame")
+        << read(0, FAST_FRAME_MAX_DATA + 4) + Bytes{FAST_MARK} << Bytes{FAST_OUT_OF_RANGE} + mark;
+    QTest::newRow("header CRC broken: dropped until the sync run")
+        << read(0x100, 16, true) + syncs(FAST_SYNC_RUN) + Bytes{FAST_MARK} << Bytes{FAST_REFUSED, FAST_SYNCED} + mark;
+}
+
+void LoaderProtocol::flashRead()
+{
+    QFETCH(Bytes, script);
+    QFETCH(Bytes, answers);
+    const Bytes contents = pattern(0x10000);
+    std::copy(contents.begin(), contents.end(), chip.flash.begin());
+    QCOMPARE(serve(script), answers);
+    QCOMPARE(chip.flashViews, 0);
+    QCOMPARE(chip.writes, 0);
+}
+
 void LoaderProtocol::unsupportedChipRefusesEverything()
 {
     chip.supported = false;
@@ -558,10 +603,15 @@ void LoaderProtocol::speedChange_data()
     QTest::addColumn<Speeds>("speeds");  // the rates the UART was set to
 
     const Bytes mark = {0x11, 0x00, 0x22, 0x33, FAST_ACK};
-    // 60 MHz: 921600 from divisor 3 and fraction 5/14 (-0.06 %).
+    // 60 MHz: 921600 from divisor 4 (+1.7 %): an integer divisor within 2 % goes before the
+    // fraction (3 and 5/14 would give -0.06 %), which an LPC213x without /01 would lose.
     QTest::newRow("accepted and confirmed")
         << 60000000u << speedRequest(921600) + Bytes{FAST_SPEED, FAST_MARK}
-        << Bytes{FAST_ACK, FAST_ACK} + mark << Speeds{921052};
+        << Bytes{FAST_ACK, FAST_ACK} + mark << Speeds{937500};
+    // 1 Mbaud has no integer divisor within 2 % there: divisor 3 and fraction 1/4.
+    QTest::newRow("accepted with the fraction")
+        << 60000000u << speedRequest(1000000) + Bytes{FAST_SPEED, FAST_MARK}
+        << Bytes{FAST_ACK, FAST_ACK} + mark << Speeds{1000000};
     // 12 MHz: 460800 needs divisor 1 with a fraction, which NXP does not allow.
     QTest::newRow("refused by the clock")
         << 12000000u << speedRequest(460800) + Bytes{FAST_MARK} << Bytes{FAST_REFUSED} + mark

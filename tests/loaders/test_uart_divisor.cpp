@@ -2,7 +2,8 @@
 // The UART divisor search and the clock plans that the loaders run at start-up and the host
 // runs before the erase: for every crystal a loader accepts, the line it sets up is within
 // 2 % of the fast download's 115200 baud, the PLL inside its limits, and the fraction used
-// only where it brings the error under 1 %.
+// only where no integer divisor comes within 2 % (the LPC2131/32/34/36/38 without /01 ignore
+// it and share their part IDs with the /01 parts).
 #include <QTest>
 
 #include <cmath>
@@ -24,6 +25,32 @@ double rateOf(double pclkHz, const uart_divisor &d)
 }
 
 double errorPercent(double rate, double baud) { return std::fabs(rate - baud) * 100.0 / baud; }
+
+// Whether any LPC23xx PLL setting with Fcco within 275..290 MHz (the early LPC2368 errata) and
+// cclk up to 60 MHz makes 115200, 230400, 460800 and 921600 baud within 2 %: an exhaustive
+// search over M, N and the even CCLKCFG dividers.
+bool errataPlanExists(uint32_t crystalKhz)
+{
+    for (uint32_t n = 1; n <= 32; ++n)
+        for (uint32_t m = 6; m <= 512; ++m) {
+            const double fcco = 2.0 * m * crystalKhz / n;
+            if (fcco < 275000 || fcco > 290000)
+                continue;
+            for (uint32_t divider = 2; divider <= 16; divider += 2) {
+                const double cclk = fcco / divider;
+                if (cclk > 60000)
+                    continue;
+                bool all = true;
+                for (uint32_t baud : {115200u, 230400u, 460800u, 921600u}) {
+                    uart_divisor d;
+                    all = all && uart_divisor_for(uint32_t(cclk * 1000.0), baud, 1, &d);
+                }
+                if (all)
+                    return true;
+            }
+        }
+    return false;
+}
 
 // Crystals seen on LPC boards, in kHz (14.7456 MHz announced as 14746).
 const uint32_t kCrystals[] = {1000, 4000, 8000, 10000, 11059, 12000, 14746, 16000, 18432,
@@ -57,6 +84,9 @@ void UartDivisor::divisors_data()
 
     // 60 MHz, integer only: 33 gives -1.4 %, nearer than 32 (+1.7 %), inside 2 %.
     QTest::newRow("60 MHz integer") << 60000000u << 115200u << false << true << 33u << 0x10u;
+    // The same with the fraction allowed: the integer divisor within 2 % is kept, since a
+    // part without the fractional divider would run at the integer one's speed.
+    QTest::newRow("60 MHz, integer kept") << 60000000u << 115200u << true << true << 33u << 0x10u;
     // NXP's own example for the IRC of the LPC11xx: DLL 4, DIVADDVAL 5, MULVAL 8 (+0.16 %).
     QTest::newRow("12 MHz fraction") << 12000000u << 115200u << true << true << 4u << 0x85u;
     // An exact integer divisor needs no fraction.
@@ -94,8 +124,9 @@ void UartDivisor::divisors()
     }
 }
 
-// Over a sweep of clocks and rates: the registers are always legal and the search finds the
-// best legal pair (checked against an exhaustive search in floating point).
+// Over a sweep of clocks and rates: the registers are always legal, an integer divisor within
+// 2 % is taken whenever one exists, and otherwise the search finds the best legal pair
+// (checked against an exhaustive search in floating point).
 void UartDivisor::registerRules()
 {
     const uint32_t bauds[] = {9600, 38400, 57600, 115200, 230400, 460800, 921600};
@@ -111,6 +142,12 @@ void UartDivisor::registerRules()
                 QVERIFY2(d.divisor >= 3, "NXP: with a fraction, the divisor must be 3 or more");
             const double error = errorPercent(rateOf(pclk, d), baud);
             QCOMPARE(ok, d.error_bp <= 200);
+            const double integerError = errorPercent(pclk / (16.0 * std::max(1L, std::lround(pclk / (16.0 * baud)))), baud);
+            if (integerError <= 2.0) {
+                QVERIFY2(d.fdr == UART_FDR_NONE, qPrintable(QString("pclk %1 baud %2: a fraction where the integer "
+                                                                    "divisor is %3 % off").arg(pclk).arg(baud).arg(integerError)));
+                continue;
+            }
             double best = 1e9;
             for (int m = 1; m <= 15; m++)
                 for (int a = 0; a < m; a++)
@@ -120,8 +157,7 @@ void UartDivisor::registerRules()
                         if (r < baud)
                             break;
                     }
-            if (error >= 1.0)  // the fraction is searched only when the integer is 1 % off
-                QVERIFY2(error <= best + 0.01,
+            QVERIFY2(error <= best + 0.01,
                          qPrintable(QString("pclk %1 baud %2: %3 % where %4 % is possible")
                                         .arg(pclk).arg(baud).arg(error).arg(best)));
         }
@@ -172,14 +208,16 @@ void UartDivisor::lpc2xxxPlans()
             QCOMPARE(uint(plan.uart.fdr), 0x10u);
         const double error = errorPercent(rateOf(cclk * 1000.0, plan.uart), 115200);
         QVERIFY2(error <= 2.0, qPrintable(what + QString(": %1 %").arg(error)));
-        if (hasFdr)
-            QVERIFY2(error < 1.0, qPrintable(what + QString(": %1 %").arg(error)));
+        if (lpc23)
+            QVERIFY2(fcco <= 290000 || !errataPlanExists(crystal),
+                     qPrintable(what + QString(": Fcco %1 kHz where 290 MHz would do").arg(fcco)));
     }
     QVERIFY(accepted >= 5);
-    // The board crystal of the past: 12 MHz gives 60 MHz on every kind.
+    // The board crystal of the past: 12 MHz gives 60 MHz on the LPC21xx/22xx; on the LPC23xx
+    // 48.33 MHz from Fcco 290 MHz (M 145, N 12, CCLKCFG 5), the early errata's limit.
     struct lpc2xxx_clock_plan plan;
     QVERIFY(lpc2xxx_clock_plan(kind, 12000, &plan));
-    QCOMPARE(plan.cclk_khz, 60000u);
+    QCOMPARE(plan.cclk_khz, lpc23 ? 48333u : 60000u);
 }
 
 void UartDivisor::lpc2xxxRefusals_data()
@@ -204,7 +242,7 @@ void UartDivisor::lpc2xxxRefusals()
 
 // Every crystal the main oscillator takes, 1 to 25 MHz in steps of 1 kHz: PLL0 within its
 // limits, its reference (crystal / N) within 0.1-20 MHz so that PLOCK0 can be polled, the core
-// near 96 MHz, one flash clock per started 20 MHz, UART0 within 1 % of 115200.
+// near 96 MHz, one flash clock per started 20 MHz, UART0 within 2 % of 115200.
 void UartDivisor::lpc17xxPlans()
 {
     for (uint32_t crystal = 1000; crystal <= 25000; ++crystal) {
@@ -229,8 +267,8 @@ void UartDivisor::lpc17xxPlans()
             QFAIL(what("FLASHTIM").constData());
         if (plan.oscrange != (crystal > 20000 ? 1u : 0u))
             QFAIL(what("OSCRANGE").constData());
-        if (errorPercent(rateOf(cclk * 1000.0, plan.uart), 115200) >= 1.0)
-            QFAIL(what("UART0 1 % off or more").constData());
+        if (errorPercent(rateOf(cclk * 1000.0, plan.uart), 115200) > 2.0)
+            QFAIL(what("UART0 more than 2 % off").constData());
     }
     struct lpc17xx_clock_plan plan;
     QVERIFY(lpc17xx_clock_plan(12000, &plan));
@@ -280,6 +318,8 @@ void UartDivisor::fastSpeeds_data()
                                                  << QList<uint>{1000000, 1500000, 3000000};
     QTest::newRow("ladder: armLoader LPC214x, 60 MHz") << 0u << int(LPC21_VPB_FDR) << 12000u << true << ladder
                                                        << QList<uint>{1000000, 1250000, 1875000};
+    QTest::newRow("ladder: armLoader LPC23xx, 48.33 MHz") << 0u << int(LPC23_PCLKSEL) << 12000u << true << ladder
+                                                          << QList<uint>{1000000, 1500000, 3000000};
     QTest::newRow("ladder: armLoader LPC21xx, 60 MHz") << 0u << int(LPC21_VPB) << 12000u << false << ladder
                                                        << QList<uint>{1250000, 1875000};
 }
@@ -308,7 +348,10 @@ void UartDivisor::fastSpeeds()
         QCOMPARE(ok, accepted.contains(baud));
         if (!ok)
             continue;
-        if (!fraction)
+        // The fraction only where no integer divisor comes within 2 %: a part whose ID does
+        // not tell that it lacks the fractional divider runs at the integer one's speed.
+        uart_divisor integer;
+        if (!fraction || uart_divisor_for(uartClockKhz * 1000u, baud, 0, &integer))
             QCOMPARE(uint(d.fdr), UART_FDR_NONE);
         const int divaddval = d.fdr & 0xF;
         QVERIFY2(d.divisor >= (divaddval ? 3 : 1), qPrintable(what));

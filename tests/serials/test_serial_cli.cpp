@@ -2,6 +2,7 @@
 // corvane-cli with a serial plan against simulated chips: a gang takes a number per chip,
 // four processes at once share one SQLite store without a duplicate or a gap, and --records
 // answers which board got which number.
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -34,7 +35,9 @@ private slots:
     void initTestCase();
     void gangTakesANumberPerChip();
     void fourProcessesShareOneStore();
-    void passwordNeverShown();
+    void recordsReadOnlyAndFormulaSafe();
+    void storeLocationRefused_data();
+    void storeLocationRefused();
 
 private:
     QTemporaryDir dir;
@@ -45,7 +48,9 @@ void SerialCliTest::initTestCase()
 {
     QVERIFY(dir.isValid());
     hex = dir.filePath("app.hex");
-    QVERIFY(writeFile(hex, hexText(0, randomBytes(6000, 2323))));
+    // The firmware reserves the number's place: erased bytes in its HEX file.
+    QVERIFY(writeFile(hex, hexText(0, cli_images::arm7Image(6000, 2323).replace(int(kSerialAddress), 4,
+                                                                                QByteArray(4, char(0xFF))))));
     plan = dir.filePath("serial.ini");
     QVERIFY(writeFile(plan, "[Serial]\nADDRESS=0x1000\nFORMAT=u32le\nFIRST=1000\nSTEP=1\nLAST=1999\n"));
 }
@@ -132,13 +137,57 @@ void SerialCliTest::fourProcessesShareOneStore()
     QCOMPARE(numbers, (QList<qint64>{1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007}));
 }
 
-void SerialCliTest::passwordNeverShown()
+// --records reads: a store that is not there stays not there, a read-only one is read, and a
+// bench name a spreadsheet would run shows as text.
+void SerialCliTest::recordsReadOnlyAndFormulaSafe()
 {
-    const CliRun run = runCli({"--records", "--store", "postgresql://line:s3cret@db/records"}, dir.path());
-    QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 2);
-    QVERIFY2(!(run.out + run.err).contains("s3cret"), run.describe());
-    QVERIFY2(run.errText().contains("postgresql://line:***@db/records"), run.describe());
+    const QString missing = dir.filePath("missing.db");
+    const CliRun none = runCli({"--records", "--store", missing}, dir.path());
+    QVERIFY2(none.finished && none.exitCode != 0 && none.errText().contains("does not exist"), none.describe());
+    QVERIFY(!QFile::exists(missing));
+
+    const QString store = dir.filePath("formula.db");
+    SimChip chip;
+    QVERIFY2(chip.startSerial("lpc2148"), qPrintable(chip.error()));
+    const CliRun job = runCli({hex, "-p", chip.portPath(), "--serial-plan", plan, "--store", store,
+                               "--bench", "=HYPERLINK(\"http://x\")", "--json"}, dir.path(), 120000);
+    QVERIFY2(job.finished && job.exitCode == 0, job.describe());
+    const QString readOnly = dir.filePath("read-only.db");
+    QVERIFY(QFile::copy(store, readOnly));
+    QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const CliRun csv = runCli({"--records", "--store", readOnly}, dir.path());
+    QVERIFY2(csv.finished && csv.exitCode == 0, csv.describe());
+    QVERIFY2(csv.out.contains(",\"'=HYPERLINK(\"\"http://x\"\")\","), csv.describe());
+}
+
+// Each is refused as a usage error, by a job and by --records, and its secret is in no output.
+void SerialCliTest::storeLocationRefused_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::newRow("typo: scheme without //") << "postgresql:line:s3cret@db/records";
+    QTest::newRow("key=value string") << "host=db dbname=records password=s3cret";
+    QTest::newRow("password") << "postgresql://line:s3cret@db/records";
+    QTest::newRow("encoded password") << "postgresql://line:%73%33cret@db/records";
+    QTest::newRow("password with / and ?") << "postgresql://line:s3/c?ret@db/records";
+    QTest::newRow("password with # and @") << "postgresql://line:s3#c@ret@db/records";
+    QTest::newRow("password with space") << "postgresql://line:s3c ret@db/records";
+    QTest::newRow("password parameter") << "postgres://line@db/records?password=s3cret";
+}
+
+void SerialCliTest::storeLocationRefused()
+{
+    QFETCH(QString, store);
+    const QStringList secrets{"s3cret", "%73%33cret", "s3/c?ret", "s3#c@ret", "s3c ret"};
+    for (const QStringList &args : {QStringList{"--records", "--store", store},
+                                    QStringList{hex, "-p", "/dev/null", "--serial-plan", plan, "--store", store}}) {
+        const CliRun run = runCli(args, dir.path());
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 2);
+        for (const QString &secret : secrets)
+            QVERIFY2(!(run.outText() + run.errText()).contains(secret), run.describe());
+        QVERIFY2(run.errText().contains("postgresql://") || run.errText().contains("password file"), run.describe());
+    }
+    QVERIFY(QDir(dir.path()).entryList({"*record*", "*db=*", "*s3*"}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(SerialCliTest)

@@ -3,6 +3,7 @@
 // temporary folder: the number in the flash in each form and on each path, the refusals that
 // leave the chip untouched, and what a failed job does with its number.
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,20 @@ QByteArray withVectorChecksum(QByteArray image, int slot)
     return image;
 }
 
+// The places the test firmware reserves for numbers: erased bytes in its HEX file. The rest of
+// the image is code (filler bytes), which no number may overwrite.
+const struct {
+    int offset, size;
+} kReserved[] = {{0x20, 11}, {0x100, 6}, {0x1FC, 4}, {0x2FC, 4}, {0x800, 4},
+                 {0x1000, 8}, {0x1FFC, 4}, {0x2008, 8}, {0x27FA, 6}};
+
+QByteArray withReservedPlaces(QByteArray image)
+{
+    for (const auto &place : kReserved)
+        image.replace(place.offset, place.size, QByteArray(place.size, char(0xFF)));
+    return image;
+}
+
 struct Plan {
     const char *format;
     uint32_t address;
@@ -60,6 +75,10 @@ std::shared_ptr<SerialPlan> makePlan(const Plan &p, qint64 last = -1)
         settings.setValue("WIDTH", p.width);
         settings.setValue("PREFIX", p.prefix);
     }
+    // Each test row is a product of its own: the rows' ranges overlap, which the store refuses
+    // for sequences known by FIRST alone.
+    settings.setValue("SEQUENCE", QStringLiteral("row-%1-%2").arg(QTest::currentTestFunction())
+                                      .arg(qHash(QString::fromLatin1(QTest::currentDataTag()))));
     auto plan = std::make_shared<SerialPlan>();
     QString why;
     if (!readSerialPlan(settings, plan.get(), &why))
@@ -77,6 +96,9 @@ private slots:
     void numberInFlash();
     void refusedBeforeErase_data();
     void refusedBeforeErase();
+    void numberSettingProtection_data();
+    void numberSettingProtection();
+    void hexReplacedWhileRunning();
     void failedJobSettlesItsNumber_data();
     void failedJobSettlesItsNumber();
 
@@ -101,10 +123,11 @@ void SerialJobTest::initTestCase()
     QVERIFY(database.write(R"({"devices": [{"device_type": "4000A000", "device_name": "Demo board",
                               "erase_type": 1, "bank_head": "1A000000", "fast_cmd": true}]})") > 0);
     database.close();
-    armImage = newboot::fillerBytes(kImageSize, 23);
+    armImage = withReservedPlaces(newboot::fillerBytes(kImageSize, 23));
     armHex = dir.filePath("arm.hex");
     QVERIFY(writeHexFile(armHex, 0, armImage));
     newBootImage = newboot::newBootImage(kImageSize, newboot::platformWordFor(kDeviceType, 0), 24);
+    newBootImage.replace(0x200, 4, QByteArray(4, char(0xFF)));
     newBootHex = dir.filePath("newboot.hex");
     QVERIFY(writeHexFile(newBootHex, 0x1A000000, newBootImage));
     QString why;
@@ -148,9 +171,9 @@ void SerialJobTest::numberInFlash_data()
 
     QTest::newRow("u32le, ARM RAM loader") << "lpc2148" << Plan{"u32le", 0x1000, 0x12345678}
                                           << QByteArray::fromHex("78563412");
-    QTest::newRow("u32be, across a block boundary") << "lpc2148" << Plan{"u32be", 0x1FFE, 0x01020304}
+    QTest::newRow("u32be, at a block's end") << "lpc2148" << Plan{"u32be", 0x1FFC, 0x01020304}
                                                     << QByteArray::fromHex("01020304");
-    QTest::newRow("u64le, LPC17xx RAM loader") << "lpc1768" << Plan{"u64le", 0x2004, 0x0102030405060708}
+    QTest::newRow("u64le, LPC17xx RAM loader") << "lpc1768" << Plan{"u64le", 0x2008, 0x0102030405060708}
                                                << QByteArray::fromHex("0807060504030201");
     QTest::newRow("ascii-dec with prefix") << "lpc2148" << Plan{"ascii-dec", 0x20, 1042, 8, "SN-"}
                                            << QByteArray("SN-00001042");
@@ -186,6 +209,15 @@ void SerialJobTest::numberInFlash()
     const QByteArray flash = SimChip::flashDump(report, newBoot ? "bankA" : "flash");
     QCOMPARE(flash.left(expected.size()).toHex(), expected.toHex());
     QCOMPARE(stateOf(*job.serialPlan, plan.first), QStringLiteral("committed"));
+    // Committed with its job row, in one transaction.
+    QString why;
+    QList<JobRecord> rows;
+    JobRecordFilter bySerial;
+    bySerial.serial = plan.first;
+    const auto opened = RecordStore::open(store, &why);
+    QVERIFY2(opened && opened->jobs(bySerial, &rows, &why), qPrintable(why));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].serialText, job.serialText);
     if (model == "lpc1768")  // the family answers N: the ROM's serial number is the chip's UID
         QCOMPARE(chipUidText(job), QStringLiteral("00000001-23456789-abcdef01-10203040"));
 }
@@ -197,6 +229,13 @@ void SerialJobTest::refusedBeforeErase_data()
     QTest::addColumn<QString>("problem");  // serialPlanProblem, or "store away", "used up"
 
     QTest::newRow("in the vector table") << Plan{"u32le", 0x10, 100} << 0x9000 << "";
+    QTest::newRow("last vector word") << Plan{"u32le", 0x1C, 100} << 0x9000 << "";
+    QTest::newRow("over code, not 0xFF") << Plan{"u32le", 0x1800, 100} << 0x9005 << "";
+    QTest::newRow("starting in code") << Plan{"ascii-hex", 0x27F8, 100, 8} << 0x9005 << "";
+    QTest::newRow("unaligned u32") << Plan{"u32le", 0x1002, 100} << 0x9006 << "";
+    QTest::newRow("unaligned u64") << Plan{"u64le", 0x1004, 100} << 0x9006 << "";
+    QTest::newRow("PREFIX past the reserved bytes") << Plan{"ascii-dec", 0x20, 100, 8, "SERIAL-"} << 0x9005 << "";
+    QTest::newRow("mac running into code") << Plan{"mac", 0x1FFC, 100} << 0x9005 << "";
     QTest::newRow("overlapping the checksum word") << Plan{"u64le", 0x10, 100} << 0x9000 << "";
     QTest::newRow("past the image's end") << Plan{"u32le", kImageSize - 2, 100} << 0x9001 << "";
     QTest::newRow("beyond the flash") << Plan{"u32le", 0x80000, 100} << 0x9001 << "";
@@ -249,21 +288,95 @@ void SerialJobTest::refusedBeforeErase()
         QCOMPARE(stateOf(*job.serialPlan, plan.first), QString());  // never handed out
 }
 
+// A plan over the code read protection word: the number that would be a protection level is
+// refused before anything on the chip changes and voided; the next job takes the next number.
+void SerialJobTest::numberSettingProtection_data()
+{
+    QTest::addColumn<qint64>("word");
+    QTest::addColumn<int>("code");
+    QTest::newRow("CRP1") << qint64(0x12345678) << 0x9007;
+    QTest::newRow("CRP2") << qint64(0x87654321) << 0x9007;
+    QTest::newRow("CRP3") << qint64(0x43218765) << 0x5006;
+    QTest::newRow("NO_ISP") << qint64(0x4E697370) << 0x5006;
+}
+
+void SerialJobTest::numberSettingProtection()
+{
+    QFETCH(qint64, word);
+    QFETCH(int, code);
+    const std::shared_ptr<SerialPlan> plan = makePlan({"u32le", 0x2FC, word}, word + 1);
+    ISP_thread job;
+    job.serialPlan = plan;
+    SimChip chip;
+    QJsonObject report;
+    QVERIFY(runJob(job, chip, "lpc1768", {}, armHex, &report));
+    QCOMPARE(QString::number(job.lastResult, 16), QString::number(code, 16));
+    for (const QString &command : SimChip::commands(report))
+        QVERIFY2(!command.startsWith('U') && !command.startsWith('E') && !command.startsWith('W'), qPrintable(command));
+    QCOMPARE(stateOf(*plan, word), QStringLiteral("void"));
+
+    SimChip clean;
+    QVERIFY(runJob(job, clean, "lpc1768", {}, armHex, &report));
+    QCOMPARE(job.lastResult, 0);
+    QCOMPARE(job.serialNumber, word + 1);
+    QCOMPARE(SimChip::flashDump(report, "flash").mid(0x2FC, 4).toHex(), plan->bytesFor(word + 1).toHex());
+}
+
+// The HEX file is replaced while the job runs: the chip gets what was read at the start, and
+// the log line names that file's CRC and size, with the number the chip got.
+void SerialJobTest::hexReplacedWhileRunning()
+{
+    const QString hex = dir.filePath("replaced.hex");
+    QVERIFY(QFile::copy(armHex, hex));
+    QFile original(hex);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray text = original.readAll();
+    original.close();
+
+    ISP_thread job;
+    job.serialPlan = makePlan({"u32le", 0x1000, 500});
+    bool replaced = false;
+    QObject::connect(&job, &ISP_thread::FindMessage, &job, [&](const QString &message) {
+        if (replaced || !message.startsWith(QString::fromUtf8("检测芯片")))
+            return;
+        replaced = writeHexFile(hex, 0, QByteArray(64, char(0x5A)));
+    }, Qt::DirectConnection);
+    SimChip chip;
+    QJsonObject report;
+    QVERIFY(runJob(job, chip, "lpc2148", {}, hex, &report));
+    QVERIFY(replaced);
+    QCOMPARE(job.lastResult, 0);
+    QCOMPARE(SimChip::flashDump(report, "flash").mid(0x40, 0x100).toHex(), armImage.mid(0x40, 0x100).toHex());
+
+    const JobLogEntry entry = jobLogEntryFor(job, QStringLiteral("LPC2148"));
+    QCOMPARE(entry.hexCrc32, crc32Text(text));
+    QCOMPARE(entry.hexSize, qint64(text.size()));
+    QVERIFY(QFileInfo(hex).size() != text.size());
+    QVERIFY2(JobLog::csvLine(entry).endsWith(",500,500\r\n"), JobLog::csvLine(entry).constData());
+}
+
 void SerialJobTest::failedJobSettlesItsNumber_data()
 {
+    QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("state");
     QTest::addColumn<qint64>("nextNumber");  // what the next, clean job gets
 
     // The erase is refused: nothing of the image reached the flash.
-    QTest::newRow("before the first write") << "refuse=E:1" << 0x7003 << "returned" << qint64(1);
+    QTest::newRow("before the first write") << "lpc2148" << "refuse=E:1" << 0x7003 << "returned" << qint64(1);
     // The chip falls silent in the second block's data: the first block is in the flash.
-    QTest::newRow("after the first write") << "fast-silent=2:data" << 0x6003 << "void" << qint64(2);
+    QTest::newRow("after the first write") << "lpc2148" << "fast-silent=2:data" << 0x6003 << "void" << qint64(2);
+    // The first framed block's copy fails, or its answer never comes: part of it may be written.
+    QTest::newRow("first framed copy fails") << "lpc2148" << "fast-iap=1:9" << 0x6003 << "void" << qint64(2);
+    QTest::newRow("first framed block unanswered") << "lpc2148" << "fast-silent=1:data" << 0x6003 << "void" << qint64(2);
+    // Through the ROM's own commands: the first C (copy RAM to flash) is refused.
+    QTest::newRow("ROM path, first copy refused") << "lpc2103" << "refuse=C:9" << 0x7001 << "void" << qint64(2);
 }
 
 void SerialJobTest::failedJobSettlesItsNumber()
 {
+    QFETCH(QString, model);
     QFETCH(QString, fault);
     QFETCH(int, code);
     QFETCH(QString, state);
@@ -276,14 +389,14 @@ void SerialJobTest::failedJobSettlesItsNumber()
     job.serialPlan = plan;
     SimChip chip;
     QJsonObject report;
-    QVERIFY(runJob(job, chip, "lpc2148", {"--fault", fault}, armHex, &report));
+    QVERIFY(runJob(job, chip, model, {"--fault", fault}, armHex, &report));
     QCOMPARE(QString::number(job.lastResult, 16), QString::number(code, 16));
     QCOMPARE(job.serialNumber, 1);
     QCOMPARE(job.serialState, state);
     QCOMPARE(stateOf(*plan, 1), state);
 
     SimChip clean;
-    QVERIFY(runJob(job, clean, "lpc2148", {}, armHex, &report));
+    QVERIFY(runJob(job, clean, model, {}, armHex, &report));
     QCOMPARE(job.lastResult, 0);
     QCOMPARE(job.serialNumber, nextNumber);
     QCOMPARE(stateOf(*plan, nextNumber), QStringLiteral("committed"));

@@ -33,6 +33,7 @@ private slots:
     void forms();
     void refused_data();
     void refused();
+    void sequenceNames();
     void fileWithoutSection();
 };
 
@@ -62,6 +63,10 @@ void SerialPlanTest::forms_data()
                                            << qint64(1042) << QByteArray("LN4-1042") << "LN4-1042";
     QTest::newRow("ascii-hex") << with(base, {{"FORMAT", "ascii-hex"}, {"WIDTH", "8"}})
                                << qint64(0xBEEF) << QByteArray("0000BEEF") << "0000BEEF";
+    QTest::newRow("ascii-dec, LAST filling WIDTH") << with(base, {{"FORMAT", "ascii-dec"}, {"WIDTH", "2"}, {"LAST", "99"}})
+                                                   << qint64(99) << QByteArray("99") << "99";
+    QTest::newRow("ascii-hex, LAST filling WIDTH") << with(base, {{"FORMAT", "ascii-hex"}, {"WIDTH", "2"}, {"LAST", "0xFF"}})
+                                                   << qint64(0xFF) << QByteArray("FF") << "FF";
     QTest::newRow("mac, limits in MAC notation") << with(base, {{"FORMAT", "mac"}, {"FIRST", "00:1A:2B:00:00:00"}, {"LAST", "00-1A-2B-FF-FF-FF"}})
                                                  << qint64(0x001A2B3C4D5E) << QByteArray::fromHex("001A2B3C4D5E")
                                                  << "00:1A:2B:3C:4D:5E";
@@ -80,6 +85,24 @@ void SerialPlanTest::forms()
     QCOMPARE(plan.bytesFor(number).toHex(), bytes.toHex());
     QCOMPARE(plan.byteCount(), bytes.size());
     QCOMPARE(plan.textFor(number), text);
+}
+
+// SEQUENCE names the store's sequence; without it the sequence is known by FIRST only.
+void SerialPlanTest::sequenceNames()
+{
+    const Keys keys{{"ADDRESS", "0x1000"}, {"FORMAT", "u32le"}, {"FIRST", "1000"}, {"LAST", "1999"}};
+    SerialPlan a, b, named;
+    QString why;
+    QVERIFY2(planFrom(keys, &a, &why), qPrintable(why));
+    Keys changed = keys;
+    changed["LAST"] = "2999";
+    changed["STEP"] = "2";
+    QVERIFY2(planFrom(changed, &b, &why), qPrintable(why));
+    QCOMPARE(b.sequence().name, a.sequence().name);
+    changed["SEQUENCE"] = "board-rev.b_2";
+    QVERIFY2(planFrom(changed, &named, &why), qPrintable(why));
+    QCOMPARE(named.sequence().name, QStringLiteral("board-rev.b_2"));
+    QVERIFY(named.sequence().named);
 }
 
 void SerialPlanTest::refused_data()
@@ -105,6 +128,10 @@ void SerialPlanTest::refused_data()
     QTest::newRow("negative first") << with({{"FIRST", "-5"}}) << "FIRST";
     QTest::newRow("last too wide for u32") << with({{"LAST", "4294967296"}}) << "LAST";
     QTest::newRow("last too wide for its digits") << with({{"FORMAT", "ascii-dec"}, {"WIDTH", "2"}}) << "LAST";
+    QTest::newRow("last one past two decimal digits") << with({{"FORMAT", "ascii-dec"}, {"WIDTH", "2"}, {"LAST", "100"}}) << "LAST";
+    QTest::newRow("last one past two hex digits") << with({{"FORMAT", "ascii-hex"}, {"WIDTH", "2"}, {"LAST", "0x100"}}) << "LAST";
+    QTest::newRow("sequence named like a number") << with({{"SEQUENCE", "1000.."}}) << "SEQUENCE";
+    QTest::newRow("sequence name with a space") << with({{"SEQUENCE", "board b"}}) << "SEQUENCE";
     QTest::newRow("last too wide for a MAC") << with({{"FORMAT", "mac"}, {"LAST", "0x1000000000000"}}) << "LAST";
 }
 
@@ -130,7 +157,8 @@ void SerialPlanTest::fileWithoutSection()
     QString why;
     QVERIFY2(readSerialPlanFile(file.fileName(), &plan, &why), qPrintable(why));
     QCOMPARE(plan.step, 3);
-    QCOMPARE(plan.sequence().name, QStringLiteral("7..70/3"));
+    QCOMPARE(plan.sequence().name, QStringLiteral("7.."));  // known by FIRST: LAST and STEP may change
+    QVERIFY(!plan.sequence().named);
     QVERIFY(!readSerialPlanFile(dir.filePath("missing.ini"), &plan, &why));
 }
 

@@ -35,6 +35,12 @@ const std::vector<Sample> &samples()
         {"General", "ERASE", " Used ", "sectors", [](auto &s) { return s.eraseUsedOnly; }},
         {"General", "ALLOW_LOCK", "1", "yes", [](auto &s) { return s.allowLock; }},
         {"General", "UNLOCK_ERASE", "1", "-1", [](auto &s) { return s.unlockErase; }},
+        {"General", "EXPECT_PART", "LPC1769,LPC176*", "0xZZ",
+         [](auto &s) { return s.expectedParts.size() == 2; }},
+        {"General", "CHECK_VECTORS", "0", "2", [](auto &s) { return !s.checkVectors; }},
+        {"General", "DETECT_TIMEOUT_S", "30", "3601", [](auto &s) { return s.detectTimeoutS == 30; }},
+        {"General", "BINADDRESS", "0x2000", "here",
+         [](auto &s) { return s.rawAddress.given && s.rawAddress.address == 0x2000; }},
         {"General", "STORE", "postgresql://line@db/line4", "postgresql://line:secret@db/x",
          [](auto &s) { return s.store == "postgresql://line@db/line4" && s.storeGiven; }},
         {"General", "BENCH", "line 4 bench 2", nullptr, [](auto &s) { return s.bench == "line 4 bench 2"; }},
@@ -153,6 +159,11 @@ void SettingsTableTest::rows()
     QVERIFY2(warnings.first().contains(key), qPrintable(warnings.first()));
     JobSettings defaults = defaultJobSettings();
     defaults.resetWiring.configured = section == QLatin1String("Reset");
+    if (row->refusedStillApplies) {
+        // A malformed part pattern matches no chip: the bench stays restricted.
+        QVERIFY(!refused.expectedParts.isEmpty());
+        defaults.expectedParts = refused.expectedParts;
+    }
     QVERIFY2(refused == defaults, "a refused value keeps the default");
     if (!row->option.isEmpty() && !row->valueName.isEmpty()) {
         const ParsedCommandLine cli = fromCli(*row, sample, QLatin1String(sample.bad));

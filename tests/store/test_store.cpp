@@ -29,15 +29,30 @@ SerialSequence sequenceOf(const QString &name, qint64 first, qint64 step, qint64
     return s;
 }
 
+// One version of a plan, and what it gets from the store: numbers taken (and committed, but
+// the one listed in giveBack), or -1 for "used up", or -2 for "refused: overlaps another".
+struct PlanStep {
+    const char *name;  // SEQUENCE, or as an unnamed plan's sequence is called ("1000..")
+    qint64 first, step, last;
+    QList<qint64> numbers;
+    qint64 giveBack = -1;
+};
+using PlanSteps = QList<PlanStep>;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(PlanSteps)
 
 class StoreTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void numbersReservedSettledAndReused();
+    void planChangesNeverReissue_data();
+    void planChangesNeverReissue();
     void settlingNeedsAReservedNumber();
     void jobRecordsFiltered();
+    void committedNumberHasItsRecord();  // after jobRecordsFiltered, which counts every row
     void writersAtOnceShareOneSequence();
     void unreachableStoreSaysWhy();
 
@@ -124,6 +139,76 @@ void StoreTest::numbersReservedSettledAndReused()
     QCOMPARE(first, 10);
 }
 
+// The plan is edited between jobs, in one store: no number is ever handed out twice.
+void StoreTest::planChangesNeverReissue_data()
+{
+    QTest::addColumn<PlanSteps>("steps");
+    QTest::newRow("LAST raised") << PlanSteps{{"1000..", 1000, 1, 1001, {1000, 1001, -1}},
+                                              {"1000..", 1000, 1, 1999, {1002}}};
+    QTest::newRow("LAST lowered below what was given") << PlanSteps{{"1100..", 1100, 1, 1199, {1100, 1101, 1102}},
+                                                                    {"1100..", 1100, 1, 1101, {-1}}};
+    QTest::newRow("STEP changed") << PlanSteps{{"2000..", 2000, 1, 2999, {2000, 2001}},
+                                               {"2000..", 2000, 5, 2999, {2006, 2011}},
+                                               {"2000..", 2000, 1, 2999, {2012}}};
+    QTest::newRow("named, FIRST lowered") << PlanSteps{{"board-a", 3000, 1, 3999, {3000, 3001}},
+                                                       {"board-a", 2500, 1, 3999, {3002}}};
+    QTest::newRow("named, FIRST raised") << PlanSteps{{"board-b", 4000, 1, 4999, {4000}},
+                                                      {"board-b", 4500, 1, 4999, {4500}}};
+    QTest::newRow("given back below the new FIRST") << PlanSteps{{"board-c", 8000, 1, 8999, {8000, 8001}, 8001},
+                                                                 {"board-c", 8500, 1, 8999, {8500}},
+                                                                 {"board-c", 8000, 1, 8999, {8001, 8501}}};
+    QTest::newRow("unnamed, FIRST lowered into given numbers") << PlanSteps{{"6000..", 6000, 1, 6999, {6000, 6001}},
+                                                                            {"5500..", 5500, 1, 6999, {-2}},
+                                                                            {"5500..", 5500, 1, 5999, {5500}}};
+    QTest::newRow("named over unnamed numbers") << PlanSteps{{"9000..", 9000, 1, 9999, {9000}},
+                                                             {"board-d", 8900, 1, 9999, {-2}}};
+    // A store written before sequences had names: its row "7000..7999/1" goes on in "7000..".
+    QTest::newRow("older store's row") << PlanSteps{{"7000..7999/1", 7000, 1, 7999, {7000, 7001, 7002}},
+                                                    {"7000..", 7000, 1, 8999, {7003}}};
+}
+
+void StoreTest::planChangesNeverReissue()
+{
+    QFETCH(PlanSteps, steps);
+    const auto store = openStore();
+    QVERIFY(store);
+    QString why;
+    QSet<QPair<QString, qint64>> inChips;
+    for (const PlanStep &step : steps) {
+        SerialSequence seq = sequenceOf(QLatin1String(step.name), step.first, step.step, step.last);
+        seq.named = !QChar(QLatin1Char(step.name[0])).isDigit();
+        QString other;
+        QVERIFY2(store->overlappingSequence(seq, &other, &why), qPrintable(why));
+        for (qint64 expected : step.numbers) {
+            if (expected == -2) {
+                QVERIFY2(!other.isEmpty(), step.name);
+                continue;
+            }
+            QVERIFY2(other.isEmpty(), qPrintable(other));
+            qint64 n = -1;
+            const RecordStore::Reservation got = store->reserve(seq, "b", "u", &n, &why);
+            if (expected == -1) {
+                QCOMPARE(got, RecordStore::Reservation::UsedUp);
+                bool left = true;
+                QVERIFY2(store->numbersLeft(seq, &left, &why), qPrintable(why));
+                QVERIFY(!left);
+                continue;
+            }
+            QVERIFY2(got == RecordStore::Reservation::Reserved, qPrintable(why));
+            QCOMPARE(n, expected);
+            if (n == step.giveBack) {
+                QVERIFY2(store->giveBack(seq, n, &why), qPrintable(why));
+                continue;
+            }
+            QVERIFY2(store->commit(seq, n, QString(), QString(), &why), qPrintable(why));
+            // Numbers of one product (unnamed sequences share the numbers' space) never twice.
+            const QString space = seq.named ? seq.name : QString();
+            QVERIFY2(!inChips.contains({space, n}), qPrintable(QString::number(n)));
+            inChips.insert({space, n});
+        }
+    }
+}
+
 void StoreTest::settlingNeedsAReservedNumber()
 {
     const auto store = openStore();
@@ -139,6 +224,41 @@ void StoreTest::settlingNeedsAReservedNumber()
     QVERIFY(!store->voidNumber(seq, n, &why));
     QVERIFY(!store->commit(seq, 50, QString(), QString(), &why));
     QVERIFY(why.contains(QLatin1String("not reserved")));
+}
+
+// The number's commit and its job row are one transaction: a process that dies (here: fails)
+// between them leaves the number reserved, never committed without a record.
+void StoreTest::committedNumberHasItsRecord()
+{
+    const auto store = openStore();
+    QVERIFY(store);
+    const SerialSequence seq = sequenceOf(QStringLiteral("with-record"), 70000, 1, 70099);
+    QString why, state;
+    qint64 n = -1, rowId = -1;
+    QCOMPARE(store->reserve(seq, "b", "u", &n, &why), RecordStore::Reservation::Reserved);
+    JobRecord record;
+    record.serial = n;
+    record.serialText = QString::number(n);
+    RecordStore::failNextJobRowForTest();
+    QVERIFY(!store->commitWithRecord(seq, n, "0x1", "uid", record, &rowId, &why));
+    QVERIFY2(store->numberState(seq, n, &state, &why), qPrintable(why));
+    QCOMPARE(state, QStringLiteral("reserved"));
+    JobRecordFilter bySerial;
+    bySerial.serial = n;
+    QList<JobRecord> rows;
+    QVERIFY2(store->jobs(bySerial, &rows, &why), qPrintable(why));
+    QCOMPARE(rows.size(), 0);
+
+    QVERIFY2(store->commitWithRecord(seq, n, "0x1", "uid", record, &rowId, &why), qPrintable(why));
+    QVERIFY2(store->numberState(seq, n, &state, &why), qPrintable(why));
+    QCOMPARE(state, QStringLiteral("committed"));
+    // The caller completes the same row with what only it knows.
+    record.id = rowId;
+    record.count = 7;
+    QVERIFY2(store->addJob(record, &why), qPrintable(why));
+    QVERIFY2(store->jobs(bySerial, &rows, &why), qPrintable(why));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].count, 7);
 }
 
 void StoreTest::jobRecordsFiltered()

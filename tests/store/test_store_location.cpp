@@ -20,18 +20,35 @@ void StoreLocationTest::parse_data()
     QTest::addColumn<QString>("described");  // kind|path or kind|user|host|port|database
 
     QTest::newRow("file") << "corvane.db" << true << "sqlite|corvane.db";
-    QTest::newRow("sqlite: prefix") << "sqlite:/srv/line4/corvane.db" << true << "sqlite|/srv/line4/corvane.db";
+    QTest::newRow("absolute file") << "/srv/line4/corvane.db" << true << "sqlite|/srv/line4/corvane.db";
+    QTest::newRow("Windows drive") << "C:\\line4\\corvane.db" << true << "sqlite|C:\\line4\\corvane.db";
     QTest::newRow("server") << "postgresql://line4@db.example:5433/records" << true
                             << "postgresql|line4|db.example|5433|records";
     QTest::newRow("short scheme, default port") << "postgres://line4@db/records" << true
                                                 << "postgresql|line4|db|-1|records";
     QTest::newRow("Unix socket folder") << "postgresql:///records?host=/var/run/postgresql" << true
                                         << "postgresql||/var/run/postgresql|-1|records";
-    QTest::newRow("password in the URL") << "postgresql://line4:secret@db/records" << false << "";
-    QTest::newRow("password as a parameter") << "postgresql://line4@db/records?password=secret" << false << "";
-    QTest::newRow("unknown parameter") << "postgresql://line4@db/records?sslmode=disable" << false << "";
-    QTest::newRow("no database") << "postgresql://line4@db" << false << "";
+    // Each of these used to open a new, empty SQLite file of that name (or leaked the password).
+    QTest::newRow("scheme without //") << "postgresql:line4@db/records" << false << "";
+    QTest::newRow("scheme with one /") << "postgres:/records" << false << "";
+    QTest::newRow("sqlite: prefix") << "sqlite:/srv/line4/corvane.db" << false << "";
     QTest::newRow("another scheme") << "mysql://line4@db/records" << false << "";
+    QTest::newRow("key=value string") << "host=db dbname=records user=line4" << false << "";
+    QTest::newRow("key=value with secret") << "host=db dbname=records password=secret" << false << "";
+    QTest::newRow("password in the URL") << "postgresql://line4:secret@db/records" << false << "";
+    QTest::newRow("encoded colon") << "postgresql://line4%3Asecret@db/records" << false << "";
+    QTest::newRow("encoded password") << "postgresql://line4:%73ecret@db/records" << false << "";
+    QTest::newRow("password with /") << "postgresql://line4:sec/ret@db/records" << false << "";
+    QTest::newRow("password with ?") << "postgresql://line4:sec?ret@db/records" << false << "";
+    QTest::newRow("password with #") << "postgresql://line4:sec#ret@db/records" << false << "";
+    QTest::newRow("password with @") << "postgresql://line4:sec@ret@db/records" << false << "";
+    QTest::newRow("password with space") << "postgresql://line4:sec ret@db/records" << false << "";
+    QTest::newRow("password as a parameter") << "postgresql://line4@db/records?password=secret" << false << "";
+    QTest::newRow("encoded parameter name") << "postgresql://line4@db/records?pass%77ord=secret" << false << "";
+    QTest::newRow("unknown parameter") << "postgresql://line4@db/records?sslmode=secret" << false << "";
+    QTest::newRow("host parameter not a folder") << "postgresql://db/records?host=secret" << false << "";
+    QTest::newRow("invalid URL") << "postgresql://line4@db:secret/records" << false << "";
+    QTest::newRow("no database") << "postgresql://line4@db" << false << "";
     QTest::newRow("empty") << "  " << false << "";
 }
 
@@ -43,10 +60,11 @@ void StoreLocationTest::parse()
     StoreLocation location;
     QString why;
     QCOMPARE(parseStoreLocation(text, &location, &why), ok);
-    // The reason never repeats a password.
-    QVERIFY2(!why.contains(QLatin1String("secret")), qPrintable(why));
+    // The reason never repeats the text (a password may hide anywhere in it) and names the forms.
+    QVERIFY2(!why.contains(QLatin1String("secret")) && !why.contains(QLatin1String("ret@")), qPrintable(why));
     if (!ok) {
-        QVERIFY(!why.isEmpty());
+        QVERIFY2(why.contains(QLatin1String("postgresql://")) || why.contains(QLatin1String("password file")),
+                 qPrintable(why));
         return;
     }
     const QString got = location.kind == StoreLocation::Sqlite

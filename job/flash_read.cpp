@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The jobs that leave the flash as it is: reading it out and the ROM's blank check.
+// A read goes through our RAM loader where its FAST_READ serves (the flash in CRC-guarded
+// blocks at the fast speed), else through the ROM's R in pieces; the ROM cannot show the bytes
+// under its boot window (FlashReadback), so those are left out of a read through it.
+#include <QDebug>
+#include <cstdio>
+#include <cstring>
+
+#include "job/clock.h"
+#include "job/error_codes.h"
+#include "job/fast_frames.h"
+#include "job/isp_reply.h"
+#include "job/isp_sector_command.h"
+#include "job/isp_thread.h"
+#include "job/loader_choice.h"
+#include "job/rom_read.h"
+
+#include "loaders/common/fast_protocol.h"
+#include "parts/family_traits.h"
+#include "parts/flash_map.h"
+#include "parts/flash_readback.h"
+#include "parts/lpc_parts.h"
+
+namespace {
+
+constexpr int ISP_TIMEOUT_MS = 2000;
+constexpr int BLANK_CHECK_TIMEOUT_MS = 5000;  // the ROM reads the whole sector first
+constexpr int ROM_READ_PIECE = 4096;          // one R command; the progress moves after each
+constexpr int SETTLE_MS = 10;
+
+struct BankRange {
+    int bank;
+    uint32_t bankStart;
+    uint32_t offset;  // from the bank start
+    uint32_t length;
+};
+
+// The ranges to read, one per bank: every bank whole, or the asked range when it lies in one.
+bool rangesToRead(const ISP_thread &job, std::vector<BankRange> *ranges)
+{
+    const FamilyTraits &traits = GetPartTraits(job.partIndex);
+    const uint32_t bankBytes = GetPartBankBytes(job.partIndex);
+    if (bankBytes == 0)
+        return false;
+    if (job.readLength == 0) {
+        for (int bank = 0; bank < GetPartBankCount(job.partIndex); ++bank)
+            ranges->push_back({bank, bank == 0 ? traits.flashStart : traits.secondBankStart, 0, bankBytes});
+        return true;
+    }
+    int bank = 0;
+    uint32_t bankStart = 0;
+    if (!FindFlashBank(job.partIndex, job.readStart, job.readLength, &bank, &bankStart))
+        return false;
+    ranges->push_back({bank, bankStart, job.readStart - bankStart, job.readLength});
+    return true;
+}
+
+// Sets the loader up for reading: the fast speed, framed mode. The frame size; 0 when the
+// loader does not answer.
+int startLoaderReads(ISP_thread &job, FrameInfo *frames)
+{
+    if (const int code = job.downloadLoader())
+        return code;
+    const bool speedIsOurs = job.channel.shape().speedIsOurs;
+    if (speedIsOurs)
+        job.setLinkSpeed(qint32(FAST_START_BAUD));
+    job.channel.clock().sleep(SETTLE_MS);
+    job.drainInput();
+    job.fastBaudInUse = job.negotiateFastSpeed();
+    *frames = askFrameInfo(job.channel);
+    return frames->bytes > 0 ? JOB_OK : ERR_READ_FAILED;
+}
+
+int selectLoaderBank(ISP_thread &job, int bank)
+{
+    if (!GetPartTraits(job.partIndex).bankArgument)
+        return JOB_OK;
+    const char command = bank == 0 ? FAST_BANK_A : FAST_BANK_B;
+    char reply[128] = {};
+    int received = 0;
+    job.drainInput();
+    job.sendBlock(&command, 1);
+    job.receiveBytes(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
+    return received == 1 && reply[0] == FAST_ACK ? JOB_OK : ERR_FAST_BANK;
+}
+
+}  // namespace
+
+int ISP_thread::readChipFlash()
+{
+    readPieces.clear();
+    std::vector<BankRange> ranges;
+    if (!rangesToRead(*this, &ranges))
+        return ERR_CHECK_READ_RANGE;
+    uint64_t total = 0;
+    for (const BankRange &range : ranges)
+        total += range.length;
+
+    const LoaderImage *loader = programPathForPart(partIndex) == ProgramPath::RamLoader ? loaderForPart(partIndex)
+                                                                                        : nullptr;
+    readThroughLoader = loader && loader->servesRead;
+    FrameInfo frames;
+    if (readThroughLoader) {
+        if (const int code = startLoaderReads(*this, &frames))
+            return code;
+        qDebug() << "read: through the RAM loader at" << fastBaudInUse << "baud, blocks of" << frames.bytes;
+    }
+    const int baud = channel.shape().speedIsOurs && fastBaudInUse > 0 ? fastBaudInUse : int(FAST_START_BAUD);
+    const uint32_t window = readThroughLoader ? 0 : GetFlashReadback(GetPartFamily(partIndex)).bootWindowBytes;
+    uint64_t done = 0;
+    for (BankRange range : ranges) {
+        if (readThroughLoader) {
+            if (const int code = selectLoaderBank(*this, range.bank))
+                return code;
+        } else if (range.bankStart + range.offset < window) {
+            const uint32_t skip = qMin(range.length, window - range.bankStart - range.offset);
+            qDebug().noquote() << "read: the first" << skip << "bytes show the boot ROM to R while ISP runs;"
+                               << "they are left out";
+            range.offset += skip;
+            range.length -= skip;
+            done += skip;
+        }
+        FlashPiece piece{range.bankStart + range.offset, QByteArray(int(range.length), char(0xFF))};
+        if (readThroughLoader) {
+            const uint64_t before = done;
+            const int code = readFrames(channel, range.offset, piece.bytes.data(), range.length, frames, baud,
+                                        [&](uint32_t bytes) {
+                                            done = before + bytes;
+                                            emit ChangePercent(int(done * 100 / total));
+                                        });
+            if (code != JOB_OK)
+                return code == ERR_FAST_HEADER ? ERR_CHECK_READ_RANGE : code;
+            readPieces.push_back(piece);
+            continue;
+        }
+        for (uint32_t at = 0; at < range.length; at += uint32_t(ROM_READ_PIECE)) {
+            if (cancelRequested())
+                return JOB_CANCELLED;
+            const int length = int(qMin<uint32_t>(uint32_t(ROM_READ_PIECE), range.length - at));
+            // R counts whole words; a range's ragged end is read with its word and cut.
+            const int words = (length + 3) & ~3;
+            QByteArray bytes(words, 0);
+            if (!romReadFlash(channel, GetPartTraits(partIndex).dataPhase, piece.address + at, words, bytes.data()))
+                return ERR_READ_FAILED;
+            memcpy(piece.bytes.data() + at, bytes.constData(), size_t(length));
+            done += uint64_t(length);
+            emit ChangePercent(int(done * 100 / total));
+        }
+        readPieces.push_back(piece);
+    }
+    return JOB_OK;
+}
+
+int ISP_thread::blankCheckFlash()
+{
+    blankSectors.clear();
+    const FamilyTraits &traits = GetPartTraits(partIndex);
+    const int sectors = GetPartSectorCount(partIndex);
+    const int banks = GetPartBankCount(partIndex);
+    if (sectors == 0 || banks == 0)
+        return ERR_CHECK_READ_RANGE;
+    drainInput();
+    for (int bank = 0; bank < banks; ++bank) {
+        const uint32_t bankStart = bank == 0 ? traits.flashStart : traits.secondBankStart;
+        for (int sector = 0; sector < sectors; ++sector) {
+            if (cancelRequested())
+                return JOB_CANCELLED;
+            char command[64];
+            char reply[128] = {};
+            int received = 0;
+            formatSectorCommand(command, sizeof command, 'I', sector, sector, bank, partIndex);
+            channel.send(command);
+            channel.receiveLines(reply, sizeof reply - 1, &received, 2, BLANK_CHECK_TIMEOUT_MS);
+            const uint32_t address = bankStart + GetPartSectorOffset(partIndex, sector);
+            SectorBlank row{bank, sector, address, true, 0, 0};
+            if (!replyStartsWithEcho(reply, command))
+                return ERR_ISP_BLANK_CHECK;
+            const int echo = int(strlen(command));
+            int end = 0;
+            const uint32_t status = readNumberAt(reply, echo, 10, &end);
+            // UM10360 / UM10139 "Blank check sector(s)": SECTOR_NOT_BLANK (8) is followed by the
+            // offset of the first non-blank word and its contents, each on a line of its own.
+            constexpr uint32_t SECTOR_NOT_BLANK = 8;
+            if (end == echo || (status != 0 && status != SECTOR_NOT_BLANK))
+                return ERR_ISP_BLANK_CHECK;
+            if (status == SECTOR_NOT_BLANK) {
+                char more[128] = {};
+                channel.receiveLines(more, sizeof more - 1, &received, 2, ISP_TIMEOUT_MS);
+                int next = 0;
+                const uint32_t offset = readNumberAt(more, 0, 10, &next);
+                row.blank = false;
+                row.firstAddress = address + offset;
+                row.firstWord = readNumberAt(more, next, 10);
+            }
+            blankSectors.push_back(row);
+            emit ChangePercent(int((bank * sectors + sector + 1) * 100 / (banks * sectors)));
+        }
+    }
+    return JOB_OK;
+}
