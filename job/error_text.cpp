@@ -99,15 +99,6 @@ const char *errorMessageUtf8(int code)
     return nullptr;
 }
 
-QString ISP_thread::failureText(int code) const
-{
-    const QString text = errorText(code);
-    if (errorDetail.isEmpty())
-        return text;
-    //: the code's text, then what the job knows more about it
-    return QCoreApplication::translate("ISP_thread", "%1：%2").arg(text, errorDetail);
-}
-
 QString ISP_thread::errorText(int code) const
 {
     const char *text = errorMessageUtf8(code);

@@ -2,6 +2,7 @@
 // The job driver: the fixed order of the stages, their messages to the window, and the two
 // ways a job ends. Only this file turns an error code into output for the operator.
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +75,17 @@ std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const Ra
                                                    const std::function<bool()> &stop)
 {
     return std::make_shared<ConvertedHex>(readAndConvertHex(path, raw, stop));
+}
+
+// Kept out of error_text.cpp: that file is also built alone, with the error table only, and
+// this reads a member of the job.
+QString ISP_thread::failureText(int code) const
+{
+    const QString text = errorText(code);
+    if (errorDetail.isEmpty())
+        return text;
+    //: the code's text, then what the job knows more about it
+    return QCoreApplication::translate("ISP_thread", "%1：%2").arg(text, errorDetail);
 }
 
 bool ISP_thread::setupSerialJob(const QString &port, int baud, const QString &file)
