@@ -91,6 +91,9 @@ void WindowJobs::verifyButtonWritesNothing()
     out.close();
     Ui_Dialog &ui = bench.ui();
     ui.lineEdit_FILE->setText(file);
+    // The file-change timer sees the new file once and restarts the count; the count compared
+    // below is the one after that.
+    QVERIFY(bench.fileChecked());
     ui.Button_PROGRAM->click();
     QTRY_VERIFY_WITH_TIMEOUT(bench.idle() && ui.label_message->text() == QString::fromUtf8("程序下载...成功，已校验"),
                              60000);
