@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A small ELF32 executable built in memory, written here from the ELF specification's layout
+// A small ELF32 executable built in memory, written here from the ELF format's published layout
 // (header, program headers, segment bytes) without libelf, so the image reader is held against
 // an independent writer.
 #pragma once
