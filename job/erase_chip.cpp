@@ -10,8 +10,8 @@
 
 #include "job/error_codes.h"
 #include "job/image_place.h"
+#include "job/isp_commands.h"
 #include "job/isp_reply.h"
-#include "job/isp_sector_command.h"
 #include "job/isp_thread.h"
 
 #include "parts/family_traits.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
 constexpr int NEW_BOOT_ERASE_TIMEOUT_MS = 20000;  // the new boot answers once the flash is blank
 constexpr int FAST_SWITCH_TIMEOUT_MS = 100;
 constexpr int FAST_SWITCH_ATTEMPTS = 10;
@@ -42,22 +41,20 @@ void recordRomErase(ISP_thread &job, const ImagePlace &place, int firstSector, i
 // below it (a bootloader) survives.
 int eraseWithRomBootloader(ISP_thread &job)
 {
-    char reply[128];
-    char command[64];
     job.channel.drain();
     if (GetPartFlashKiB(job.partIndex) == 0)
         return JOB_OK;  // external flash is erased by the RAM loader itself
-    if (!job.channel.command("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+    if (!ispUnlock(job.channel).ok())
         return ERR_ISP_UNLOCK;
     const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
     const bool wholeFlash = place.atFlashStart() && !job.eraseUsedOnly;
     const int firstSector = wholeFlash ? 0 : place.firstSector;
     const int lastSector = wholeFlash ? GetPartSectorCount(job.partIndex) - 1 : place.lastSector;
-    for (char letter : {'P', 'E'}) {
-        formatSectorCommand(command, sizeof command, letter, firstSector, lastSector, place.bank, job.partIndex);
-        if (!job.channel.command(command, reply, sizeof reply, ISP_TIMEOUT_MS))
-            return letter == 'P' ? ERR_ISP_PREPARE : ERR_ISP_ERASE;
-    }
+    const IspSectors sectors = ispSectorsFor(job.partIndex, firstSector, lastSector, place.bank);
+    if (!ispPrepare(job.channel, sectors).ok())
+        return ERR_ISP_PREPARE;
+    if (!ispErase(job.channel, sectors).ok())
+        return ERR_ISP_ERASE;
     recordRomErase(job, place, firstSector, lastSector);
     return JOB_OK;
 }

@@ -4,14 +4,12 @@
 // blocks at the fast speed), else through the ROM's R in pieces; the ROM cannot show the bytes
 // under its boot window (FlashReadback), so those are left out of a read through it.
 #include <QDebug>
-#include <cstdio>
 #include <cstring>
 
 #include "job/clock.h"
 #include "job/error_codes.h"
 #include "job/fast_frames.h"
-#include "job/isp_reply.h"
-#include "job/isp_sector_command.h"
+#include "job/isp_commands.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 #include "job/rom_read.h"
@@ -24,8 +22,7 @@
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
-constexpr int BLANK_CHECK_TIMEOUT_MS = 5000;  // the ROM reads the whole sector first
+constexpr int LOADER_ANSWER_TIMEOUT_MS = 2000;  // the loader acknowledges a bank at once
 constexpr int ROM_READ_PIECE = 4096;          // one R command; the progress moves after each
 constexpr int SETTLE_MS = 10;
 
@@ -81,7 +78,7 @@ int selectLoaderBank(ISP_thread &job, int bank)
     int received = 0;
     job.drainInput();
     job.sendBlock(&command, 1);
-    job.receiveBytes(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
+    job.receiveBytes(reply, sizeof reply - 1, &received, 1, LOADER_ANSWER_TIMEOUT_MS);
     return received == 1 && reply[0] == FAST_ACK ? JOB_OK : ERR_FAST_BANK;
 }
 
@@ -166,34 +163,16 @@ int ISP_thread::blankCheckFlash()
         for (int sector = 0; sector < sectors; ++sector) {
             if (cancelRequested())
                 return JOB_CANCELLED;
-            char command[64];
-            char reply[128] = {};
-            int received = 0;
-            formatSectorCommand(command, sizeof command, 'I', sector, sector, bank, partIndex);
-            channel.send(command);
-            channel.receiveLines(reply, sizeof reply - 1, &received, 2, BLANK_CHECK_TIMEOUT_MS);
-            const uint32_t address = bankStart + GetPartSectorOffset(partIndex, sector);
-            SectorBlank row{bank, sector, address, true, 0, 0};
-            if (!replyStartsWithEcho(reply, command))
-                return ERR_ISP_BLANK_CHECK;
-            const int echo = int(strlen(command));
-            int end = 0;
-            const uint32_t status = readNumberAt(reply, echo, 10, &end);
+            IspBlank blank;
+            const IspReply reply = ispBlankCheck(channel, ispSectorsFor(partIndex, sector, sector, bank), &blank);
             // UM10360 / UM10139 "Blank check sector(s)": SECTOR_NOT_BLANK (8) is followed by the
-            // offset of the first non-blank word and its contents, each on a line of its own.
-            constexpr uint32_t SECTOR_NOT_BLANK = 8;
-            if (end == echo || (status != 0 && status != SECTOR_NOT_BLANK))
+            // offset of the first non-blank word and its contents.
+            if (reply.status != IspStatus::Code
+                || (reply.code != ISP_CMD_SUCCESS && reply.code != ISP_SECTOR_NOT_BLANK))
                 return ERR_ISP_BLANK_CHECK;
-            if (status == SECTOR_NOT_BLANK) {
-                char more[128] = {};
-                channel.receiveLines(more, sizeof more - 1, &received, 2, ISP_TIMEOUT_MS);
-                int next = 0;
-                const uint32_t offset = readNumberAt(more, 0, 10, &next);
-                row.blank = false;
-                row.firstAddress = address + offset;
-                row.firstWord = readNumberAt(more, next, 10);
-            }
-            blankSectors.push_back(row);
+            const uint32_t address = bankStart + GetPartSectorOffset(partIndex, sector);
+            blankSectors.push_back({bank, sector, address, blank.blank, blank.blank ? 0 : address + blank.offset,
+                                    blank.word});
             emit ChangePercent(int((bank * sectors + sector + 1) * 100 / (banks * sectors)));
         }
     }

@@ -100,9 +100,6 @@ public:
     void setLinkSpeed(qint32 baud);
     void sleepMs(int ms);  // a pause of a stage, on the link's clock
 
-    // ---- ISP command exchange (isp_command.cpp)
-    bool sendIspCommand(const char *command, char *buffer, int bufferSize, int timeoutMs);
-
     // ---- detection and device database (detect_chip.cpp, device_database.cpp)
     int detectChip();
     void loadDeviceDatabase();

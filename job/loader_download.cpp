@@ -1,33 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The RAM loader download: the loader for the chip's family is written into RAM with the ISP
 // write command (UU-encoded lines with a checksum every 20 lines) and started with go.
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "job/error_codes.h"
+#include "job/isp_commands.h"
 #include "job/isp_data_phase.h"
-#include "job/isp_reply.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 #include "job/uu_encode.h"
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
 constexpr int PAD_UNIT = 4 * UU_LINE_BYTES;  // lines go in groups of four (180 bytes)
 constexpr unsigned char PAD_BYTE = 0xFF;
 
 // A refused block's lines go once more after the third refusal too, without draining between
 // them; the last block, when shorter than 20 lines, has a code of its own.
 constexpr UuDataRules LOADER_LINES = {ERR_LOADER_CRC, ERR_LOADER_CRC_LAST, true, false};
-
-void receiveReply(IspChannel &channel, char (&reply)[128], int lineCount)
-{
-    int received = 0;
-    memset(reply, 0, sizeof reply);
-    channel.receiveLines(reply, sizeof reply - 1, &received, lineCount, ISP_TIMEOUT_MS);
-}
 
 }  // namespace
 
@@ -45,12 +35,9 @@ int ISP_thread::downloadLoader()
 
     const int size = int(bytes.size());
     const int padded = (size + PAD_UNIT - 1) / PAD_UNIT * PAD_UNIT;
-    char reply[128];
-    char command[64];
-    if (!sendIspCommand("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+    if (!ispUnlock(channel).ok())
         return ERR_ISP_UNLOCK;
-    snprintf(command, sizeof command, "W %lu %d\r\n", static_cast<unsigned long>(loader->writeAddress), padded);
-    if (!sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
+    if (!ispWriteToRam(channel, loader->writeAddress, padded).ok())
         return ERR_ISP_WRITE;
 
     std::vector<unsigned char> lines(bytes);
@@ -58,9 +45,7 @@ int ISP_thread::downloadLoader()
     if (const int rc = sendUuData(channel, lines.data(), padded, LOADER_LINES))
         return rc;
 
-    snprintf(command, sizeof command, "G %lu %c\r\n", static_cast<unsigned long>(loader->goAddress),
-             loader->thumb ? 'T' : 'A');
-    sendText(command);
-    receiveReply(channel, reply, 2);  // echo and return code; the loader shows itself in the fast download
+    // Whatever the ROM answers, the loader shows itself in the fast download.
+    ispGo(channel, loader->goAddress, loader->thumb);
     return JOB_OK;
 }

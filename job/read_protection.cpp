@@ -2,14 +2,11 @@
 #include "job/read_protection.h"
 
 #include <QDebug>
-#include <cstdio>
-#include <cstring>
 
 #include "job/error_codes.h"
 #include "job/image_place.h"
 #include "job/image_words.h"
-#include "job/isp_reply.h"
-#include "job/isp_sector_command.h"
+#include "job/isp_commands.h"
 #include "job/isp_thread.h"
 
 #include "parts/family_traits.h"
@@ -18,18 +15,6 @@
 #include "parts/read_protection.h"
 
 namespace {
-
-constexpr int ISP_TIMEOUT_MS = 2000;
-// A whole-flash erase takes 400 ms on the LPC2xxx parts; the ROM answers once it is done.
-constexpr int ERASE_TIMEOUT_MS = 5000;
-const char CRP_REFUSED[] = "19\r\n";  // CODE_READ_PROTECTION_ENABLED
-
-// The reply is the command's echo and the return code 19.
-bool refusedForProtection(const char *reply, const char *command)
-{
-    const size_t n = strlen(command);
-    return strncmp(reply, command, n) == 0 && strcmp(reply + n, CRP_REFUSED) == 0;
-}
 
 bool partHasCrp(int partIndex)
 {
@@ -42,23 +27,24 @@ bool partHasCrp(int partIndex)
 // name. 0x2006 when the ROM refuses for the chip's protection level.
 int eraseEverySector(ISP_thread &job)
 {
-    char reply[128];
-    char command[64];
     job.channel.drain();
-    if (!job.channel.command("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+    if (!ispUnlock(job.channel).ok())
         return ERR_ISP_UNLOCK;
     const int last = GetPartSectorCount(job.partIndex) - 1;
     for (int bank = 0; bank < GetPartBankCount(job.partIndex); ++bank) {
-        for (char letter : {'P', 'E'}) {
-            formatSectorCommand(command, sizeof command, letter, 0, last, bank, job.partIndex);
-            if (job.channel.command(command, reply, sizeof reply, letter == 'E' ? ERASE_TIMEOUT_MS : ISP_TIMEOUT_MS))
+        const IspSectors sectors = ispSectorsFor(job.partIndex, 0, last, bank);
+        for (const bool erase : {false, true}) {
+            const IspReply reply = erase ? ispErase(job.channel, sectors, ISP_TIMEOUTS.wholeEraseMs)
+                                         : ispPrepare(job.channel, sectors);
+            if (reply.ok())
                 continue;
-            if (refusedForProtection(reply, command)) {
-                qDebug().noquote() << "code read protection: the chip refuses" << QByteArray(command).trimmed()
+            if (reply.refusedForProtection()) {
+                qDebug().noquote() << "code read protection: the chip refuses"
+                                   << QByteArray::fromStdString(reply.command).trimmed()
                                    << "at its protection level; it cannot be erased through ISP";
                 return ERR_DETECT_PROTECTED;
             }
-            return letter == 'P' ? ERR_ISP_PREPARE : ERR_ISP_ERASE;
+            return erase ? ERR_ISP_ERASE : ERR_ISP_PREPARE;
         }
     }
     return JOB_OK;
@@ -99,10 +85,7 @@ int probeReadProtection(ISP_thread &job)
     // Compare four bytes of the flash with themselves: changes nothing, and is refused at
     // every protection level an ISP session can run at (UM10139, UM10360, UM10800 Table 311).
     const uint32_t flashStart = GetPartTraits(job.partIndex).flashStart;
-    char command[48];
-    char reply[128];
-    snprintf(command, sizeof command, "M %u %u 4\r\n", flashStart, flashStart);
-    if (job.channel.command(command, reply, sizeof reply, ISP_TIMEOUT_MS) || !refusedForProtection(reply, command))
+    if (!ispCompare(job.channel, flashStart, flashStart, 4).refusedForProtection())
         return JOB_OK;
     job.chipProtected = true;
     qDebug().noquote() << "chip: code read protection on (CRP1 or CRP2; the ROM refuses Compare)";

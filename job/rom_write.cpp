@@ -5,12 +5,11 @@
 // towards its start, so the piece with the vector table is written last and an interrupted
 // write leaves no valid-looking program behind.
 #include <QByteArray>
-#include <cstdio>
 
 #include "job/error_codes.h"
 #include "job/image_place.h"
+#include "job/isp_commands.h"
 #include "job/isp_data_phase.h"
-#include "job/isp_sector_command.h"
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 #include "job/rom_read.h"
@@ -21,15 +20,7 @@
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
 constexpr char PAD_BYTE = char(0xFF);      // erased flash
-
-bool command(IspChannel &channel, const char *text)
-{
-    char reply[128];
-    channel.drain();
-    return channel.command(text, reply, sizeof reply, ISP_TIMEOUT_MS);
-}
 
 struct Piece {
     uint32_t flashAddress;
@@ -47,9 +38,9 @@ constexpr UuDataRules ROM_WRITE_LINES = {ERR_ISP_WRITE, ERR_ISP_WRITE, false, tr
 // P 0x7002.
 int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer &buffer, const Piece &piece)
 {
-    char text[64];
-    snprintf(text, sizeof text, "W %lu %d\r\n", static_cast<unsigned long>(buffer.address), buffer.copySize);
-    if (!command(job.channel, text))
+    // Each command after a drain: nothing an earlier answer left over is taken for its reply.
+    job.channel.drain();
+    if (!ispWriteToRam(job.channel, buffer.address, buffer.copySize).ok())
         return ERR_ISP_WRITE;
     const auto *data = reinterpret_cast<const unsigned char *>(piece.bytes.constData());
     const int rc = traits.dataPhase == ISP_DATA_BINARY
@@ -57,13 +48,12 @@ int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer
                        : sendUuData(job.channel, data, buffer.copySize, ROM_WRITE_LINES);
     if (rc != 0)
         return rc;
-    formatSectorCommand(text, sizeof text, 'P', piece.sector, piece.sector, piece.bank, job.partIndex);
-    if (!command(job.channel, text))
+    job.channel.drain();
+    if (!ispPrepare(job.channel, ispSectorsFor(job.partIndex, piece.sector, piece.sector, piece.bank)).ok())
         return ERR_ISP_PREPARE;
     job.flashWritten = true;  // from here on the flash may hold part of this image
-    snprintf(text, sizeof text, "C %lu %lu %d\r\n", static_cast<unsigned long>(piece.flashAddress),
-             static_cast<unsigned long>(buffer.address), buffer.copySize);
-    return command(job.channel, text) ? JOB_OK : ERR_ISP_WRITE;
+    job.channel.drain();
+    return ispCopy(job.channel, piece.flashAddress, buffer.address, buffer.copySize).ok() ? JOB_OK : ERR_ISP_WRITE;
 }
 
 }  // namespace
