@@ -83,7 +83,7 @@ int checkRomImage(ISP_thread &job)
             return code;
         }
     }
-    if (const int code = checkImageProtection(job, place))
+    if (const int code = checkImageProtection(job.partIndex, job.image, place, job.allowLock, &job.imageCrp))
         return code;
     if (place.atFlashStart())
         writeVectorChecksum(job.image, slot);

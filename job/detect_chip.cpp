@@ -167,7 +167,7 @@ int ISP_thread::detectChip()
             if (romSerialNumber.isEmpty())
                 qDebug() << "the ROM gave no serial number (N)";
         }
-        return probeReadProtection(*this);
+        return judgeProtection();
     }
 
     newBoot = true;
@@ -213,6 +213,21 @@ int ISP_thread::detectChip()
         return ERR_DETECT_BOOT_VERSION;
     emit FindBootVer(version);
     return JOB_OK;
+}
+
+// Asks the ROM whether the chip's code read protection is on: 0x2006 for a protected chip
+// unless the job may erase it (unlockErase), which the driver then does.
+int ISP_thread::judgeProtection()
+{
+    chipProtected = chipRefusesCompare(channel, partIndex);
+    if (!chipProtected)
+        return JOB_OK;
+    qDebug().noquote() << "chip: code read protection on (CRP1 or CRP2; the ROM refuses Compare)";
+    if (unlockErase)
+        return JOB_OK;
+    qDebug().noquote() << "nothing changed on the chip; UNLOCK_ERASE=1 in [General] of setting.ini (corvane-cli"
+                       << "--unlock-erase) erases all of its flash, removing the protection, and programs it";
+    return ERR_DETECT_PROTECTED;
 }
 
 // The new boot answers "WhoAreYou" with a fixed layout: the text shown to the operator in

@@ -13,6 +13,7 @@
 #include "job/isp_thread.h"
 #include "job/loader_choice.h"
 #include "job/rom_read.h"
+#include "job/stage_requests.h"
 
 #include "loaders/common/fast_protocol.h"
 #include "parts/family_traits.h"
@@ -149,19 +150,20 @@ int ISP_thread::readChipFlash()
     return JOB_OK;
 }
 
-int ISP_thread::blankCheckFlash()
+int blankCheckSectors(IspChannel &channel, int partIndex, const std::function<void(int percent)> &progress,
+                      std::vector<SectorBlank> *blankSectors)
 {
-    blankSectors.clear();
+    blankSectors->clear();
     const FamilyTraits &traits = GetPartTraits(partIndex);
     const int sectors = GetPartSectorCount(partIndex);
     const int banks = GetPartBankCount(partIndex);
     if (sectors == 0 || banks == 0)
         return ERR_CHECK_READ_RANGE;
-    drainInput();
+    channel.drain();
     for (int bank = 0; bank < banks; ++bank) {
         const uint32_t bankStart = bank == 0 ? traits.flashStart : traits.secondBankStart;
         for (int sector = 0; sector < sectors; ++sector) {
-            if (cancelRequested())
+            if (channel.cancelRequested())
                 return JOB_CANCELLED;
             IspBlank blank;
             const IspReply reply = ispBlankCheck(channel, ispSectorsFor(partIndex, sector, sector, bank), &blank);
@@ -171,9 +173,9 @@ int ISP_thread::blankCheckFlash()
                 || (reply.code != ISP_CMD_SUCCESS && reply.code != ISP_SECTOR_NOT_BLANK))
                 return ERR_ISP_BLANK_CHECK;
             const uint32_t address = bankStart + GetPartSectorOffset(partIndex, sector);
-            blankSectors.push_back({bank, sector, address, blank.blank, blank.blank ? 0 : address + blank.offset,
+            blankSectors->push_back({bank, sector, address, blank.blank, blank.blank ? 0 : address + blank.offset,
                                     blank.word});
-            emit ChangePercent(int((bank * sectors + sector + 1) * 100 / (banks * sectors)));
+            progress(int((bank * sectors + sector + 1) * 100 / (banks * sectors)));
         }
     }
     return JOB_OK;

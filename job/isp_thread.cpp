@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "job/isp_thread.h"
 
+#include "job/erase_chip.h"
+#include "job/error_codes.h"
 #include "job/link.h"
+#include "job/loader_choice.h"
 #include "job/serial_plan.h"
+#include "job/stage_requests.h"
 #include "store/record_store.h"
 
 ISP_thread::ISP_thread(QObject *parent) : QThread(parent) {}
@@ -14,4 +18,58 @@ ISP_thread::~ISP_thread()
 {
     while (!wait(50))
         cancelAfterQuestion();
+}
+
+// ---- the stages on the job's own state: each hands its stage what it needs and keeps what
+// the stage says it did.
+
+int ISP_thread::eraseChip()
+{
+    erasedFlash.clear();
+    EraseRequest request;
+    request.imageBase = imageBase;
+    request.image = image;
+    request.partIndex = partIndex;
+    request.usedSectorsOnly = eraseUsedOnly;
+    request.newBoot = newBoot;
+    const auto entry = deviceTable.find(deviceType);
+    request.device = entry == deviceTable.end() ? nullptr : &entry->second;
+    request.fastSwitch = fastCmd;
+    return eraseForImage(channel, request, &erasedFlash);
+}
+
+int ISP_thread::downloadLoader()
+{
+    const LoaderImage *loader = loaderForPart(partIndex);
+    if (!loader)
+        return ERR_LOADER_UNSUPPORTED;
+    const std::vector<unsigned char> bytes = loaderBytesFor(*loader, uint32_t(crystalKHz));
+    if (bytes.empty())
+        return ERR_LOADER_UNSUPPORTED;
+    if (const int rc = raiseRomSpeed())
+        return rc;
+    return writeAndStartLoader(channel, *loader, bytes);
+}
+
+int ISP_thread::romWrite()
+{
+    const ImageOnPart target{partIndex, imageBase, image};
+    if (!romWriteCanStart(target))
+        return ERR_FAST_HEADER;  // the check stage refuses these; nothing to write with
+    if (const int rc = raiseRomSpeed())
+        return rc;
+    return romWriteImage(channel, target, [this](int percent) { emit ChangePercent(percent); }, &flashWritten);
+}
+
+// Verification alone writes nothing into the chip, not even our loader into its RAM.
+int ISP_thread::verifyFlash()
+{
+    const bool throughLoader =
+        programPathForPart(partIndex) == ProgramPath::RamLoader && jobMode != JobMode::VerifyOnly;
+    return verifyImage(channel, {partIndex, imageBase, image}, throughLoader, &firstDifference);
+}
+
+int ISP_thread::blankCheckFlash()
+{
+    return blankCheckSectors(channel, partIndex, [this](int percent) { emit ChangePercent(percent); }, &blankSectors);
 }

@@ -16,8 +16,10 @@
 
 #include "image/image_file.h"
 #include "job/device_entry.h"
+#include "job/flash_span.h"
 #include "job/isp_channel.h"
 #include "job/reset_wiring.h"
+#include "job/stage_requests.h"
 #include "store/store_location.h"
 
 struct cJSON;
@@ -107,6 +109,7 @@ public:
     void parseWhoAreYouReply(char *reply);
     bool parseUidReply(char *reply);  // false: the reply carries no UID
     void discardLateProbeAnswers(int probesBefore);
+    int judgeProtection();  // the ROM asked whether the chip's code read protection is on
     // Clears everything detection learns from a chip, so nothing of the last chip survives
     // into a job whose replies come short or not at all.
     void forgetChip();
@@ -218,14 +221,7 @@ public:
     std::vector<FlashPiece> readPieces;
     bool readThroughLoader = false;  // the last read went through our RAM loader
     // BlankCheck: one row per sector, in bank and sector order.
-    struct SectorBlank {
-        int bank;
-        int sector;
-        uint32_t address;      // the sector's first byte
-        bool blank;
-        uint32_t firstAddress;  // not blank: the first non-blank word's address
-        uint32_t firstWord;     // and its contents, as the ROM answers them
-    };
+    using SectorBlank = ::SectorBlank;
     std::vector<SectorBlank> blankSectors;
     ResetWiring resetWiring;  // how DTR/RTS reach the chip ([Reset], --reset-*)
     qint64 firstDifference = -1;  // the last verification's first differing address; -1: none
@@ -264,10 +260,7 @@ public:
     QString whoAreYouReply;
     // Flash the erase stage of this job left blank, as absolute address ranges; the fast
     // download sends no all-0xFF block into them. Cleared when the erase stage starts.
-    struct FlashSpan {
-        uint64_t start;
-        uint64_t end;  // one past the last byte
-    };
+    using FlashSpan = ::FlashSpan;
     std::vector<FlashSpan> erasedFlash;
     DeviceTable deviceTable;
     QString deviceDatabasePath = QStringLiteral("./corvane.json");
@@ -319,6 +312,15 @@ private:
     int openAndDetect();             // the link and the chip's identity, for every kind of job
     int runWithoutWriting();         // the jobs of JobMode other than Program, after detection
     int downloadImage();             // the download stage on the part's path
+    int convertImage();              // the firmware file into image and imageBase
+    int unlockProtectedChip();       // a protected chip erased, restarted and detected again
+    // The stages of runStage's table, in the order a job may meet them.
+    enum class Stage { Convert, OpenLink, Detect, CheckForVerify, Verify, BlankCheck, Read, Unlock, Erase, Download,
+                       VerifyWritten };
+    int runStage(Stage stage);       // start text, the work, the failure text
+    // How the image goes in, chosen once after detection.
+    enum class WritePath { NewBoot, RamLoader, RomWrite };
+    WritePath writePath = WritePath::RamLoader;
     void stageFailed(const QString &message);  // the stage's failure text, unless cancelled
     void endWithSuccess();
     void endWithFailure(int code);

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "job/error_codes.h"
+#include "job/isp_channel.h"
 #include "job/isp_commands.h"
 #include "job/isp_data_phase.h"
-#include "job/isp_thread.h"
-#include "job/loader_choice.h"
+#include "job/stage_requests.h"
 #include "job/uu_encode.h"
+#include "loaders/loader_images.h"
 
 namespace {
 
@@ -21,23 +22,14 @@ constexpr UuDataRules LOADER_LINES = {ERR_LOADER_CRC, ERR_LOADER_CRC_LAST, true,
 
 }  // namespace
 
-int ISP_thread::downloadLoader()
+int writeAndStartLoader(IspChannel &channel, const LoaderImage &loader, const std::vector<unsigned char> &bytes)
 {
-    const LoaderImage *loader = loaderForPart(partIndex);
-    if (!loader)
-        return ERR_LOADER_UNSUPPORTED;
-    const std::vector<unsigned char> bytes = loaderBytesFor(*loader, uint32_t(crystalKHz));
-    if (bytes.empty())
-        return ERR_LOADER_UNSUPPORTED;
-    if (const int rc = raiseRomSpeed())
-        return rc;
-    drainInput();
-
+    channel.drain();
     const int size = int(bytes.size());
     const int padded = (size + PAD_UNIT - 1) / PAD_UNIT * PAD_UNIT;
     if (!ispUnlock(channel).ok())
         return ERR_ISP_UNLOCK;
-    if (!ispWriteToRam(channel, loader->writeAddress, padded).ok())
+    if (!ispWriteToRam(channel, loader.writeAddress, padded).ok())
         return ERR_ISP_WRITE;
 
     std::vector<unsigned char> lines(bytes);
@@ -46,6 +38,6 @@ int ISP_thread::downloadLoader()
         return rc;
 
     // Whatever the ROM answers, the loader shows itself in the fast download.
-    ispGo(channel, loader->goAddress, loader->thumb);
+    ispGo(channel, loader.goAddress, loader.thumb);
     return JOB_OK;
 }

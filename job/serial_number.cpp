@@ -206,7 +206,7 @@ int ISP_thread::checkPatchedImage()
     if (!numberReachesCrpWord(*this, serial, &place))
         return JOB_OK;
     const int before = imageCrp;
-    int code = checkImageProtection(*this, place);
+    int code = checkImageProtection(partIndex, image, place, allowLock, &imageCrp);
     if (code == 0 && imageCrp != before && imageCrp != CRP_NONE && !allowLock) {
         say(QStringLiteral("serial number %1 at %2 would give the chip code read protection %3; refused")
                 .arg(serialText, rangeText(serial), QLatin1String(crpLevelName(CrpLevel(imageCrp)))));

@@ -15,9 +15,9 @@
 #include "job/flash_crc.h"
 #include "job/image_place.h"
 #include "job/isp_commands.h"
-#include "job/isp_thread.h"
-#include "job/loader_choice.h"
+#include "job/isp_channel.h"
 #include "job/rom_read.h"
+#include "job/stage_requests.h"
 
 #include "loaders/common/fast_protocol.h"
 #include "parts/flash_readback.h"
@@ -238,18 +238,20 @@ bool romReadFlash(IspChannel &channel, IspDataPhase phase, uint32_t address, int
     return ispSetEcho(channel, true).ok() && good;
 }
 
-int ISP_thread::verifyFlash()
+int verifyImage(IspChannel &channel, const ImageOnPart &target, bool throughLoader, qint64 *firstDifference)
 {
-    firstDifference = -1;
+    *firstDifference = -1;
+    const int partIndex = target.partIndex;
+    const uint32_t imageBase = target.base;
+    const QByteArray &image = target.image;
     const ImagePlace place = placeOfImage(partIndex, imageBase, image);
     if (image.isEmpty() || !place.inside)
         return JOB_OK;  // the check stage refuses these before anything is written
     qint64 difference = -1;
     int code = JOB_OK;
     uint32_t verifiedFrom = 0;  // image offset where the compared range begins
-    // Verification alone writes nothing into the chip, not even our loader into its RAM.
-    if (programPathForPart(partIndex) == ProgramPath::RamLoader && jobMode != JobMode::VerifyOnly) {
-        const ChipCrc crc = [this](uint32_t at, uint32_t length, uint32_t *value) {
+    if (throughLoader) {
+        const ChipCrc crc = [&channel](uint32_t at, uint32_t length, uint32_t *value) {
             return loaderCrc(channel, at, length, value);
         };
         code = compareByCrc(crc, crc32Ieee, place.offset, image, 1, &difference);
@@ -271,15 +273,17 @@ int ISP_thread::verifyFlash()
             code = JOB_OK;
         else if (readback.readCrcCommand)
             code = compareByCrc(
-                [this](uint32_t at, uint32_t length, uint32_t *value) { return romCrc(channel, at, length, value); },
+                [&channel](uint32_t at, uint32_t length, uint32_t *value) {
+                    return romCrc(channel, at, length, value);
+                },
                 crc32Ieee, address, expected, 4, &difference);
         else
             code = compareByRead(channel, address, expected, &difference);
     }
     if (code == ERR_VERIFY_MISMATCH) {
-        firstDifference = qint64(imageBase) + qint64(verifiedFrom) + difference;
+        *firstDifference = qint64(imageBase) + qint64(verifiedFrom) + difference;
         qDebug().noquote() << "verify: flash differs from the image, first at 0x"
-                                  + QString::number(firstDifference, 16);
+                                  + QString::number(*firstDifference, 16);
     } else if (code == ERR_VERIFY_NO_ANSWER) {
         qDebug().noquote() << "verify: the chip gave no check value of its flash";
     } else if (code == ERR_DETECT_PROTECTED) {
