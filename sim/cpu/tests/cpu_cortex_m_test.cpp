@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The Cortex-M models run a test program per family (targets/*_probe.c): it sets up the
+// The Cortex-M models run a test program per family (sim/family/*/targets/*_probe.c): it sets up the
 // clock and the UART, greets, echoes, writes one block to flash through IAP, compares it and
 // restarts. Each family also runs variants that skip or break one hardware step, a board
 // whose crystal is not the one the program was built for, and the ROM's state at "G".
 #include <cmath>
 
 #include "check.h"
-#include "sim/cpu/machines.h"
+#include "sim/family/families.h"
 #include "test_bus.h"
 
 using namespace lpcsim_test;
