@@ -33,7 +33,8 @@ constexpr int ERASE_PAGES = 1;  // eraseType: the argument is a count of 2 KiB p
 FlashSpan romErased(int partIndex, const ImagePlace &place, int firstSector, int lastSector)
 {
     const uint64_t start = place.bankStart;
-    return {start + GetPartSectorOffset(partIndex, firstSector), start + GetPartSectorOffset(partIndex, lastSector + 1)};
+    return {start + GetPartSectorOffset(partIndex, firstSector),
+            start + GetPartSectorOffset(partIndex, lastSector + 1)};
 }
 
 // Unlock, prepare and erase the sectors: every sector of the flash (or of the image's bank on

@@ -110,6 +110,7 @@ public:
     bool parseUidReply(char *reply);  // false: the reply carries no UID
     void discardLateProbeAnswers(int probesBefore);
     int judgeProtection();  // the ROM asked whether the chip's code read protection is on
+    ChipIdentity chipIdentity() const;  // what detection learnt, as the stages take it
     // Clears everything detection learns from a chip, so nothing of the last chip survives
     // into a job whose replies come short or not at all.
     void forgetChip();
@@ -214,10 +215,7 @@ public:
     // itself, not the flash: a read through the ROM leaves those bytes out of its piece.
     uint32_t readStart = 0;
     uint32_t readLength = 0;
-    struct FlashPiece {
-        uint32_t address;
-        QByteArray bytes;
-    };
+    using FlashPiece = ::FlashPiece;
     std::vector<FlashPiece> readPieces;
     bool readThroughLoader = false;  // the last read went through our RAM loader
     // BlankCheck: one row per sector, in bank and sector order.
