@@ -116,7 +116,9 @@ public:
     void forgetChip();
     QString noAnswerHint() const;  // errorDetail for ERR_DETECT_NO_DEVICE
 
-    // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
+    // ---- stages. Most are thin members (isp_thread.cpp) around the functions of
+    // stage_requests.h and erase_chip.h, which take the channel, the chip and their own request;
+    // the fast download is fast_download.cpp's.
     int checkProgram(bool compareUid);
     // 0; 0x4000 when no path can program the detected part; 0x2002 when its RAM loader cannot
     // run on crystalKHz. Runs before the erase, so a refused chip keeps its program.
@@ -126,14 +128,14 @@ public:
     int fastDownload();     // the image's blocks, then FAST_END
     int fastSendImage();    // the blocks alone: the loader (or new boot) goes on serving
     void fastEnd();         // FAST_END: the chip restarts into its new program
-    // verify_flash.cpp: 0, ERR_VERIFY_MISMATCH (firstDifference set) or ERR_VERIFY_NO_ANSWER.
+    // 0, ERR_VERIFY_MISMATCH (firstDifference set) or ERR_VERIFY_NO_ANSWER.
     // Through our RAM loader (before FAST_END) or the ROM that wrote the image.
     int verifyFlash();
-    int romWrite();  // rom_write.cpp: the image through the ROM's W, P and C commands
-    // rom_speed.cpp: the ROM at the fastest speed it takes and the line carries, before the
+    int romWrite();  // the image through the ROM's W, P and C commands
+    // job_driver.cpp: the ROM at the fastest speed it takes and the line carries, before the
     // loader or the image goes in; 0, or the code of a failed restart and detection.
     int raiseRomSpeed();
-    // flash_read.cpp: the jobs that change nothing in the flash (jobMode). readChipFlash reads
+    // The jobs that change nothing in the flash (jobMode). readChipFlash reads
     // readRanges (all of the flash when empty) into readPieces, through our RAM loader where
     // it reads, else the ROM's R; blankCheckFlash asks the ROM's I of every sector.
     int readChipFlash();

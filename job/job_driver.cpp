@@ -18,6 +18,7 @@
 #include "job/rom_read.h"
 #include "parts/family_traits.h"
 #include "job/read_protection.h"
+#include "job/rom_speed.h"
 #include "parts/lpc_parts.h"
 
 namespace {
@@ -433,6 +434,24 @@ int ISP_thread::protectionFoundLate(int code)
                        << "although it let the detection's Compare through)";
     chipProtected = true;
     return ERR_DETECT_PROTECTED;
+}
+
+// The ROM at the fastest speed it takes and the line carries. A speed the line does not carry
+// leaves the ROM deaf at it: the chip is restarted into its bootloader and detected again here.
+int ISP_thread::raiseRomSpeed()
+{
+    if (!channel.shape().speedIsOurs)
+        return JOB_OK;
+    const auto restart = [this]() -> int {
+        closeLink();
+        if (cancelRequested())
+            return JOB_CANCELLED;
+        if (const int code = openLink())
+            return code;
+        return detectChip();
+    };
+    return ::raiseRomSpeed(channel, romSpeedsFor(GetPartTraits(partIndex), crystalKHz, baudRate), baudRate, restart,
+                           &romBaudInUse);
 }
 
 // The path chosen after detection: the new boot and our RAM loaders take the fast download,

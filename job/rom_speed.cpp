@@ -7,14 +7,15 @@
 // A refused speed is followed by the next lower one. A failed confirmation leaves the ROM at a
 // speed the line does not carry and no way to tell it otherwise: the chip is restarted into
 // its bootloader through the reset wiring, detected again at the sync speed, and the next
-// lower speed is tried. Serial only: the network programmer's line to the chip is its own.
+// lower speed is tried; the restart is the job's. Serial only: the network programmer's line to
+// the chip is its own.
 #include <QDebug>
 #include <cmath>
 #include <cstdlib>
 
 #include "job/error_codes.h"
+#include "job/isp_channel.h"
 #include "job/isp_commands.h"
-#include "job/isp_thread.h"
 #include "job/rom_speed.h"
 
 #include "parts/family_traits.h"
@@ -54,11 +55,9 @@ QList<qint32> romSpeedsFor(const FamilyTraits &traits, int crystalKHz, qint32 sy
     return speeds;
 }
 
-int ISP_thread::raiseRomSpeed()
+int raiseRomSpeed(IspChannel &channel, const QList<qint32> &speeds, qint32 syncBaud,
+                  const std::function<int()> &restart, qint32 *romBaud)
 {
-    if (!channel.shape().speedIsOurs)
-        return JOB_OK;
-    const QList<qint32> speeds = romSpeedsFor(GetPartTraits(partIndex), crystalKHz, baudRate);
     for (qint32 speed : speeds) {
         channel.drain();
         if (!ispSetBaud(channel, int(speed)).ok()) {
@@ -72,7 +71,7 @@ int ISP_thread::raiseRomSpeed()
         // shows the line works at this speed, whatever the ROM answered to it; a refused unlock
         // is then the write path's to report.
         if (ispUnlock(channel, ISP_TIMEOUTS.speedConfirmMs).echoed()) {
-            romBaudInUse = speed;
+            *romBaud = speed;
             qDebug() << "ROM bootloader: running at" << speed << "baud";
             return JOB_OK;
         }
@@ -80,15 +79,10 @@ int ISP_thread::raiseRomSpeed()
         // it back to autobaud. Its flash is as the erase left it, so it enters ISP again.
         qDebug() << "ROM bootloader: no answer at" << speed << "baud (the adapter or the line cannot"
                  << "carry it); restarting the chip to go on at a lower speed";
-        closeLink();
-        if (cancelRequested())
-            return JOB_CANCELLED;
-        if (const int code = openLink())
-            return code;
-        if (const int code = detectChip())
+        if (const int code = restart())
             return code;
     }
     if (!speeds.isEmpty())
-        qDebug() << "ROM bootloader: staying at the sync speed of" << baudRate << "baud";
+        qDebug() << "ROM bootloader: staying at the sync speed of" << syncBaud << "baud";
     return JOB_OK;
 }
