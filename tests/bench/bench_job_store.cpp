@@ -3,8 +3,10 @@
 // simulated LPC2148 (reset into its bootloader on every open, unpaced line), each followed by
 // its job row as corvane-cli writes it, first without a store and without a plan, then with a
 // serial plan on an SQLite file, then on a PostgreSQL server of its own (Unix socket, fsync
-// on). It prints the median and 90th percentile of a job's time in each, and the extra time
-// the store costs beside the job without one.
+// on). It prints the median and 90th percentile of a job's time in each, the extra time beside
+// the job without one, and the time spent inside the store's own calls per job (the check,
+// the reservation, the commit with its row, the row's completion): the job's own spread on a
+// busy machine is larger than the store's cost, which the last figure shows alone.
 //
 //   bench_job_store [N] [--no-postgres]      (N defaults to 40)
 #include <QCoreApplication>
@@ -49,9 +51,16 @@ QByteArray benchImage()
 }
 
 struct Figures {
-    double median = 0, p90 = 0;
+    double median = 0, p90 = 0;            // the whole job
+    double storeMedian = 0, storeP90 = 0;  // inside the store's calls
     int failures = 0;
 };
+
+double percentile(std::vector<double> values, int percent)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() * size_t(percent) / 100];
+}
 
 // Runs the jobs; location empty: no plan, no store.
 Figures runJobs(SimChip &sim, const QString &hexPath, const QString &planPath, const QString &location, int jobs)
@@ -63,7 +72,9 @@ Figures runJobs(SimChip &sim, const QString &hexPath, const QString &planPath, c
         auto plan = std::make_shared<SerialPlan>();
         if (!readSerialPlanFile(planPath, plan.get(), &why) || !parseStoreLocation(location, &store, &why)) {
             fprintf(stderr, "bench_job_store: %s\n", qPrintable(why));
-            return {0, 0, jobs};
+            Figures failed;
+            failed.failures = jobs;
+            return failed;
         }
         job.serialPlan = plan;
         job.storeLocation = store;
@@ -71,8 +82,10 @@ Figures runJobs(SimChip &sim, const QString &hexPath, const QString &planPath, c
     QEventLoop loop;
     QObject::connect(&job, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     std::vector<double> times;
+    std::vector<double> storeTimes;
     Figures f;
     for (int n = 0; n <= jobs; ++n) {
+        const qint64 storeBefore = RecordStore::timeSpentNs();
         QElapsedTimer clock;
         clock.start();
         job.setupSerialJob(sim.portPath(), 38400, hexPath);
@@ -89,12 +102,15 @@ Figures runJobs(SimChip &sim, const QString &hexPath, const QString &planPath, c
         const double ms = clock.nsecsElapsed() / 1e6;
         if (job.lastResult != 0)
             ++f.failures;
-        if (n > 0)  // the first job warms the caches and opens the connections
+        if (n > 0) {  // the first job warms the caches and opens the connections
             times.push_back(ms);
+            storeTimes.push_back((RecordStore::timeSpentNs() - storeBefore) / 1e6);
+        }
     }
-    std::sort(times.begin(), times.end());
-    f.median = times[times.size() / 2];
-    f.p90 = times[times.size() * 9 / 10];
+    f.median = percentile(times, 50);
+    f.p90 = percentile(times, 90);
+    f.storeMedian = percentile(storeTimes, 50);
+    f.storeP90 = percentile(storeTimes, 90);
     return f;
 }
 
@@ -146,17 +162,21 @@ int main(int argc, char **argv)
     const Figures pg = postgres ? runJobs(sim, hexPath, planPath, server.url(), jobs) : Figures();
     sim.stop();
 
+    QFile loadFile(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadFile.open(QIODevice::ReadOnly) ? loadFile.readLine().trimmed() : QByteArray("?");
     printf("%d jobs each (after one to warm up), %d-byte image, simulated LPC2148, unpaced serial pty;\n"
            "a job with the store includes its number (check, reservation, commit with its row) and\n"
-           "the caller completing the row\n\n",
-           jobs, kImageBytes);
-    printf("| store | job: median | 90 %% | extra beside no store: median | 90 %% | failures |\n");
-    printf("|---|---|---|---|---|---|\n");
-    printf("| none | %.1f ms | %.1f ms | | | %d |\n", none.median, none.p90, none.failures);
-    printf("| SQLite | %.1f ms | %.1f ms | %+.1f ms | %+.1f ms | %d |\n", sqlite.median, sqlite.p90,
-           sqlite.median - none.median, sqlite.p90 - none.p90, sqlite.failures);
+           "the caller completing the row; load average at the end: %s\n\n",
+           jobs, kImageBytes, load.constData());
+    printf("| store | job: median | 90 %% | extra beside no store: median | 90 %% | in the store's calls: median | 90 %% | failures |\n");
+    printf("|---|---|---|---|---|---|---|---|\n");
+    printf("| none | %.1f ms | %.1f ms | | | | | %d |\n", none.median, none.p90, none.failures);
+    auto row = [&](const char *name, const Figures &f) {
+        printf("| %s | %.1f ms | %.1f ms | %+.1f ms | %+.1f ms | %.1f ms | %.1f ms | %d |\n", name, f.median, f.p90,
+               f.median - none.median, f.p90 - none.p90, f.storeMedian, f.storeP90, f.failures);
+    };
+    row("SQLite", sqlite);
     if (postgres)
-        printf("| PostgreSQL, local socket | %.1f ms | %.1f ms | %+.1f ms | %+.1f ms | %d |\n", pg.median, pg.p90,
-               pg.median - none.median, pg.p90 - none.p90, pg.failures);
+        row("PostgreSQL, local socket", pg);
     return none.failures + sqlite.failures + pg.failures == 0 ? 0 : 1;
 }
