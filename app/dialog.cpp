@@ -94,7 +94,10 @@ Dialog::Dialog(QWidget *parent)
 
 Dialog::~Dialog()
 {
-    // The rows still queued are written first; the writer's connection closes as it ends.
+    // The rows still queued are written first. The connection is closed on the writer's own
+    // thread before it ends: QThread::wait returns before the thread's own objects are
+    // destroyed, and one left to them could close while the process exits.
+    QMetaObject::invokeMethod(&recordContext, [] { closeJobRecordStore(); }, Qt::BlockingQueuedConnection);
     recordWriter.quit();
     recordWriter.wait();
     delete ui;

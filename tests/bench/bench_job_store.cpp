@@ -88,8 +88,10 @@ public:
     }
     ~JobKind()
     {
+        if (withStore)  // closed on its own thread, before the server stops
+            QMetaObject::invokeMethod(&writerContext, [] { closeJobRecordStore(); }, Qt::BlockingQueuedConnection);
         writer.quit();
-        writer.wait();  // its connection closes with it, before the server stops
+        writer.wait();
     }
 
     void runOne(SimChip &sim, const QString &hexPath, bool counted)
