@@ -202,12 +202,14 @@ int main(int argc, char **argv)
         JobKind noStore(planPath, QString());
         JobKind onSqlite(planPath, dir.filePath(QStringLiteral("corvane.db")));
         std::unique_ptr<JobKind> onPostgres(postgres ? new JobKind(planPath, server.url()) : nullptr);
+        std::vector<JobKind *> kinds{&noStore, &onSqlite};
+        if (onPostgres)
+            kinds.push_back(onPostgres.get());
         for (int n = 0; n <= jobs; ++n) {
             const bool counted = n > 0;  // the first round warms the caches and opens the connections
-            noStore.runOne(sim, hexPath, counted);
-            onSqlite.runOne(sim, hexPath, counted);
-            if (onPostgres)
-                onPostgres->runOne(sim, hexPath, counted);
+            // Each round begins with another kind: no kind always follows the same one.
+            for (size_t k = 0; k < kinds.size(); ++k)
+                kinds[(size_t(n) + k) % kinds.size()]->runOne(sim, hexPath, counted);
         }
         none = noStore.result();
         sqlite = onSqlite.result();
@@ -218,10 +220,10 @@ int main(int argc, char **argv)
 
     QFile loadFile(QStringLiteral("/proc/loadavg"));
     const QByteArray load = loadFile.open(QIODevice::ReadOnly) ? loadFile.readLine().trimmed() : QByteArray("?");
-    printf("%d jobs each (after one round to warm up, the kinds in turn), %d-byte image, simulated\n"
-           "LPC2148, unpaced serial pty; a job with the store includes its number (check, reservation,\n"
-           "commit with its row) and the row's completion on a writer thread, as the window does;\n"
-           "load average at the end: %s\n\n",
+    printf("%d jobs each (after one round to warm up; each round the kinds in turn, each round\n"
+           "beginning with another), %d-byte image, simulated LPC2148, unpaced serial pty; a job with\n"
+           "the store includes its number (check, reservation, commit with its row) and the row's\n"
+           "completion on a writer thread, as the window does; load average at the end: %s\n\n",
            jobs, kImageBytes, load.constData());
     printf("| store | job: median | 90 %% | extra beside no store: median | 90 %% | in the store's calls: median | 90 %% | failures |\n");
     printf("|---|---|---|---|---|---|---|---|\n");
