@@ -5,7 +5,7 @@
 #include "sim/cpu/cortex_m_machine.h"
 #include "sim/cpu/lpc2xxx_pins.h"
 #include "sim/cpu/lpc2xxx_scb.h"
-#include "sim/cpu/machines.h"
+#include "sim/family/lpc17xx/lpc17xx.h"
 
 namespace lpcsim {
 
