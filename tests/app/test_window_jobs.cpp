@@ -245,6 +245,14 @@ void WindowJobs::questionAnswered()
         QTest::keyClick(bench.window.get(), Qt::Key_Escape);
         QVERIFY(!bench.window->isVisible());
     }
+    // The job log says what happened, and who stopped it: result code, then text.
+    const QByteArray columns = confirm ? QByteArray(",0x0000,程序下载...成功,")
+                                       : QByteArray(",0x5004,检测程序...错误：操作员在提问时选择了取消,");
+    const auto lastLine = [&] {
+        QFile jobLog(bench.path("corvane-log.csv"));
+        return jobLog.open(QIODevice::ReadOnly) ? jobLog.readAll().trimmed().split('\n').last() : QByteArray();
+    };
+    QTRY_VERIFY2(lastLine().contains(columns), lastLine().constData());
 }
 
 QTEST_MAIN(WindowJobs)
