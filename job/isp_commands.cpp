@@ -320,12 +320,21 @@ IspReply ispBlankCheck(IspChannel &channel, const IspSectors &sectors, IspBlank 
     formatSectors(line, sizeof line, 'I', sectors);
     Answer answer;
     ask(channel, line, 2, ISP_TIMEOUTS.blankCheckMs, answer);
-    IspReply reply = judgeIspReply(answer.text, line, true);
+    int dataAt = 0;
+    IspReply reply = judgeIspReply(answer.text, line, true, &dataAt);
     reply.command = line;
     if (reply.status != IspStatus::Code || reply.code != ISP_SECTOR_NOT_BLANK)
         return reply;
+    // The offset and the word: over the network programmer they may have come in the code's
+    // own datagram already.
     Answer more;
-    channel.receiveLines(more.text, REPLY_SIZE - 1, &more.received, 2, ISP_TIMEOUTS.commandMs);
+    const size_t already = strlen(answer.text + dataAt);
+    memcpy(more.text, answer.text + dataAt, already);
+    const int missing = 2 - countLines(more.text);
+    if (missing > 0) {
+        channel.receiveLines(more.text + already, int(REPLY_SIZE - 1 - already), &more.received, missing,
+                             ISP_TIMEOUTS.commandMs);
+    }
     int next = 0;
     blank->blank = false;
     blank->offset = readNumberAt(more.text, 0, 10, &next);

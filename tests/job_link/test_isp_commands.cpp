@@ -185,6 +185,10 @@ private slots:
                                   << Code << 0 << QString("blank");
         QTest::newRow("I: not blank") << serial << QByteArray("I") << QByteArray("I 3 5\r\n8\r\n64\r\n3735928559\r\n")
                                       << QByteArray("I 3 5\r\n") << Code << 8 << QString("offset 64 word deadbeef");
+        // The network programmer forwards the offset and the word in the code's own datagram.
+        QTest::newRow("I: not blank, one datagram")
+            << udp << QByteArray("I") << QByteArray("I 3 5\r\n8\r\n64\r\n3735928559\r\n") << QByteArray("I 3 5\r\n")
+            << Code << 8 << QString("offset 64 word deadbeef");
     }
     void commands()
     {
