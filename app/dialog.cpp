@@ -137,6 +137,7 @@ void Dialog::storeJobRecord(const JobLogEntry &entry)
         QString why;
         if (!writeJobRecord(store, record, &why))
             qDebug().noquote() << "record store: the job's record was not written:" << why;
+        closeJobRecordStore();
     }));
     recordWriter->start();
 }

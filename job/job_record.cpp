@@ -29,10 +29,25 @@ JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job)
     return record;
 }
 
+namespace {
+
+// One connection per thread, kept for the next record (a gang's jobs, a window's day).
+std::unique_ptr<RecordStore> &threadStore()
+{
+    thread_local std::unique_ptr<RecordStore> store;
+    return store;
+}
+
+}  // namespace
+
+void closeJobRecordStore()
+{
+    threadStore().reset();
+}
+
 bool writeJobRecord(const StoreLocation &location, const JobRecord &record, QString *why)
 {
-    // One connection per thread, kept for the next record (a gang's jobs, a window's day).
-    thread_local std::unique_ptr<RecordStore> store;
+    std::unique_ptr<RecordStore> &store = threadStore();
     if (store && store->location().text() != location.text())
         store.reset();
     if (!store)

@@ -15,3 +15,8 @@ JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job);
 // connection, opened on its first record and kept. False, with the reason, when the store
 // cannot take it: the job's result stands either way.
 bool writeJobRecord(const StoreLocation &location, const JobRecord &record, QString *why);
+
+// Closes the calling thread's connection. A thread Qt started must call it before its function
+// returns: QThread::wait() returns before the thread's own thread_local objects are destroyed,
+// so a connection left to them could be closed while the process is already exiting.
+void closeJobRecordStore();
