@@ -184,7 +184,6 @@ int FastTap::hostByte(uint8_t byte)
             lz4Sent_.clear();
             report_.command(fastBlockText(offset, dataRemaining_) + " framed"
                             + (lz4 ? " lz4 decoded=" + std::to_string(lz4Decoded_) : std::string())
-                            + (named_ ? " named " + std::to_string(header_[lz4 ? 8 : 6]) : std::string())
                             + (forceRange_ ? " (forced out of range)" : ""));
             if (dataRemaining_ == 0)
                 frameSentWhole();
