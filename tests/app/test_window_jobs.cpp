@@ -181,7 +181,9 @@ void WindowJobs::questionAnswered()
 {
     QFETCH(bool, confirm);
     SimChip chip;
-    QVERIFY2(chip.startSerial("newboot", NEW_BOOT_ARGS), qPrintable(chip.error()));
+    // Paced: the download lasts long enough that even a loaded machine's GUI thread gets to
+    // show its progress while the job still runs.
+    QVERIFY2(chip.startSerial("newboot", NEW_BOOT_ARGS + QStringList{"--pace"}), qPrintable(chip.error()));
     WindowBench bench({{"Ports/COM1", chip.portPath()}});
     QVERIFY(writeDeviceDatabase());
     const QString hexPath = bench.path("id6.hex");
