@@ -4,15 +4,15 @@
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
  * RAM used in its block up to 0x10003EE0, stack 480 bytes below 0x10003EE0,
- * 4496 bytes, sent as 4500 (whole 180-byte groups of UU lines)
+ * 4480 bytes, sent as 4500 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=8192u -DFAST_WINDOW=1
- * sources sha256: e87f6e535f6878ae1909af514a7091adfd291f55cd0caaeb8d67332768df978e
+ * sources sha256: 392c784a141ffafe8ede7f0de4a66301f0ae2f722303796e47f1b9735fce9b02
  */
 #ifndef LPC17_LOADER_IMAGE_H
 #define LPC17_LOADER_IMAGE_H
 
-#define LPC17_LOADER_IMAGE_SIZE 4496
+#define LPC17_LOADER_IMAGE_SIZE 4480
 #define LPC17_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC17_LOADER_GO_ADDRESS 0x10000300u
 #define LPC17_LOADER_THUMB 1

@@ -276,8 +276,12 @@ bool FastTap::namedAnswerByte(uint8_t byte)
     char text[64];
     if (namedAnswerSeen_ == 0 && (byte == FAST_SYNCED || byte == FAST_REFUSED)) {
         if (byte == FAST_REFUSED) {
-            std::snprintf(text, sizeof text, "fast block %d answered 0x%02X", block_, byte);
+            // The oldest block not answered yet (or the one coming in); the loader drops
+            // everything after it until the sync run, the blocks behind it too.
+            std::snprintf(text, sizeof text, "fast block %d answered 0x%02X", namedDue_.empty() ? block_ : namedDue_.front(),
+                          byte);
             report_.event(text);
+            namedDue_.clear();
         }
         return true;
     }

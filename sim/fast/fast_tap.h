@@ -46,9 +46,10 @@ private:
     FaultPlan &faults_;
     Report &report_;
     State state_ = State::Command;
-    uint8_t header_[10] = {};  // a block or frame header's bytes, the speed's four or a CRC range's eight
-    uint8_t passedHeader_[11] = {};  // a frame header as the loader gets it, command byte first
-    int frameHeaderBytes_ = 8;       // after the command byte: 8 (FAST_FRAME), 10 (FAST_FRAME_LZ4)
+    uint8_t header_[11] = {};  // a block or frame header's bytes, the speed's four or a CRC range's eight
+    uint8_t passedHeader_[12] = {};  // a frame header as the loader gets it, command byte first
+    // After the command byte: 8 (FAST_FRAME), 10 (FAST_FRAME_LZ4), one more when named.
+    int frameHeaderBytes_ = 8;
     uint32_t lz4Decoded_ = 0;        // FAST_FRAME_LZ4: the decoded length the header states
     std::vector<uint8_t> lz4Sent_;   // FAST_FRAME_LZ4: the block and CRC as the host sent them
     int headerCount_ = 0;
