@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "sim/cpu/cortex_m_rom.h"
-#include "sim/isp/crp_rules.h"
 #include "sim/isp/uu_codec.h"
 #include "sim/model/return_codes.h"
 
@@ -280,6 +279,66 @@ void RomBootloader::handshake(const std::string &line)
     state_ = State::Command;
 }
 
+namespace {
+
+bool hasFlash(const ChipModel &m) { return !m.banks.empty(); }  // flashless: U B A W R G J K M
+bool hasSerialNumber(const ChipModel &m) { return m.hasSerialCommand; }
+bool hasPageErase(const ChipModel &m) { return m.pageBytes != 0; }
+bool hasReadCrc(const ChipModel &m) { return m.readCrc; }
+bool hasBootBank(const ChipModel &m) { return m.bankArgument && !m.readCrc; }
+
+constexpr CrpRule allowed = CrpRule::Allowed, refused = CrpRule::Refused, ramFloor = CrpRule::RamAboveFloor,
+                  notSector0 = CrpRule::NotSectorZero, wholeBank = CrpRule::WholeBank, pageErase = CrpRule::PageErase;
+
+using Rom = RomBootloader;
+
+}  // namespace
+
+// The ROM's commands. The CRP column follows the manuals' tables of commands allowed per CRP
+// level (sim/isp/crp_rules.h). S is two commands: the LPC18xx/43xx's boot bank selection and
+// the LPC8xx's read CRC; a chip with neither answers INVALID_COMMAND. Protection is judged
+// before the command is looked up, so a letter the model does not have is judged by its first
+// row (unconfirmed: the manuals do not say).
+const RomBootloader::Command RomBootloader::kCommands[] = {
+    // cmd nums bank   mode   unlock CRP         has              check                handler               then
+    {'U',  1,   false, false, false, allowed,    nullptr,         nullptr,             &Rom::unlock,         nullptr},
+    {'A',  1,   false, false, false, allowed,    nullptr,         &Rom::echoValue,     &Rom::setEcho,        &Rom::echoAfter},
+    {'B',  2,   false, false, false, allowed,    nullptr,         nullptr,             &Rom::baudRate,       &Rom::baudAfter},
+    {'J',  0,   false, false, false, allowed,    nullptr,         nullptr,             &Rom::partId,         nullptr},
+    {'K',  0,   false, false, false, allowed,    nullptr,         nullptr,             &Rom::bootVersion,    nullptr},
+    {'N',  0,   false, false, false, allowed,    hasSerialNumber, nullptr,             &Rom::serialNumber,   nullptr},
+    {'W',  2,   false, false, false, ramFloor,   nullptr,         nullptr,             &Rom::writeToRam,     &Rom::writeAfter},
+    {'R',  2,   false, false, false, refused,    nullptr,         nullptr,             &Rom::readMemory,     &Rom::readAfter},
+    {'P',  2,   true,  false, true,  allowed,    hasFlash,        nullptr,             &Rom::prepare,        nullptr},
+    {'E',  2,   true,  false, true,  wholeBank,  hasFlash,        nullptr,             &Rom::erase,          nullptr},
+    {'C',  3,   false, false, true,  notSector0, hasFlash,        nullptr,             &Rom::copy,           nullptr},
+    {'I',  2,   true,  false, false, refused,    hasFlash,        nullptr,             &Rom::blankCheck,     nullptr},
+    {'M',  3,   false, false, false, refused,    nullptr,         nullptr,             &Rom::compare,        nullptr},
+    {'G',  1,   false, true,  true,  refused,    nullptr,         &Rom::goMode,        &Rom::go,             &Rom::goAfter},
+    // LPC8xx page erase: as E (unconfirmed: UM10800 Table 311 does not list it).
+    {'X',  2,   false, false, true,  pageErase,  hasPageErase,    nullptr,             &Rom::erasePages,     nullptr},
+    // LPC18xx/43xx boot bank: allowed under CRP (unconfirmed).
+    {'S',  1,   false, false, true,  allowed,    hasBootBank,     &Rom::bootBankValue, &Rom::selectBootBank, nullptr},
+    // LPC8xx read CRC: "blocked when code read protection is enabled" (UM10800 Table 328,
+    // UM11029 Table 33).
+    {'S',  2,   false, false, false, refused,    hasReadCrc,      nullptr,             &Rom::readCrc,        nullptr},
+};
+
+// The row of the letter the model has; else the letter's first row; nullptr for no command.
+const RomBootloader::Command *RomBootloader::findCommand(char letter) const
+{
+    const Command *first = nullptr;
+    for (const Command &c : kCommands) {
+        if (c.letter != letter)
+            continue;
+        if (!c.has || c.has(model_))
+            return &c;
+        if (!first)
+            first = &c;
+    }
+    return first;
+}
+
 void RomBootloader::command(const std::string &line)
 {
     ++commandCount_;
@@ -292,247 +351,238 @@ void RomBootloader::command(const std::string &line)
         return;
     }
 
+    const Command *row = findCommand(letter);
+    const size_t modeToken = row && row->mode ? static_cast<size_t>(row->numbers) + 1 : 0;
     std::vector<uint32_t> args;
     bool numeric = true;
     for (size_t i = 1; i < parts.size(); ++i) {
         uint32_t v = 0;
-        // G's last argument is the mode letter; it is checked by G itself.
-        if (letter == 'G' && i == 2)
+        if (i == modeToken)  // checked by the command itself
             continue;
         numeric &= parseDecimal(parts[i], &v);
         args.push_back(v);
     }
-    std::string results;
     const bool compareLetThrough = letter == 'M' && options_.compareUnderCrp;
-    if (numeric && !compareLetThrough && crpRefuses(protection_, memory_, letter, args)) {
+    if (numeric && row && !compareLetThrough && crpRefuses(row->crp, protection_, memory_, args)) {
         reply(number(CODE_READ_PROTECTION_ENABLED));
         return;
     }
-    if (letter == 'G') {
-        const bool twoArgs = parts.size() == 3 && numeric;
-        const char mode = twoArgs && parts[2].size() == 1 ? parts[2][0] : 0;
-        code = !twoArgs || (mode != 'A' && mode != 'T') || (mode == 'A' && isCortexM(model_.cpu))
-                   ? static_cast<uint32_t>(PARAM_ERROR)
-                   : execute('G', {args[0], mode == 'T' ? 1u : 0u}, line, &results);
-    } else if (!numeric) {
-        code = PARAM_ERROR;
-    } else {
-        code = execute(letter, args, line, &results);
-    }
+    const bool bank = row && row->bank && model_.bankArgument;
+    const char mode = modeToken && modeToken < parts.size() && parts[modeToken].size() == 1 ? parts[modeToken][0] : 0;
+    std::string results;
+    const Call call{args, bank && args.size() > static_cast<size_t>(row->numbers) ? args[row->numbers] : 0u, mode,
+                    line, &results};
+    code = numeric ? answer(row, parts.size() - 1, call) : static_cast<uint32_t>(PARAM_ERROR);
     reply(number(code) + results);
-    if (code != CMD_SUCCESS)
-        return;
-
-    switch (letter) {
-    case 'W':
-        state_ = State::WriteData;
-        block_.clear();
-        blockLines_ = 0;
-        blockBad_ = false;
-        blockResends_ = 0;
-        break;
-    case 'R':
-        if (model_.binaryData) {
-            sendReadBinary();
-            break;
-        }
-        state_ = State::ReadData;
-        blockResends_ = 0;
-        sendReadBlock();
-        break;
-    case 'A':
-        echo_ = args[0] == 1;
-        break;
-    case 'B':
-        uart_.setBaud(args[0]);
-        report_.event("line speed now " + std::to_string(args[0]) + " baud");
-        break;
-    case 'G':
-        report_.event("go " + hex(args[0]) + (parts[2] == "T" ? " Thumb" : " ARM"));
-        go_(args[0], parts[2] == "T");
-        break;
-    default:
-        break;
-    }
+    if (code == CMD_SUCCESS && row && row->then)
+        (this->*row->then)(call);
 }
 
-uint32_t RomBootloader::execute(char letter, const std::vector<uint32_t> &args,
-                                const std::string &line, std::string *results)
+// A command line whose arguments are numbers (and G's mode letter), past the CRP check.
+uint32_t RomBootloader::answer(const Command *row, size_t arguments, const Call &call)
 {
-    const bool flashCommand = letter == 'P' || letter == 'C' || letter == 'E' || letter == 'I';
-    if (flashCommand && memory_.banks().empty())
-        return INVALID_COMMAND;  // flashless parts: U, B, A, W, R, G, J, K (and M) only
-    const size_t sectorArgs = model_.bankArgument ? 3 : 2;
-    auto count = [&](size_t n) { return args.size() == n; };
-    auto bankOf = [&]() { return model_.bankArgument ? args[2] : 0u; };
-
-    switch (letter) {
-    case 'U':
-        if (!count(1))
-            return PARAM_ERROR;
-        if (args[0] != kUnlockCode)
-            return INVALID_CODE;
-        unlocked_ = true;
-        return CMD_SUCCESS;
-    case 'A':
-        if (!count(1) || args[0] > 1)
-            return PARAM_ERROR;
-        return CMD_SUCCESS;
-    case 'B': {
-        static const uint32_t rates[] = {9600, 19200, 38400, 57600, 115200, 230400};
-        if (!count(2))
-            return PARAM_ERROR;
-        if (std::find(std::begin(rates), std::end(rates), args[0]) == std::end(rates))
-            return INVALID_BAUD_RATE;
-        if (args[1] != 1 && args[1] != 2)
-            return INVALID_STOP_BIT;
-        return CMD_SUCCESS;
-    }
-    case 'J':
-        if (!count(0))
-            return PARAM_ERROR;
-        *results = number(options_.partId);
-        if (model_.sendsFlashConfig)
-            *results += number(model_.flashConfig);
-        return CMD_SUCCESS;
-    case 'K':
-        if (!count(0))
-            return PARAM_ERROR;
-        // On the wire the minor number comes first, then the major number.
-        *results = number(options_.bootMinor) + number(options_.bootMajor);
-        return CMD_SUCCESS;
-    case 'N':
-        if (!model_.hasSerialCommand)
-            return INVALID_COMMAND;
-        if (!count(0))
-            return PARAM_ERROR;
-        for (uint32_t w : options_.serial)
-            *results += number(w);
-        return CMD_SUCCESS;
-    case 'W': {
-        if (!count(2))
-            return PARAM_ERROR;
-        const uint32_t address = args[0], length = args[1];
-        if (address % 4 != 0)
-            return ADDR_ERROR;
-        if (length % 4 != 0 || length == 0)
-            return COUNT_ERROR;
-        if (!memory_.isRam(address, length))
-            return ADDR_NOT_MAPPED;
-        // The ROM does not check: the write lands and its own state is gone (reported).
-        for (const auto &r : reservedRam(model_, memory_)) {
-            if (address < r.high && static_cast<uint64_t>(address) + length > r.low)
-                report_.error("'" + line + "' overwrites the RAM the ISP firmware uses for its " + r.what
-                              + " (" + hex(r.low) + ".." + hex(r.high - 1) + ")");
-        }
-        dataAddress_ = address;
-        dataRemaining_ = length;
-        return CMD_SUCCESS;
-    }
-    case 'R': {
-        if (!count(2))
-            return PARAM_ERROR;
-        std::vector<uint8_t> probe(args[1]);
-        if (args[0] % 4 != 0)
-            return ADDR_ERROR;
-        if (args[1] % 4 != 0 || args[1] == 0)
-            return COUNT_ERROR;
-        if (!readForHost(args[0], args[1], probe.data()))
-            return ADDR_NOT_MAPPED;
-        dataAddress_ = args[0];
-        dataRemaining_ = args[1];
-        return CMD_SUCCESS;
-    }
-    case 'P':
-        if (!count(sectorArgs))
-            return PARAM_ERROR;
-        if (!unlocked_)
-            return CMD_LOCKED;
-        return memory_.prepare(args[0], args[1], bankOf());
-    case 'E':
-        if (!count(sectorArgs))
-            return PARAM_ERROR;
-        if (!unlocked_)
-            return CMD_LOCKED;
-        return memory_.erase(args[0], args[1], bankOf());
-    case 'C':
-        if (!count(3))
-            return PARAM_ERROR;
-        if (!unlocked_)
-            return CMD_LOCKED;
-    {
-        const uint32_t status = memory_.copyRamToFlash(args[0], args[1], args[2]);
-        memory_.settleWrites();
-        return status;
-    }
-    case 'I': {
-        if (!count(sectorArgs))
-            return PARAM_ERROR;
-        uint32_t offset = 0, contents = 0;
-        uint32_t status = memory_.blankCheck(args[0], args[1], bankOf(), &offset, &contents);
-        // On the ARM7 parts sector 0 never reads blank in ISP: its first 64 bytes show the boot
-        // block's vectors (UM10139, blank check command).
-        if (model_.vectorsRemapped && args[0] == 0
-            && (status == CMD_SUCCESS || status == SECTOR_NOT_BLANK)) {
-            status = SECTOR_NOT_BLANK;
-            offset = 0;
-            contents = 0xE59FF018u;
-        }
-        if (status == SECTOR_NOT_BLANK)
-            *results = number(offset) + number(contents);
-        return status;
-    }
-    case 'M': {
-        if (!count(3))
-            return PARAM_ERROR;
-        if (args[0] % 4 != 0 || args[1] % 4 != 0)
-            return ADDR_ERROR;
-        if (args[2] % 4 != 0)
-            return COUNT_ERROR;
-        std::vector<uint8_t> a(args[2]), b(args[2]);
-        if (!readForHost(args[0], args[2], a.data()) || !readForHost(args[1], args[2], b.data()))
-            return ADDR_NOT_MAPPED;
-        for (uint32_t i = 0; i < args[2]; i += 4) {
-            if (!std::equal(a.begin() + i, a.begin() + i + 4, b.begin() + i)) {
-                *results = number(i);
-                return COMPARE_ERROR;
-            }
-        }
-        return CMD_SUCCESS;
-    }
-    case 'G': {
-        if (!unlocked_)
-            return CMD_LOCKED;
-        const uint32_t address = args[0];
-        const bool thumb = args[1] != 0;
-        if (address % (thumb ? 2 : 4) != 0)
-            return ADDR_ERROR;
-        if (!memory_.isRam(address, 4) && !memory_.bankAt(address, 4))
-            return ADDR_NOT_MAPPED;
-        return CMD_SUCCESS;
-    }
-    case 'X':
-        if (model_.pageBytes == 0)
-            return INVALID_COMMAND;
-        if (!count(2))
-            return PARAM_ERROR;
-        if (!unlocked_)
-            return CMD_LOCKED;
-        return memory_.erasePages(args[0], args[1]);
-    case 'S':
-        if (model_.readCrc)
-            return readCrc(args, count(2), results);
-        if (!model_.bankArgument)
-            return INVALID_COMMAND;
-        if (!count(1) || args[0] > 1)
-            return PARAM_ERROR;
-        if (!unlocked_)
-            return CMD_LOCKED;
-        memory_.setBootBank(args[0]);
-        return CMD_SUCCESS;
-    default:
+    if (!row || (row->has && !row->has(model_)))
         return INVALID_COMMAND;
+    const bool bank = row->bank && model_.bankArgument;
+    if (arguments != static_cast<size_t>(row->numbers) + (bank ? 1 : 0) + (row->mode ? 1 : 0))
+        return PARAM_ERROR;
+    if (row->check) {
+        const uint32_t code = (this->*row->check)(call);
+        if (code != CMD_SUCCESS)
+            return code;
     }
+    if (row->unlock && !unlocked_)
+        return CMD_LOCKED;
+    return (this->*row->run)(call);
+}
+
+uint32_t RomBootloader::unlock(const Call &call)
+{
+    if (call.args[0] != kUnlockCode)
+        return INVALID_CODE;
+    unlocked_ = true;
+    return CMD_SUCCESS;
+}
+
+uint32_t RomBootloader::echoValue(const Call &call) { return call.args[0] > 1 ? PARAM_ERROR : CMD_SUCCESS; }
+
+uint32_t RomBootloader::setEcho(const Call &) { return CMD_SUCCESS; }
+
+void RomBootloader::echoAfter(const Call &call) { echo_ = call.args[0] == 1; }
+
+uint32_t RomBootloader::baudRate(const Call &call)
+{
+    static const uint32_t rates[] = {9600, 19200, 38400, 57600, 115200, 230400};
+    if (std::find(std::begin(rates), std::end(rates), call.args[0]) == std::end(rates))
+        return INVALID_BAUD_RATE;
+    if (call.args[1] != 1 && call.args[1] != 2)
+        return INVALID_STOP_BIT;
+    return CMD_SUCCESS;
+}
+
+void RomBootloader::baudAfter(const Call &call)
+{
+    uart_.setBaud(call.args[0]);
+    report_.event("line speed now " + std::to_string(call.args[0]) + " baud");
+}
+
+uint32_t RomBootloader::partId(const Call &call)
+{
+    *call.results = number(options_.partId);
+    if (model_.sendsFlashConfig)
+        *call.results += number(model_.flashConfig);
+    return CMD_SUCCESS;
+}
+
+uint32_t RomBootloader::bootVersion(const Call &call)
+{
+    // On the wire the minor number comes first, then the major number.
+    *call.results = number(options_.bootMinor) + number(options_.bootMajor);
+    return CMD_SUCCESS;
+}
+
+uint32_t RomBootloader::serialNumber(const Call &call)
+{
+    for (uint32_t w : options_.serial)
+        *call.results += number(w);
+    return CMD_SUCCESS;
+}
+
+uint32_t RomBootloader::writeToRam(const Call &call)
+{
+    const uint32_t address = call.args[0], length = call.args[1];
+    if (address % 4 != 0)
+        return ADDR_ERROR;
+    if (length % 4 != 0 || length == 0)
+        return COUNT_ERROR;
+    if (!memory_.isRam(address, length))
+        return ADDR_NOT_MAPPED;
+    // The ROM does not check: the write lands and its own state is gone (reported).
+    for (const auto &r : reservedRam(model_, memory_)) {
+        if (address < r.high && static_cast<uint64_t>(address) + length > r.low)
+            report_.error("'" + call.line + "' overwrites the RAM the ISP firmware uses for its " + r.what + " ("
+                          + hex(r.low) + ".." + hex(r.high - 1) + ")");
+    }
+    dataAddress_ = address;
+    dataRemaining_ = length;
+    return CMD_SUCCESS;
+}
+
+void RomBootloader::writeAfter(const Call &)
+{
+    state_ = State::WriteData;
+    block_.clear();
+    blockLines_ = 0;
+    blockBad_ = false;
+    blockResends_ = 0;
+}
+
+uint32_t RomBootloader::readMemory(const Call &call)
+{
+    const uint32_t address = call.args[0], length = call.args[1];
+    std::vector<uint8_t> probe(length);
+    if (address % 4 != 0)
+        return ADDR_ERROR;
+    if (length % 4 != 0 || length == 0)
+        return COUNT_ERROR;
+    if (!readForHost(address, length, probe.data()))
+        return ADDR_NOT_MAPPED;
+    dataAddress_ = address;
+    dataRemaining_ = length;
+    return CMD_SUCCESS;
+}
+
+void RomBootloader::readAfter(const Call &)
+{
+    if (model_.binaryData) {
+        sendReadBinary();
+        return;
+    }
+    state_ = State::ReadData;
+    blockResends_ = 0;
+    sendReadBlock();
+}
+
+uint32_t RomBootloader::prepare(const Call &call) { return memory_.prepare(call.args[0], call.args[1], call.bank); }
+
+uint32_t RomBootloader::erase(const Call &call) { return memory_.erase(call.args[0], call.args[1], call.bank); }
+
+uint32_t RomBootloader::copy(const Call &call)
+{
+    const uint32_t status = memory_.copyRamToFlash(call.args[0], call.args[1], call.args[2]);
+    memory_.settleWrites();
+    return status;
+}
+
+uint32_t RomBootloader::blankCheck(const Call &call)
+{
+    uint32_t offset = 0, contents = 0;
+    uint32_t status = memory_.blankCheck(call.args[0], call.args[1], call.bank, &offset, &contents);
+    // On the ARM7 parts sector 0 never reads blank in ISP: its first 64 bytes show the boot
+    // block's vectors (UM10139, blank check command).
+    if (model_.vectorsRemapped && call.args[0] == 0 && (status == CMD_SUCCESS || status == SECTOR_NOT_BLANK)) {
+        status = SECTOR_NOT_BLANK;
+        offset = 0;
+        contents = 0xE59FF018u;
+    }
+    if (status == SECTOR_NOT_BLANK)
+        *call.results = number(offset) + number(contents);
+    return status;
+}
+
+uint32_t RomBootloader::compare(const Call &call)
+{
+    const uint32_t length = call.args[2];
+    if (call.args[0] % 4 != 0 || call.args[1] % 4 != 0)
+        return ADDR_ERROR;
+    if (length % 4 != 0)
+        return COUNT_ERROR;
+    std::vector<uint8_t> a(length), b(length);
+    if (!readForHost(call.args[0], length, a.data()) || !readForHost(call.args[1], length, b.data()))
+        return ADDR_NOT_MAPPED;
+    for (uint32_t i = 0; i < length; i += 4) {
+        if (!std::equal(a.begin() + i, a.begin() + i + 4, b.begin() + i)) {
+            *call.results = number(i);
+            return COMPARE_ERROR;
+        }
+    }
+    return CMD_SUCCESS;
+}
+
+// G <address> A|T: a Cortex-M runs Thumb code only.
+uint32_t RomBootloader::goMode(const Call &call)
+{
+    if ((call.mode != 'A' && call.mode != 'T') || (call.mode == 'A' && isCortexM(model_.cpu)))
+        return PARAM_ERROR;
+    return CMD_SUCCESS;
+}
+
+uint32_t RomBootloader::go(const Call &call)
+{
+    const uint32_t address = call.args[0];
+    const bool thumb = call.mode == 'T';
+    if (address % (thumb ? 2 : 4) != 0)
+        return ADDR_ERROR;
+    if (!memory_.isRam(address, 4) && !memory_.bankAt(address, 4))
+        return ADDR_NOT_MAPPED;
+    return CMD_SUCCESS;
+}
+
+void RomBootloader::goAfter(const Call &call)
+{
+    const bool thumb = call.mode == 'T';
+    report_.event("go " + hex(call.args[0]) + (thumb ? " Thumb" : " ARM"));
+    go_(call.args[0], thumb);
+}
+
+uint32_t RomBootloader::erasePages(const Call &call) { return memory_.erasePages(call.args[0], call.args[1]); }
+
+uint32_t RomBootloader::bootBankValue(const Call &call) { return call.args[0] > 1 ? PARAM_ERROR : CMD_SUCCESS; }
+
+uint32_t RomBootloader::selectBootBank(const Call &call)
+{
+    memory_.setBootBank(call.args[0]);
+    return CMD_SUCCESS;
 }
 
 void RomBootloader::binaryDataByte(uint8_t byte)
@@ -625,16 +675,15 @@ void RomBootloader::writeChecksum(const std::string &line)
 // value of "123456789", and NXP's LPC8xx ISP client compares S with it after every sector it
 // writes. The manual's words ("no bit order reverse", "no 1's complement") describe another
 // CRC and are not followed.
-uint32_t RomBootloader::readCrc(const std::vector<uint32_t> &args, bool argCountOk, std::string *results) const
+uint32_t RomBootloader::readCrc(const Call &call)
 {
-    if (!argCountOk)
-        return PARAM_ERROR;
-    if (args[0] % 4 != 0)
+    const uint32_t address = call.args[0], length = call.args[1];
+    if (address % 4 != 0)
         return ADDR_ERROR;
-    if (args[1] % 4 != 0)
+    if (length % 4 != 0)
         return COUNT_ERROR;
-    std::vector<uint8_t> bytes(args[1]);
-    if (!readForHost(args[0], args[1], bytes.data()))
+    std::vector<uint8_t> bytes(length);
+    if (!readForHost(address, length, bytes.data()))
         return ADDR_NOT_MAPPED;
     uint32_t crc = 0xFFFFFFFFu;
     for (uint8_t byte : bytes) {
@@ -642,7 +691,7 @@ uint32_t RomBootloader::readCrc(const std::vector<uint32_t> &args, bool argCount
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
     }
-    *results = number(~crc);
+    *call.results = number(~crc);
     return CMD_SUCCESS;
 }
 

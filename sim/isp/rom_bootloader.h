@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The NXP ROM bootloader's ISP dialogue: autobaud on "?", the "Synchronized" handshake, the
-// crystal line, then the command set (U A W R P C E G J K M I N B S, X on the LPC8xx) with NXP's
-// return codes, echo, and the data phases of W and R: UU-encoded with block checksums, or plain
-// bytes on the LPC8xx.
+// crystal line, then the command set (U A W R P C E G J K M I N B S, X on the LPC8xx), one row
+// of a table per command, with NXP's return codes, echo, and the data phases of W and R:
+// UU-encoded with block checksums, or plain bytes on the LPC8xx.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/fault/fault_plan.h"
+#include "sim/isp/crp_rules.h"
 #include "sim/model/chip_memory.h"
 #include "sim/model/chip_uart.h"
 #include "sim/model/read_protection.h"
@@ -50,21 +51,79 @@ public:
 private:
     enum class State { Autobaud, AwaitSync, AwaitCrystal, Command, WriteData, ReadData };
 
+    // What a command's handler is given: the numbers of its line (a bank number last where it
+    // takes one; G's mode letter is not a number), the bank (0 where the command or the model
+    // takes none), G's mode letter, the line for the report, and the text that follows the
+    // return code.
+    struct Call {
+        const std::vector<uint32_t> &args;
+        uint32_t bank;
+        char mode;
+        const std::string &line;
+        std::string *results;
+    };
+    using Handler = uint32_t (RomBootloader::*)(const Call &call);
+    using After = void (RomBootloader::*)(const Call &call);
+
+    // One row of the ROM's command table (rom_bootloader.cpp). A line is answered in this order:
+    // arguments that are not numbers, then code read protection, then a command the model does
+    // not have, the argument count, the argument values (check), the unlock, and the command.
+    struct Command {
+        char letter;
+        int numbers;       // its numbers, the bank number not counted
+        bool bank;         // a bank number follows where the model's P/E/I take one (bankArgument)
+        bool mode;         // a mode letter follows the numbers (G: A or T)
+        bool unlock;       // answers CMD_LOCKED until U has unlocked the ROM
+        CrpRule crp;       // what code read protection refuses (sim/isp/crp_rules.cpp)
+        bool (*has)(const ChipModel &model);  // which models have it; nullptr: every one
+        Handler check;     // argument values refused before the unlock is asked; nullptr: none
+        Handler run;
+        After then;        // once its success is answered; nullptr: nothing more
+    };
+    static const Command kCommands[];
+    const Command *findCommand(char letter) const;
+
     void probe();
     void lineComplete(const std::string &line);
     void handshake(const std::string &line);
     void command(const std::string &line);
     void echo(uint8_t byte);
     void reply(const std::string &answer);
-    uint32_t execute(char letter, const std::vector<uint32_t> &args, const std::string &line,
-                     std::string *results);
+    uint32_t answer(const Command *row, size_t arguments, const Call &call);
+
+    // The commands (U A B J K N W R P E C I M G X S); the handlers and what follows a success.
+    uint32_t unlock(const Call &call);
+    uint32_t echoValue(const Call &call);
+    uint32_t setEcho(const Call &call);
+    void echoAfter(const Call &call);
+    uint32_t baudRate(const Call &call);
+    void baudAfter(const Call &call);
+    uint32_t partId(const Call &call);
+    uint32_t bootVersion(const Call &call);
+    uint32_t serialNumber(const Call &call);
+    uint32_t writeToRam(const Call &call);
+    void writeAfter(const Call &call);
+    uint32_t readMemory(const Call &call);
+    void readAfter(const Call &call);
+    uint32_t prepare(const Call &call);
+    uint32_t erase(const Call &call);
+    uint32_t copy(const Call &call);
+    uint32_t blankCheck(const Call &call);
+    uint32_t compare(const Call &call);
+    uint32_t goMode(const Call &call);
+    uint32_t go(const Call &call);
+    void goAfter(const Call &call);
+    uint32_t erasePages(const Call &call);
+    uint32_t readCrc(const Call &call);
+    uint32_t bootBankValue(const Call &call);
+    uint32_t selectBootBank(const Call &call);
+
     void binaryDataByte(uint8_t byte);
     void sendReadBinary();
     void writeDataLine(const std::string &line);
     void writeChecksum(const std::string &line);
     void readAnswer(const std::string &line);
     void sendReadBlock();
-    uint32_t readCrc(const std::vector<uint32_t> &args, bool argCountOk, std::string *results) const;
     bool readForHost(uint32_t address, uint32_t length, uint8_t *out) const;
 
     ChipMemory &memory_;

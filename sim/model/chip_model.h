@@ -4,7 +4,9 @@
 // UM10503, UM10360) as summarised in the team's chip facts page.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/cpu/chip_bus.h"
@@ -23,8 +25,8 @@ struct RamLayout {
 };
 
 // One row per model: everything that sets a family or part apart, for the ROM bootloader, the
-// memories and the emulated core alike. A new family adds its machine (sim/cpu), a row here
-// and its tests; nothing else switches on the family.
+// memories and the emulated core alike. A family's rows live beside its machine in
+// sim/family/<family>/ (docs/adding-a-family.md); nothing else switches on the family.
 struct ChipModel {
     std::string name;            // command-line name, e.g. "lpc2148"
     std::string summary;         // for --help, which adds the part ID and boot version
@@ -87,6 +89,18 @@ constexpr uint32_t kBootBlockVectorBytes = 64;
 // runs: the ARM7 boot block's vectors where the flash starts at 0, a Cortex-M ROM's window, or 0.
 uint32_t ispWindowBytes(const ChipModel &model);
 
+// For the families' rows: a flash layout from runs of (count, bytes) sectors, and the machine
+// a row names, which a build without the emulated core (and the cross-check, which compares
+// the rows alone) does not have: "G" is then answered and the chip reports that it cannot run
+// the program.
+std::vector<uint32_t> sectors(std::initializer_list<std::pair<uint32_t, uint32_t>> runs);
+constexpr uint32_t kKiB = 1024;
+#ifdef LPCSIM_HAVE_CPU
+#define LPCSIM_MACHINE(factory) factory
+#else
+#define LPCSIM_MACHINE(factory) nullptr
+#endif
+
 // Every model, in the order --help lists them; --chip takes their names.
 const std::vector<ChipModel> &chipModels();
 std::vector<std::string> chipModelNames();
@@ -96,11 +110,12 @@ bool findChipModel(const std::string &name, ChipModel *model);
 // The core's view of the model's family.
 CoreFamily coreFamily(const ChipModel &model);
 
-uint32_t sstSizeForDevice(uint8_t deviceId);  // 0 for an unknown SST device code
+// Defined with the LPC2xxx rows (the LPC2220 board's SST39VF): 0 for an unknown device code.
+uint32_t sstSizeForDevice(uint8_t deviceId);
 
 // LPC18xx/43xx: make the model the sibling with that flash configuration (J's second word and
 // IAP 54's third: 0x00 2 x 512 KiB, 0x22 2 x 384 KiB, 0x44 2 x 256 KiB, 0x80 bank A 512 KiB
-// only). False for another value or a model without the word.
+// only). False for another value or a model without the word. Defined with the LPC18xx/43xx rows.
 bool setFlashConfig(ChipModel *model, uint32_t config);
 
 }  // namespace lpcsim

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The Cortex-M models end to end: the ROM takes a test program (the emulated core tests'
-// targets/*_probe.c) with W and starts it with G from the state it leaves; the program answers
-// at the host's speed, writes flash through IAP and restarts the chip. The board's crystal and
-// the USART its boot pins chose decide whether the host hears a program built for other ones.
+// The Cortex-M models end to end: the ROM takes a test program (a family's probe,
+// sim/family/*/targets/*_probe.c) with W and starts it with G from the state it leaves; the
+// program answers at the host's speed, writes flash through IAP and restarts the chip. The
+// board's crystal and the USART its boot pins chose decide whether the host hears a program
+// built for other ones.
 #include <fstream>
 #include <iterator>
 #include <vector>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The simulated chip's model rows (sim/model) and the host's catalogue and family traits
-// (parts/) are written apart from the same NXP manuals. Where both read a manual the same
-// wrong way every test passes against the simulator and silicon fails; where they read it
-// differently, one of them is wrong. So every model whose part ID the catalogue knows is held
-// against its catalogue row here, fact by fact, and any difference fails with its name.
-// This is the one program that sees both tables; the simulator itself shares no code with the
-// host.
+// The simulated chip's model rows (sim/family, gathered by sim/model's table) and the host's
+// catalogue and family traits (parts/) are written apart from the same NXP manuals. Where both
+// read a manual the same wrong way every test passes against the simulator and silicon fails;
+// where they read it differently, one of them is wrong. So every model whose part ID the
+// catalogue knows is held against its catalogue row here, fact by fact, and any difference
+// fails with its name. This is the one program that sees both tables; the simulator itself
+// shares no code with the host.
 #include <QTest>
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "sim/cpu/machines.h"
+#include "sim/family/families.h"
 
 namespace lpcsim_test {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "sim/cpu/sst39vf.h"
+#include "sim/family/lpc2xxx/sst39vf.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,8 +6,8 @@
 // flash while it is being written, the UART's FIFOs not in DMA mode.
 #include <cstring>
 
-#include "check.h"
-#include "test_bus.h"
+#include "sim/cpu/tests/check.h"
+#include "sim/cpu/tests/test_bus.h"
 
 using namespace lpcsim_test;
 using lpcsim::CpuSession;

@@ -3,8 +3,8 @@
 // broken unlock sequences, the three-cycle ID exit, and writes while busy.
 #include <vector>
 
-#include "check.h"
-#include "sim/cpu/sst39vf.h"
+#include "sim/cpu/tests/check.h"
+#include "sim/family/lpc2xxx/sst39vf.h"
 
 using lpcsim::Sst39vf;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "sim/cpu/lpc43xx_clocks.h"
+#include "sim/family/lpc43xx/lpc43xx_clocks.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "sim/cpu/lpc2xxx_emc.h"
+#include "sim/family/lpc2xxx/lpc2xxx_emc.h"
 
 namespace lpcsim {
 

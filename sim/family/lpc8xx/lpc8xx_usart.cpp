@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "sim/cpu/lpc8xx_usart.h"
+#include "sim/family/lpc8xx/lpc8xx_usart.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include "sim/cpu/gpdma.h"
 #include "sim/cpu/lpc2xxx_pins.h"
 #include "sim/cpu/lpc2xxx_scb.h"
-#include "sim/cpu/machines.h"
+#include "sim/family/lpc17xx/lpc17xx.h"
 
 namespace lpcsim {
 

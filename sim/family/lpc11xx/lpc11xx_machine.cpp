@@ -5,7 +5,7 @@
 // 0x40008000. SYSMEMREMAP puts the boot ROM, the RAM or the flash at address 0.
 #include "sim/cpu/cortex_m_machine.h"
 #include "sim/cpu/lpc11xx_syscon.h"
-#include "sim/cpu/machines.h"
+#include "sim/family/lpc11xx/lpc11xx.h"
 
 namespace lpcsim {
 

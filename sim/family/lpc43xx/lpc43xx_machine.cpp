@@ -4,9 +4,9 @@
 // 0x10400100 points to the IAP entry, CGU/CCU/RGU/SCU, and USART0 (0x40081000, P2_0/P2_1)
 // and USART3 (0x400C2000, P2_3/P2_4): the boot pins decide which one is the host's.
 #include "sim/cpu/cortex_m_machine.h"
-#include "sim/cpu/lpc43xx_clocks.h"
-#include "sim/cpu/lpc43xx_system.h"
-#include "sim/cpu/machines.h"
+#include "sim/family/lpc43xx/lpc43xx_clocks.h"
+#include "sim/family/lpc43xx/lpc43xx_system.h"
+#include "sim/family/lpc43xx/lpc43xx.h"
 
 namespace lpcsim {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "check.h"
-#include "test_bus.h"
+#include "sim/cpu/tests/check.h"
+#include "sim/cpu/tests/test_bus.h"
 
 using namespace lpcsim_test;
 using lpcsim::CpuSession;

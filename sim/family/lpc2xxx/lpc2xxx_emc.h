@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "sim/cpu/peripheral.h"
-#include "sim/cpu/sst39vf.h"
+#include "sim/family/lpc2xxx/sst39vf.h"
 
 namespace lpcsim {
 

@@ -3,8 +3,8 @@
 // SCU and CGU, IAP through the pointer at 0x10400100, PLL1, and the two ways to reset.
 #include <cmath>
 
-#include "check.h"
-#include "test_bus.h"
+#include "sim/cpu/tests/check.h"
+#include "sim/cpu/tests/test_bus.h"
 
 using namespace lpcsim_test;
 using lpcsim::CpuSession;

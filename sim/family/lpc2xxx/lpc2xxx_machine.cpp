@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "sim/cpu/armv4t_guard.h"
-#include "sim/cpu/lpc2xxx_emc.h"
+#include "sim/family/lpc2xxx/lpc2xxx_emc.h"
 #include "sim/cpu/lpc2xxx_pins.h"
 #include "sim/cpu/lpc2xxx_scb.h"
 #include "sim/cpu/machine.h"
-#include "sim/cpu/machines.h"
+#include "sim/family/lpc2xxx/lpc2xxx.h"
 
 namespace lpcsim {
 

@@ -8,8 +8,8 @@
 
 #include "sim/cpu/cortex_m_machine.h"
 #include "sim/cpu/lpc11xx_syscon.h"
-#include "sim/cpu/lpc8xx_usart.h"
-#include "sim/cpu/machines.h"
+#include "sim/family/lpc8xx/lpc8xx_usart.h"
+#include "sim/family/lpc8xx/lpc8xx.h"
 
 namespace lpcsim {
 
