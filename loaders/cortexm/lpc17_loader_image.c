@@ -7,11 +7,11 @@
  * 4480 bytes, sent as 4500 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=8192u -DFAST_WINDOW=1
- * sources sha256: 392c784a141ffafe8ede7f0de4a66301f0ae2f722303796e47f1b9735fce9b02
+ * sources sha256: 97e12a09b64cc89d0b3397f22b40cbdfd545ba7aa1702298efecd5f05842f257
  */
 #include "lpc17_loader_image.h"
 
-const char lpc17_loader_provenance[] = "lpc17_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 392c784a141ffafe";
+const char lpc17_loader_provenance[] = "lpc17_loader: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205; sources sha256 97e12a09b64cc89d";
 
 const unsigned char lpc17_loader_image[LPC17_LOADER_IMAGE_SIZE] = {
     0x72, 0xB6, 0x0A, 0x48, 0x80, 0xF3, 0x08, 0x88, 0x00, 0x21, 0x81, 0xF3,

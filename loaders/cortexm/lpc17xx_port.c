@@ -73,8 +73,8 @@ const uint32_t family_uart_base = 0x4000C000u;
 #define RING_BASE 0x2007C000u
 #define RING_ITEM_BYTES 4080u /* within the 12-bit transfer size */
 /* Eight items: 32640 bytes, the items behind them up to the end of the 32 KiB of AHB SRAM.
- * The ring holds FAST_WINDOW_BLOCKS whole frames unread, which a host that sends two blocks
- * ahead may bring in before the loader reads the first; the parts with 16 KiB of AHB SRAM
+ * The ring holds FAST_WINDOW_BLOCKS whole frames unread, which a host that sends that many
+ * blocks ahead may bring in before the loader reads the first; the parts with 16 KiB of AHB SRAM
  * have no room for that and are read as they are. */
 #define RING_ITEMS 8u
 #define RING_BYTES (RING_ITEM_BYTES * RING_ITEMS)
