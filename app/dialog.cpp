@@ -84,20 +84,29 @@ Dialog::Dialog(QWidget *parent)
     // finished comes after every signal the job sent, so the labels and the count are final.
     connect(&thread, &QThread::finished, this, [this] { writeJobLog(); }, Qt::QueuedConnection);
 
+    recordWriter.setObjectName(QStringLiteral("record writer"));
+    recordContext.moveToThread(&recordWriter);
+    recordWriter.start();
+
     fileTimer->start(500);
     setUpPlot();
 }
 
 Dialog::~Dialog()
 {
-    waitForRecords();
+    // The rows still queued are written first. The connection is closed on the writer's own
+    // thread before it ends: QThread::wait returns before the thread's own objects are
+    // destroyed, and one left to them could close while the process exits.
+    QMetaObject::invokeMethod(&recordContext, [] { closeJobRecordStore(); }, Qt::BlockingQueuedConnection);
+    recordWriter.quit();
+    recordWriter.wait();
     delete ui;
 }
 
 void Dialog::waitForRecords()
 {
-    if (recordWriter)
-        recordWriter->wait();
+    // Queued behind every row handed over so far.
+    QMetaObject::invokeMethod(&recordContext, [] {}, Qt::BlockingQueuedConnection);
 }
 
 void Dialog::setBoxRunner(BoxRunner runner)
@@ -115,8 +124,9 @@ void Dialog::writeJobLog()
 {
     JobLogEntry entry = jobLogEntryFor(thread, ui->label_CPU->text());
     entry.bootVersion = ui->label_VER->text();
-    if (entry.resultText.isEmpty())
-        entry.resultText = ui->label_message->text();
+    // A code without a text of its own (the check stage's question) says what the window
+    // showed; either way with the reason the job knows, as the error box gives it.
+    entry.resultText = thread.failureText(thread.lastResult, ui->label_message->text());
     entry.seconds = thread.lastSeconds;
     entry.count = count;
     if (!thread.serialStoreProblem.isEmpty())
@@ -130,16 +140,13 @@ void Dialog::storeJobRecord(const JobLogEntry &entry)
 {
     if (!recordStoreReadable)
         return;  // said when setting.ini was read
-    waitForRecords();
     const JobRecord record = jobRecordFor(entry, thread);
     const StoreLocation store = recordStore;
-    recordWriter.reset(QThread::create([store, record] {
+    QMetaObject::invokeMethod(&recordContext, [store, record] {
         QString why;
         if (!writeJobRecord(store, record, &why))
             qDebug().noquote() << "record store: the job's record was not written:" << why;
-        closeJobRecordStore();
-    }));
-    recordWriter->start();
+    }, Qt::QueuedConnection);
 }
 
 void Dialog::showSerialNumber()

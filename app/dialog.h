@@ -61,8 +61,8 @@ private:
     void startJob(ISP_thread::JobMode mode);  // the Program and Verify buttons
     void setUpPlot();
     void writeJobLog();  // one line in corvane-log.csv for the job that just ended
-    // Its row in the record store, on a thread of its own: a store that is slow or away must
-    // not stop the window.
+    // Its row in the record store, on the writer thread: a store that is slow or away must not
+    // stop the window.
     void storeJobRecord(const JobLogEntry &entry);
     void showSerialNumber();
     void checkSerialPlanOnFile(const QString &path);  // at the file's choice  // the last job's number in the debug output and the title bar
@@ -78,7 +78,11 @@ private:
     QString netServer;  // network programmer address, from setting.ini
     StoreLocation recordStore;  // where the last job's row goes; from setting.ini at each press
     bool recordStoreReadable = false;
-    std::unique_ptr<QThread> recordWriter;
+    // One thread, started with the window, writes every job's row through its one connection
+    // to the store, kept from row to row (Qt uses a connection only on the thread that made
+    // it); recordContext lives on it and runs the writes in turn.
+    QThread recordWriter;
+    QObject recordContext;
     QString plainTitle;  // the title without the serial number
     std::unique_ptr<LivePlot> plot;
     QElapsedTimer plotClock;  // started at the chart's first tick

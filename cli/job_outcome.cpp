@@ -17,8 +17,14 @@ QString codeText(int code)
     if (code == JobOutcome::kUnknownCode)
         return QStringLiteral("unknown");
     if (code == JOB_CANCELLED)
-        return QStringLiteral("cancelled");
+        return QStringLiteral("cancelled");  // as the job log's result code
     return QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+}
+
+QString cancelledMessage(const QString &stage)
+{
+    const QString why = QStringLiteral("cancelled: stopped by SIGINT or SIGTERM");
+    return stage.isEmpty() ? why : why + QStringLiteral(" at: ") + oneLine(stage);
 }
 
 QString oneLine(const QString &text)

@@ -50,6 +50,9 @@ struct JobOutcome {
 
 QString bootVersionText(uint version);  // "V2.12"
 QString codeText(int code);             // "0x2000"; "unknown", "cancelled"
+// What a job stopped by SIGINT or SIGTERM says in --json, the job log and the records alike:
+// the word a script matches, why, and the stage it was stopped at (empty: before any).
+QString cancelledMessage(const QString &stage);
 QByteArray summaryLine(const JobOutcome &outcome);  // one line, whatever the chip sent
 // Text from the chip (a new boot's reply may hold CR LF) made fit for one output line:
 // CR, LF and TAB shown as \r, \n, \t, other control characters as '?'.

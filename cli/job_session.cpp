@@ -358,7 +358,7 @@ void JobSession::markCancelled()
 {
     result.cancelled = true;
     result.code = JOB_CANCELLED;
-    result.message = QStringLiteral("cancelled");
+    result.message = cancelledMessage(result.stage);
 }
 
 void JobSession::finish()

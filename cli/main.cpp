@@ -3,6 +3,7 @@
 // ISP_thread as the window, so a chip it programs gets exactly what the window would write.
 // It needs no display and keeps no settings of its own (no setting.ini).
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "cli/job_session.h"
 #include "cli/records_output.h"
 #include "job/error_codes.h"
+#include "job/job_log.h"
+#include "job/job_record.h"
 #include "job/serial_plan.h"
 #include "job/serial_plan_image.h"
 #include "store/record_store.h"
@@ -43,6 +46,24 @@ void print(FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+// The job log's line and the store's row of a job that ended before its session started.
+void logUnstartedJob(const CliOptions &options, const ConvertedHex &hex, const JobOutcome &outcome, Console &console)
+{
+    JobLogEntry entry;
+    entry.time = QDateTime::currentDateTime();
+    entry.hexFile = options.hexFile;
+    entry.hexCrc32 = hex.fileCrc32;
+    entry.hexSize = hex.fileSize;
+    entry.link = outcome.port;
+    entry.code = outcome.code;
+    entry.resultText = outcome.message;
+    QString why;
+    if (!options.logFile.isEmpty() && !JobLog(options.logFile).append(entry, &why))
+        console.error(QStringLiteral("job log: cannot write %1: %2").arg(options.logFile, why));
+    if (options.useStore && !writeJobRecord(options.store, jobRecordFor(entry, options.settings.bench), &why))
+        console.error(QStringLiteral("record store: the job's record was not written: ") + why);
+}
+
 // One session per chip, all at once. The HEX file is converted once, before any job starts:
 // the conversion's data is process-wide, and the jobs only read the bytes it gave.
 QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const QElapsedTimer &clock,
@@ -52,7 +73,8 @@ QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const
     std::shared_ptr<const ConvertedHex> hex;
     if (!options.detectOnly && !options.hexFile.isEmpty())
         hex = convertHexFile(options.hexFile, options.settings.rawAddress, [] { return InterruptSignals::pending(); });
-    // Ctrl-C during the conversion: nothing was opened, so there is nothing to release.
+    // Ctrl-C during the conversion: nothing was opened, so there is nothing to release. Each
+    // job still has its line and its row, as a job cancelled later has.
     if (hex && hex->code == JOB_CANCELLED) {
         QList<JobOutcome> outcomes;
         for (const CliTarget &target : options.targets) {
@@ -60,7 +82,8 @@ QList<JobOutcome> runSessions(const CliOptions &options, Console &console, const
             outcome.port = target.label();
             outcome.cancelled = true;
             outcome.code = JOB_CANCELLED;
-            outcome.message = QStringLiteral("cancelled");
+            outcome.message = cancelledMessage(QStringLiteral("HEX conversion"));
+            logUnstartedJob(options, *hex, outcome, console);
             outcomes << outcome;
         }
         return outcomes;

@@ -7,16 +7,6 @@
 
 #include "job/job_log.h"
 
-namespace {
-
-QString codeField(int code)
-{
-    // As the job log writes it; a job stopped on request has no code of the table.
-    return code < 0 ? QString() : QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
-}
-
-}  // namespace
-
 QByteArray recordsCsv(const QList<JobRecord> &records)
 {
     // The job log's columns (serial and serial_text last), then the store's own.
@@ -32,7 +22,7 @@ QByteArray recordsCsv(const QList<JobRecord> &records)
             csvField(r.partId),
             csvField(r.bootVersion),
             csvField(r.uid),
-            codeField(r.code).toUtf8(),
+            resultCodeField(r.code).toUtf8(),
             csvField(r.resultText),
             QByteArray::number(r.seconds, 'f', 2),
             QByteArray::number(r.count),
@@ -62,7 +52,7 @@ QByteArray recordsJson(const QList<JobRecord> &records)
             {QStringLiteral("part_id"), r.partId},
             {QStringLiteral("boot_version"), r.bootVersion},
             {QStringLiteral("uid"), r.uid},
-            {QStringLiteral("result_code"), codeField(r.code)},
+            {QStringLiteral("result_code"), resultCodeField(r.code)},
             {QStringLiteral("result_text"), r.resultText},
             {QStringLiteral("seconds"), r.seconds},
             {QStringLiteral("count"), r.count},

@@ -422,6 +422,10 @@
         <translation>check the wiring and the [Reset] settings, the ISP entry pin, the crystal setting (CRYSTAL) and the port %1</translation>
     </message>
     <message>
+        <source>操作员在提问时选择了取消</source>
+        <translation>the operator chose Cancel at the question</translation>
+    </message>
+    <message>
         <source>串口%1不存在</source>
         <translation>serial port %1 does not exist</translation>
     </message>

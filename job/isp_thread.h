@@ -78,8 +78,9 @@ public:
 
     QString errorText(int code) const;  // error_text.cpp
     // The code's text and, where the job knows more (which lines, which key, why the port
-    // would not open), errorDetail behind it: what the operator is shown for a failure.
-    QString failureText(int code) const;
+    // would not open), errorDetail behind it: what the operator is shown for a failure, and
+    // what the job log and the records keep. A code without a text takes whenNoText.
+    QString failureText(int code, const QString &whenNoText = QString()) const;
     // How long detection probes for a chip before it gives up (DETECT_TIMEOUT_S,
     // --detect-timeout); 0 keeps the probe loop's own count.
     static constexpr int MAX_DETECT_TIMEOUT_S = 3600;

@@ -79,11 +79,13 @@ std::shared_ptr<const ConvertedHex> convertHexFile(const QString &path, const Ra
 
 // Kept out of error_text.cpp: that file is also built alone, with the error table only, and
 // this reads a member of the job.
-QString ISP_thread::failureText(int code) const
+QString ISP_thread::failureText(int code, const QString &whenNoText) const
 {
-    const QString text = errorText(code);
-    if (errorDetail.isEmpty())
-        return text;
+    QString text = errorText(code);
+    if (text.isEmpty())
+        text = whenNoText;
+    if (errorDetail.isEmpty() || text.isEmpty())
+        return errorDetail.isEmpty() ? text : errorDetail;
     //: the code's text, then what the job knows more about it
     return QCoreApplication::translate("ISP_thread", "%1：%2").arg(text, errorDetail);
 }
@@ -177,6 +179,8 @@ void ISP_thread::run()
         return;
     }
     lastResult = code == CANCELLED_BY_OPERATOR ? int(ERR_CHECK_QUESTION) : code;
+    if (code == CANCELLED_BY_OPERATOR)
+        errorDetail = tr("操作员在提问时选择了取消");  // the job log and the records say who stopped it
     if (code == 0)
         endWithSuccess();
     else if (code == CANCELLED_BY_OPERATOR)

@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <cstring>
 
+#include "job/error_codes.h"
 #include "job/isp_thread.h"
 #include "job/port_names.h"
 #include "parts/lpc_parts.h"
@@ -63,6 +64,13 @@ QByteArray csvField(const QString &text)
     return '"' + bytes + '"';
 }
 
+QString resultCodeField(int code)
+{
+    if (code == JOB_CANCELLED)
+        return QStringLiteral("cancelled");
+    return code < 0 ? QString() : QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+}
+
 QString chipPartIdText(const ISP_thread &job)
 {
     if (job.newBoot)
@@ -95,7 +103,8 @@ JobLogEntry jobLogEntryFor(const ISP_thread &job, const QString &chip)
         entry.uid = chipUidText(job);
     }
     entry.code = job.lastResult;
-    entry.resultText = job.errorText(job.lastResult);
+    // With what the job knows more about the failure, as the error box shows it.
+    entry.resultText = job.failureText(job.lastResult);
     if (job.imageCrp >= 0)
         entry.crp = QString::fromLatin1(crpLevelName(CrpLevel(job.imageCrp)));
     entry.serial = job.serialNumber;
@@ -121,8 +130,7 @@ QByteArray JobLog::csvLine(const JobLogEntry &e)
         csvField(e.partId),
         csvField(e.bootVersion),
         csvField(e.uid),
-        // A job stopped on request has no code of the table; its text says so.
-        e.code < 0 ? QByteArray() : "0x" + QByteArray::number(e.code, 16).rightJustified(4, '0'),
+        resultCodeField(e.code).toUtf8(),
         csvField(e.resultText),
         QByteArray::number(e.seconds, 'f', 2),
         QByteArray::number(e.count),

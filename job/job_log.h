@@ -62,6 +62,10 @@ private:
 // A field a spreadsheet would take for a formula (beginning with =, +, -, @, a tab or a CR)
 // gets a leading apostrophe, so it shows as the text it is.
 QByteArray csvField(const QString &text);
+// The result code as the job log, the records and corvane-cli --json's codeHex write it:
+// 0x and four hexadecimal digits, "cancelled" for a job stopped on request; empty for a
+// code that could not be told.
+QString resultCodeField(int code);
 // ISO 8601 with the local offset, e.g. 2026-12-16T04:30:33+08:00.
 QString jobLogTime(const QDateTime &time);
 // CRC-32 of data in eight lower-case hexadecimal digits.

@@ -4,7 +4,7 @@
 #include "job/bench_identity.h"
 #include "job/isp_thread.h"
 
-JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job)
+JobRecord jobRecordFor(const JobLogEntry &entry, const QString &benchName)
 {
     JobRecord record;
     record.time = jobLogTime(entry.time);
@@ -21,10 +21,18 @@ JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job)
     record.seconds = entry.seconds;
     record.count = entry.count;
     record.crp = entry.crp;
+    record.serial = entry.serial;
+    record.serialText = entry.serialText;
+    record.bench = benchName.isEmpty() ? defaultBenchName() : benchName;
+    record.user = currentUserName();
+    return record;
+}
+
+JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job)
+{
+    JobRecord record = jobRecordFor(entry, job.benchName);
     record.serial = job.serialNumber;
     record.serialText = job.serialText;
-    record.bench = job.benchName.isEmpty() ? defaultBenchName() : job.benchName;
-    record.user = currentUserName();
     record.id = job.jobRecordId;
     return record;
 }
@@ -48,14 +56,19 @@ void closeJobRecordStore()
 bool writeJobRecord(const StoreLocation &location, const JobRecord &record, QString *why)
 {
     std::unique_ptr<RecordStore> &store = threadStore();
-    if (store && store->location().text() != location.text())
+    if (store && (store->location().text() != location.text() || !store->stillAtLocation()))
         store.reset();
-    if (!store)
-        store = RecordStore::open(location, why);
-    if (!store)
-        return false;
-    if (store->addJob(record, why))
-        return true;
-    store.reset();  // a lost connection: the next record connects afresh
-    return false;
+    // A connection kept from an earlier row may have been lost since (the server restarted):
+    // it is replaced once. A store that is away fails on the fresh one too, and is said.
+    for (bool kept = store != nullptr;; kept = false) {
+        if (!store)
+            store = RecordStore::open(location, why);
+        if (!store)
+            return false;
+        if (store->addJob(record, why))
+            return true;
+        store.reset();
+        if (!kept)
+            return false;
+    }
 }

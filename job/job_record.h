@@ -10,6 +10,8 @@
 class ISP_thread;
 
 JobRecord jobRecordFor(const JobLogEntry &entry, const ISP_thread &job);
+// The same for a job that ended before its job object ran (stopped during the conversion).
+JobRecord jobRecordFor(const JobLogEntry &entry, const QString &benchName);
 
 // Adds the row (or completes the one the job's end wrote) through the calling thread's own
 // connection, opened on its first record and kept. False, with the reason, when the store

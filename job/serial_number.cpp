@@ -126,35 +126,39 @@ int ISP_thread::checkSerialPlan()
             return ERR_SERIAL_NOT_RESERVED;
         }
     }
-    QString why;
     // The store stays open from job to job on this job object: a connection (a server process
     // on PostgreSQL) and the schema check cost more than the number itself.
-    if (serialStore && serialStore->location().text() != storeLocation.text())
+    if (serialStore && (serialStore->location().text() != storeLocation.text() || !serialStore->stillAtLocation()))
         serialStore.reset();
-    if (!serialStore) {
-        serialStore = RecordStore::open(storeLocation, &why);
-        if (!serialStore) {
+    QString why;
+    QString other;
+    bool left = false;
+    auto ask = [&] {
+        if (!serialStore)
+            serialStore = RecordStore::open(storeLocation, &why);
+        return serialStore && serialStore->overlappingSequence(plan.sequence(), &other, &why)
+               && serialStore->numbersLeft(plan.sequence(), &left, &why);
+    };
+    // A connection kept from an earlier job may have been lost since (the server restarted):
+    // nothing is reserved yet, so it is replaced once. A store that is away fails on the fresh
+    // one too, and the next job connects afresh.
+    const bool kept = serialStore != nullptr;
+    if (!ask()) {
+        serialStore.reset();
+        if (kept)
+            say(QStringLiteral("serial store: the connection kept from the last job failed (%1); connecting again").arg(why));
+        if (!kept || !ask()) {
             say(QStringLiteral("serial store: %1").arg(why));
+            errorDetail = why;  // the store's texts never hold a password
+            serialStore.reset();
             return ERR_SERIAL_STORE;
         }
-    }
-    QString other;
-    if (!serialStore->overlappingSequence(plan.sequence(), &other, &why)) {
-        say(QStringLiteral("serial store: %1").arg(why));
-        serialStore.reset();  // the next job connects afresh
-        return ERR_SERIAL_STORE;
     }
     if (!other.isEmpty()) {
         say(QStringLiteral("serial plan %1..%2: the store's sequence %3 gave out numbers in this range; "
                            "continue that sequence (SEQUENCE, or its FIRST) or choose numbers above it")
                 .arg(plan.first).arg(plan.last).arg(other));
         return ERR_SERIAL_OVERLAP;
-    }
-    bool left = false;
-    if (!serialStore->numbersLeft(plan.sequence(), &left, &why)) {
-        say(QStringLiteral("serial store: %1").arg(why));
-        serialStore.reset();
-        return ERR_SERIAL_STORE;
     }
     if (!left) {
         say(QStringLiteral("serial plan %1: every number is used").arg(plan.sequence().name));
@@ -176,6 +180,7 @@ int ISP_thread::reserveSerialNumber()
     switch (serialStore->reserve(plan.sequence(), bench, currentUserName(), &number, &why)) {
     case RecordStore::Reservation::Failed:
         say(QStringLiteral("serial store: %1").arg(why));
+        errorDetail = why;
         serialStore.reset();
         return ERR_SERIAL_STORE;
     case RecordStore::Reservation::UsedUp:

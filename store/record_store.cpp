@@ -4,12 +4,15 @@
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
+#include <atomic>
+#include <sys/stat.h>
 
 #include "store/sql_dialect.h"
 
@@ -24,6 +27,18 @@ constexpr int POSTGRES_CONNECT_TIMEOUT_S = 5;
 constexpr int SCHEMA_LOCK_KEY = 0x2317;
 
 QAtomicInt connectionCounter;
+
+// The device and inode of a file; false when it is not there.
+bool fileIdentity(const QString &path, quint64 *device, quint64 *inode)
+{
+    struct stat status {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    *device = quint64(status.st_dev);
+    *inode = quint64(status.st_ino);
+    return true;
+}
+std::atomic<qint64> storeTimeNs{0};
 
 QStringList schema(bool postgres)
 {
@@ -67,8 +82,23 @@ RecordStore::RecordStore(const StoreLocation &location, const QString &connectio
 {
 }
 
+namespace store_sql {
+
+TimedCall::~TimedCall()
+{
+    storeTimeNs += clock.nsecsElapsed();
+}
+
+}  // namespace store_sql
+
+qint64 RecordStore::timeSpentNs()
+{
+    return storeTimeNs;
+}
+
 RecordStore::~RecordStore()
 {
+    statements.clear();  // the prepared statements go before their connection
     database.close();
     database = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
@@ -76,6 +106,7 @@ RecordStore::~RecordStore()
 
 std::unique_ptr<RecordStore> RecordStore::open(const StoreLocation &location, QString *why, Access access)
 {
+    const store_sql::TimedCall timed;
     const bool readOnly = access == Access::ReadOnly;
     if (readOnly && location.kind == StoreLocation::Sqlite && !QFileInfo(location.path).isFile()) {
         *why = QStringLiteral("the store %1 does not exist").arg(location.text());
@@ -118,6 +149,8 @@ std::unique_ptr<RecordStore> RecordStore::open(const StoreLocation &location, QS
                        .arg(maskStorePassword(location.text()), db.lastError().text().trimmed());
             return nullptr;
         }
+        if (!postgres)
+            fileIdentity(location.path, &store->fileDevice, &store->fileInode);
     }
     if (readOnly) {
         if (!QSqlDatabase::database(name, false).tables().contains(QStringLiteral("jobs"))) {
@@ -140,6 +173,14 @@ std::unique_ptr<RecordStore> RecordStore::open(const StoreLocation &location, QS
         QThread::msleep(WAL_RETRY_MS);
     }
     return store;
+}
+
+bool RecordStore::stillAtLocation() const
+{
+    if (postgres())
+        return true;
+    quint64 device = 0, inode = 0;
+    return fileIdentity(where.path, &device, &inode) && device == fileDevice && inode == fileInode;
 }
 
 bool RecordStore::prepareSchema(QString *why)
@@ -170,4 +211,31 @@ bool RecordStore::prepareSchema(QString *why)
     }
     query.finish();
     return transaction.commit(why);
+}
+
+bool RecordStore::statement(const QString &text, QSqlQuery *query, QString *why)
+{
+    const auto kept = statements.constFind(text);
+    if (kept != statements.constEnd()) {
+        *query = *kept;
+        return true;
+    }
+    QSqlQuery prepared(QSqlDatabase::database(connectionName, false));
+    prepared.setForwardOnly(true);
+    if (!prepared.prepare(text)) {
+        *why = QStringLiteral("%1 (%2...)").arg(prepared.lastError().text().trimmed(), text.simplified().left(40));
+        return false;
+    }
+    statements.insert(text, prepared);
+    *query = prepared;
+    return true;
+}
+
+bool RecordStore::execute(QSqlQuery &query, const QString &text, QString *why)
+{
+    if (store_sql::run(query, why))
+        return true;
+    query.finish();
+    statements.remove(text);
+    return false;
 }

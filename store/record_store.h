@@ -2,12 +2,15 @@
 // The record store: serial numbers handed out so that no number reaches two chips, and one
 // row per programming job. One RecordStore is one connection, used only on the thread that
 // opened it (one after the other by the runs of one job thread object); every process and
-// job thread keeps its own open from job to job, and the database keeps them apart.
+// job thread keeps its own open from job to job, and the database keeps them apart. The
+// statements a job runs are prepared once per connection and run again with new values.
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <memory>
 
@@ -68,6 +71,10 @@ public:
                                              Access access = Access::ReadWrite);
 
     const StoreLocation &location() const { return where; }
+    // SQLite: the file at the location is still the one this connection has open, not moved,
+    // replaced or deleted since (a kept connection would go on writing into the old one while
+    // every other bench uses the new). PostgreSQL: always true.
+    bool stillAtLocation() const;
 
     // ---- serial numbers (serial_numbers.cpp). A number is reserved, then committed (it is
     // in a chip), given back (nothing was written: the next reservation takes it again) or
@@ -97,13 +104,30 @@ public:
     static void failNextJobRowForTest();
     bool jobs(const JobRecordFilter &filter, QList<JobRecord> *records, QString *why);
 
+    // Nanoseconds this process has spent inside the store's calls (open included), every
+    // store and thread together: what the store itself costs the jobs, apart from theirs.
+    static qint64 timeSpentNs();
+
 private:
     RecordStore(const StoreLocation &location, const QString &connection);
     bool prepareSchema(QString *why);
     bool settle(const SerialSequence &sequence, qint64 number, const QString &state,
                 const QString &partId, const QString &uid, QString *why);
     bool postgres() const { return where.kind == StoreLocation::Postgres; }
-    bool writeJob(const JobRecord &record, qint64 *rowId, QString *why);
+    // The number a new job row commits along with it (PostgreSQL: in the same statement).
+    struct Settlement {
+        const SerialSequence *sequence;
+        qint64 number;
+        QString partId, uid;
+    };
+    bool writeJob(const JobRecord &record, qint64 *rowId, QString *why, const Settlement *committing = nullptr);
+    // The statement, prepared on this connection at its first use and kept (on PostgreSQL a
+    // prepared statement saves the server's parse and plan, and a prepare and a deallocate
+    // round trip, at every later use). The caller binds every value anew.
+    bool statement(const QString &text, QSqlQuery *query, QString *why);
+    // Runs a kept statement and leaves it ready for the next use; one that failed is dropped,
+    // so that the next use prepares it again.
+    bool execute(QSqlQuery &query, const QString &text, QString *why);
 
     StoreLocation where;
     QString connectionName;
@@ -111,4 +135,6 @@ private:
     // connection only to the thread that made it).
     QSqlDatabase database;
     QSet<QString> sequencesMade;  // sequences whose row this connection has seen in the store
+    QHash<QString, QSqlQuery> statements;  // by their text
+    quint64 fileDevice = 0, fileInode = 0;  // SQLite: the file opened
 };

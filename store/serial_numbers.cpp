@@ -70,13 +70,15 @@ bool ensureSequence(QSqlQuery &query, const SerialSequence &sequence, QString *w
 RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, const QString &bench,
                                               const QString &user, qint64 *number, QString *why)
 {
+    const store_sql::TimedCall timed;
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    QSqlQuery query(db);
     // The sequence's row is made once; every later reservation finds it. A lost row (the
     // machine lost its last lazy commits) comes back with the next durable reservation.
-    const bool made = sequencesMade.contains(sequence.name);
-    if (!made && !ensureSequence(query, sequence, why))
-        return Reservation::Failed;
+    if (!sequencesMade.contains(sequence.name)) {
+        QSqlQuery query(db);
+        if (!ensureSequence(query, sequence, why))
+            return Reservation::Failed;
+    }
 
     const QString now = store_sql::nowExpression(postgres());
     const QString greatest = store_sql::greatestFunction(postgres());
@@ -95,11 +97,32 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
     if (!transaction.begin(why))
         return Reservation::Failed;
     bool found = false;
+    QSqlQuery query;
+    // Runs one kept statement with the sequence, bench and user bound; *found and *number from
+    // its answer, if it has one.
+    auto take = [&](const QString &text, bool answers) {
+        if (!statement(text, &query, why))
+            return false;
+        bindSequence(query, sequence);
+        bindEach(query, QStringLiteral(":bench"), bench);
+        bindEach(query, QStringLiteral(":user"), user);
+        if (text.contains(QLatin1String(":number")))
+            query.bindValue(QStringLiteral(":number"), *number);
+        if (!execute(query, text, why))
+            return false;
+        if (answers) {
+            found = query.next();
+            if (found)
+                *number = query.value(0).toLongLong();
+        }
+        query.finish();
+        return true;
+    };
     if (postgres()) {
         // One statement: a number given back first (SKIP LOCKED: one that another bench is
         // taking is left to it), otherwise the sequence's next number (its row lock makes the
         // benches take turns).
-        query.prepare(QStringLiteral(
+        static const QString both = QStringLiteral(
             "WITH given AS (UPDATE serial_numbers SET state = '%1', bench = :bench, os_user = :user,"
             "   part_id = NULL, uid = NULL, reserved_at = %2, settled_at = NULL"
             "  WHERE sequence = :sequence AND state = '%3' AND number = (SELECT number FROM serial_numbers"
@@ -112,60 +135,33 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
             " recorded AS (INSERT INTO serial_numbers (sequence, number, state, bench, os_user, reserved_at)"
             "  SELECT :sequence4, number, '%1', :bench2, :user2, %2 FROM taken RETURNING number)"
             " SELECT number FROM given UNION ALL SELECT number FROM recorded")
-                          .arg(QLatin1String(RESERVED), now, QLatin1String(RETURNED), nextNumber(":first", ":step"),
-                               nextNumber(":first3", ":step4")));
-        bindSequence(query, sequence);
-        bindEach(query, QStringLiteral(":bench"), bench);
-        bindEach(query, QStringLiteral(":user"), user);
-        if (!store_sql::run(query, why))
+                                      .arg(QLatin1String(RESERVED), now, QLatin1String(RETURNED),
+                                           nextNumber(":first", ":step"), nextNumber(":first3", ":step4"));
+        if (!take(both, true))
             return Reservation::Failed;
-        found = query.next();
-        if (found)
-            *number = query.value(0).toLongLong();
-        query.finish();
     } else {
         // SQLite holds the file's write lock from BEGIN IMMEDIATE: the reads and writes below
         // cannot interleave with another bench's.
-        query.prepare(QStringLiteral(
+        static const QString given = QStringLiteral(
             "UPDATE serial_numbers SET state = '%1', bench = :bench, os_user = :user,"
             " part_id = NULL, uid = NULL, reserved_at = %2, settled_at = NULL"
             " WHERE sequence = :sequence AND state = '%3' AND number = (SELECT number FROM serial_numbers"
             "  WHERE sequence = :sequence2 AND state = '%3' AND number BETWEEN :first AND :last"
             "  ORDER BY number LIMIT 1)"
-            " RETURNING number").arg(QLatin1String(RESERVED), now, QLatin1String(RETURNED)));
-        bindSequence(query, sequence);
-        query.bindValue(QStringLiteral(":bench"), bench);
-        query.bindValue(QStringLiteral(":user"), user);
-        if (!store_sql::run(query, why))
+            " RETURNING number").arg(QLatin1String(RESERVED), now, QLatin1String(RETURNED));
+        static const QString next = QStringLiteral("UPDATE serial_sequences SET next_number = %1 + :step2, step = :step3,"
+                                                   " last_number = :last"
+                                                   " WHERE name = :sequence AND %2 <= :last2"
+                                                   " RETURNING next_number - step")
+                                        .arg(nextNumber(":first", ":step"), nextNumber(":first2", ":step4"));
+        static const QString recorded = QStringLiteral(
+            "INSERT INTO serial_numbers (sequence, number, state, bench, os_user, reserved_at)"
+            " VALUES (:sequence, :number, '%1', :bench, :user, %2)").arg(QLatin1String(RESERVED), now);
+        if (!take(given, true))
             return Reservation::Failed;
-        found = query.next();
-        if (found)
-            *number = query.value(0).toLongLong();
-        query.finish();
         if (!found) {
-            query.prepare(QStringLiteral("UPDATE serial_sequences SET next_number = %1 + :step2, step = :step3,"
-                                         " last_number = :last"
-                                         " WHERE name = :sequence AND %2 <= :last2"
-                                         " RETURNING next_number - step")
-                              .arg(nextNumber(":first", ":step"), nextNumber(":first2", ":step4")));
-            bindSequence(query, sequence);
-            if (!store_sql::run(query, why))
+            if (!take(next, true) || (found && !take(recorded, false)))
                 return Reservation::Failed;
-            found = query.next();
-            if (found)
-                *number = query.value(0).toLongLong();
-            query.finish();
-            if (found) {
-                query.prepare(QStringLiteral(
-                    "INSERT INTO serial_numbers (sequence, number, state, bench, os_user, reserved_at)"
-                    " VALUES (:sequence, :number, '%1', :bench, :user, %2)").arg(QLatin1String(RESERVED), now));
-                bindSequence(query, sequence);
-                query.bindValue(QStringLiteral(":number"), *number);
-                query.bindValue(QStringLiteral(":bench"), bench);
-                query.bindValue(QStringLiteral(":user"), user);
-                if (!store_sql::run(query, why))
-                    return Reservation::Failed;
-            }
         }
     }
     if (!transaction.commit(why))
@@ -176,34 +172,41 @@ RecordStore::Reservation RecordStore::reserve(const SerialSequence &sequence, co
 
 bool RecordStore::numbersLeft(const SerialSequence &sequence, bool *left, QString *why)
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    query.prepare(QStringLiteral("SELECT (SELECT %1(:first, next_number - step + :step) <= :last FROM serial_sequences"
-                                 "         WHERE name = :sequence),"
-                                 "        EXISTS (SELECT 1 FROM serial_numbers"
-                                 "         WHERE sequence = :sequence2 AND state = '%2'"
-                                 "          AND number BETWEEN :first2 AND :last2)")
-                      .arg(store_sql::greatestFunction(postgres()), QLatin1String(RETURNED)));
+    const store_sql::TimedCall timed;
+    const QString text = QStringLiteral("SELECT (SELECT %1(:first, next_number - step + :step) <= :last FROM serial_sequences"
+                                        "         WHERE name = :sequence),"
+                                        "        EXISTS (SELECT 1 FROM serial_numbers"
+                                        "         WHERE sequence = :sequence2 AND state = '%2'"
+                                        "          AND number BETWEEN :first2 AND :last2)")
+                             .arg(store_sql::greatestFunction(postgres()), QLatin1String(RETURNED));
+    QSqlQuery query;
+    if (!statement(text, &query, why))
+        return false;
     bindSequence(query, sequence);
-    if (!store_sql::run(query, why))
+    if (!execute(query, text, why))
         return false;
     if (!query.next()) {
+        query.finish();
         *why = QStringLiteral("no answer to the question for numbers left");
         return false;
     }
     // No row for the sequence yet: all of it is left.
     const bool fresh = query.value(0).isNull();
     *left = (fresh && sequence.first <= sequence.last) || query.value(0).toBool() || query.value(1).toBool();
+    query.finish();
     return true;
 }
 
 bool RecordStore::overlappingSequence(const SerialSequence &sequence, QString *other, QString *why)
 {
+    const store_sql::TimedCall timed;
     other->clear();
-    QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT name, next_number - step FROM serial_sequences WHERE name <> :sequence"));
+    static const QString text = QStringLiteral("SELECT name, next_number - step FROM serial_sequences WHERE name <> :sequence");
+    QSqlQuery query;
+    if (!statement(text, &query, why))
+        return false;
     bindSequence(query, sequence);
-    if (!store_sql::run(query, why))
+    if (!execute(query, text, why))
         return false;
     while (query.next()) {
         qint64 first = 0;
@@ -214,28 +217,33 @@ bool RecordStore::overlappingSequence(const SerialSequence &sequence, QString *o
             continue;
         if (highest >= first && first <= sequence.last && sequence.first <= highest) {
             *other = QStringLiteral("%1 (numbers %2 to %3 given out)").arg(name).arg(first).arg(highest);
-            return true;
+            break;
         }
     }
+    query.finish();
     return true;
 }
 
 bool RecordStore::settle(const SerialSequence &sequence, qint64 number, const QString &state,
                          const QString &partId, const QString &uid, QString *why)
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    query.prepare(QStringLiteral("UPDATE serial_numbers SET state = :state, part_id = :part, uid = :uid,"
-                                 " settled_at = %1"
-                                 " WHERE sequence = :sequence AND number = :number AND state = '%2'")
-                      .arg(store_sql::nowExpression(postgres()), QLatin1String(RESERVED)));
+    const QString text = QStringLiteral("UPDATE serial_numbers SET state = :state, part_id = :part, uid = :uid,"
+                                        " settled_at = %1"
+                                        " WHERE sequence = :sequence AND number = :number AND state = '%2'")
+                             .arg(store_sql::nowExpression(postgres()), QLatin1String(RESERVED));
+    QSqlQuery query;
+    if (!statement(text, &query, why))
+        return false;
     query.bindValue(QStringLiteral(":state"), state);
     query.bindValue(QStringLiteral(":part"), partId.isEmpty() ? QVariant(QVariant::String) : partId);
     query.bindValue(QStringLiteral(":uid"), uid.isEmpty() ? QVariant(QVariant::String) : uid);
     bindSequence(query, sequence);
     query.bindValue(QStringLiteral(":number"), number);
-    if (!store_sql::run(query, why))
+    if (!execute(query, text, why))
         return false;
-    if (query.numRowsAffected() != 1) {
+    const int rows = query.numRowsAffected();
+    query.finish();
+    if (rows != 1) {
         *why = QStringLiteral("serial number %1 of '%2' is not reserved").arg(number).arg(sequence.name);
         return false;
     }
@@ -245,12 +253,18 @@ bool RecordStore::settle(const SerialSequence &sequence, qint64 number, const QS
 bool RecordStore::commit(const SerialSequence &sequence, qint64 number, const QString &partId,
                          const QString &uid, QString *why)
 {
+    const store_sql::TimedCall timed;
     return settle(sequence, number, QStringLiteral("committed"), partId, uid, why);
 }
 
 bool RecordStore::commitWithRecord(const SerialSequence &sequence, qint64 number, const QString &partId,
                                    const QString &uid, const JobRecord &record, qint64 *rowId, QString *why)
 {
+    const store_sql::TimedCall timed;
+    if (postgres() && record.id < 0) {
+        const Settlement committing{&sequence, number, partId, uid};
+        return writeJob(record, rowId, why, &committing);
+    }
     store_sql::WriteTransaction transaction(QSqlDatabase::database(connectionName, false), postgres());
     return transaction.begin(why) && settle(sequence, number, QStringLiteral("committed"), partId, uid, why)
            && writeJob(record, rowId, why) && transaction.commit(why);
@@ -258,16 +272,19 @@ bool RecordStore::commitWithRecord(const SerialSequence &sequence, qint64 number
 
 bool RecordStore::giveBack(const SerialSequence &sequence, qint64 number, QString *why)
 {
+    const store_sql::TimedCall timed;
     return settle(sequence, number, QLatin1String(RETURNED), QString(), QString(), why);
 }
 
 bool RecordStore::voidNumber(const SerialSequence &sequence, qint64 number, QString *why)
 {
+    const store_sql::TimedCall timed;
     return settle(sequence, number, QStringLiteral("void"), QString(), QString(), why);
 }
 
 bool RecordStore::numberState(const SerialSequence &sequence, qint64 number, QString *state, QString *why)
 {
+    const store_sql::TimedCall timed;
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
     query.prepare(QStringLiteral("SELECT state FROM serial_numbers WHERE sequence = :sequence AND number = :number"));
     bindSequence(query, sequence);

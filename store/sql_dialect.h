@@ -2,6 +2,7 @@
 // What differs between the two engines the store runs on, and the few helpers every store
 // file uses. Internal to store/.
 #pragma once
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -43,6 +44,19 @@ private:
     Durability durability;
     bool open = false;
     bool fullSync = false;  // SQLite: this connection's synchronous is FULL until the end
+};
+
+// Adds the time from its making to its end to the process's store time
+// (RecordStore::timeSpentNs); one at the top of each of the store's public calls.
+class TimedCall {
+public:
+    TimedCall() { clock.start(); }
+    ~TimedCall();
+    TimedCall(const TimedCall &) = delete;
+    TimedCall &operator=(const TimedCall &) = delete;
+
+private:
+    QElapsedTimer clock;
 };
 
 }  // namespace store_sql

@@ -275,12 +275,13 @@ void WindowTest::failedJob()
                  ui.label_TIME->text() != QLatin1String("7"),
              qPrintable(ui.label_TIME->text()));
 
-    // One line in the job log, with the code, its text and the unchanged count; no image was
-    // checked, so no protection level.
+    // One line in the job log, with the code, its text with the box's reason behind it and the
+    // unchanged count; no image was checked, so no protection level.
     QTRY_COMPARE(bench.jobLogLines().size(), 1);
     const QString line = bench.jobLogLines().first();
-    QVERIFY2(line.contains(QStringLiteral(",0x%1,%2,").arg(code, 4, 16, QLatin1Char('0')).arg(box)),
-             qPrintable(line));
+    const QString resultColumns = QStringLiteral(",0x%1,%2").arg(code, 4, 16, QLatin1Char('0')).arg(box)
+                                  + (reason.isEmpty() ? QStringLiteral(",") : QString::fromUtf8("：") + reason);
+    QVERIFY2(line.contains(resultColumns), qPrintable(line));
     QVERIFY2(line.contains(QLatin1Char(',') + settings.value("FILE").toString() + QLatin1Char(',')),
              qPrintable(line));
     QVERIFY2(line.endsWith(",4,,,"), qPrintable(line));  // no protection level read, no serial number

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the record store adds to a job: N whole jobs through one job object against one
-// simulated LPC2148 (reset into its bootloader on every open, unpaced line), each followed by
-// its job row as corvane-cli writes it, first without a store and without a plan, then with a
-// serial plan on an SQLite file, then on a PostgreSQL server of its own (Unix socket, fsync
-// on). It prints the median and 90th percentile of a job's time in each, and the extra time
-// the store costs beside the job without one.
+// What the record store adds to a job: N rounds of whole jobs against one simulated LPC2148
+// (reset into its bootloader on every open, unpaced line), each round one job without a store
+// and without a plan, one with a serial plan on an SQLite file and one on a PostgreSQL server
+// of its own (Unix socket, fsync on), each kind on a job object of its own that keeps its
+// connection, each job followed by its row written as the window writes it. It prints the median and 90th percentile of a job's time in each, the extra time beside
+// the job without one, and the time spent inside the store's own calls per job (the check,
+// the reservation, the commit with its row, the row's completion): the job's own spread on a
+// busy machine is larger than the store's cost, which the last figure shows alone.
 //
 //   bench_job_store [N] [--no-postgres]      (N defaults to 40)
 #include <QCoreApplication>
@@ -13,9 +15,11 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "job/isp_thread.h"
@@ -49,54 +53,104 @@ QByteArray benchImage()
 }
 
 struct Figures {
-    double median = 0, p90 = 0;
+    double median = 0, p90 = 0;            // the whole job
+    double storeMedian = 0, storeP90 = 0;  // inside the store's calls
     int failures = 0;
 };
 
-// Runs the jobs; location empty: no plan, no store.
-Figures runJobs(SimChip &sim, const QString &hexPath, const QString &planPath, const QString &location, int jobs)
+double percentile(std::vector<double> values, int percent)
 {
-    ISP_thread job;
-    StoreLocation store;
-    QString why;
-    if (!location.isEmpty()) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() * size_t(percent) / 100];
+}
+
+// One kind of job (no store, SQLite, PostgreSQL) on a job object of its own, its rows written
+// as the window writes them: on a writer thread that keeps its connection.
+class JobKind {
+public:
+    // location empty: no plan, no store.
+    JobKind(const QString &planPath, const QString &location)
+    {
+        QString why;
+        if (location.isEmpty())
+            return;
         auto plan = std::make_shared<SerialPlan>();
         if (!readSerialPlanFile(planPath, plan.get(), &why) || !parseStoreLocation(location, &store, &why)) {
             fprintf(stderr, "bench_job_store: %s\n", qPrintable(why));
-            return {0, 0, jobs};
+            broken = true;
+            return;
         }
         job.serialPlan = plan;
         job.storeLocation = store;
+        withStore = true;
+        writerContext.moveToThread(&writer);
+        writer.start();
     }
-    QEventLoop loop;
-    QObject::connect(&job, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    std::vector<double> times;
-    Figures f;
-    for (int n = 0; n <= jobs; ++n) {
+    ~JobKind()
+    {
+        if (withStore)  // closed on its own thread, before the server stops
+            QMetaObject::invokeMethod(&writerContext, [] { closeJobRecordStore(); }, Qt::BlockingQueuedConnection);
+        writer.quit();
+        writer.wait();
+    }
+
+    void runOne(SimChip &sim, const QString &hexPath, bool counted)
+    {
+        if (broken) {
+            ++figures.failures;
+            return;
+        }
+        QEventLoop loop;
+        QObject::connect(&job, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        const qint64 storeBefore = RecordStore::timeSpentNs();
         QElapsedTimer clock;
         clock.start();
         job.setupSerialJob(sim.portPath(), 38400, hexPath);
         job.start();
         loop.exec();
         job.wait();
-        if (!location.isEmpty()) {
+        if (withStore) {
             JobLogEntry entry = jobLogEntryFor(job, QStringLiteral("LPC2148"));
             entry.seconds = job.lastSeconds;
             entry.count = 1;
-            if (!writeJobRecord(store, jobRecordFor(entry, job), &why))
-                fprintf(stderr, "record: %s\n", qPrintable(why));
+            const JobRecord record = jobRecordFor(entry, job);
+            const StoreLocation where = store;
+            QMetaObject::invokeMethod(&writerContext, [where, record] {
+                QString why;
+                if (!writeJobRecord(where, record, &why))
+                    fprintf(stderr, "record: %s\n", qPrintable(why));
+            }, Qt::BlockingQueuedConnection);
         }
         const double ms = clock.nsecsElapsed() / 1e6;
         if (job.lastResult != 0)
-            ++f.failures;
-        if (n > 0)  // the first job warms the caches and opens the connections
+            ++figures.failures;
+        if (counted) {
             times.push_back(ms);
+            storeTimes.push_back((RecordStore::timeSpentNs() - storeBefore) / 1e6);
+        }
     }
-    std::sort(times.begin(), times.end());
-    f.median = times[times.size() / 2];
-    f.p90 = times[times.size() * 9 / 10];
-    return f;
-}
+
+    Figures result()
+    {
+        if (!times.empty()) {
+            figures.median = percentile(times, 50);
+            figures.p90 = percentile(times, 90);
+            figures.storeMedian = percentile(storeTimes, 50);
+            figures.storeP90 = percentile(storeTimes, 90);
+        }
+        return figures;
+    }
+
+private:
+    ISP_thread job;
+    StoreLocation store;
+    bool withStore = false;
+    bool broken = false;
+    QThread writer;
+    QObject writerContext;
+    std::vector<double> times, storeTimes;
+    Figures figures;
+};
 
 }  // namespace
 
@@ -141,22 +195,45 @@ int main(int argc, char **argv)
         postgres = false;
     }
 
-    const Figures none = runJobs(sim, hexPath, planPath, QString(), jobs);
-    const Figures sqlite = runJobs(sim, hexPath, planPath, dir.filePath(QStringLiteral("corvane.db")), jobs);
-    const Figures pg = postgres ? runJobs(sim, hexPath, planPath, server.url(), jobs) : Figures();
+    Figures none, sqlite, pg;
+    {
+        // One job of each kind per round, in turn: a machine whose load changes during the run
+        // changes every kind's figures alike.
+        JobKind noStore(planPath, QString());
+        JobKind onSqlite(planPath, dir.filePath(QStringLiteral("corvane.db")));
+        std::unique_ptr<JobKind> onPostgres(postgres ? new JobKind(planPath, server.url()) : nullptr);
+        std::vector<JobKind *> kinds{&noStore, &onSqlite};
+        if (onPostgres)
+            kinds.push_back(onPostgres.get());
+        for (int n = 0; n <= jobs; ++n) {
+            const bool counted = n > 0;  // the first round warms the caches and opens the connections
+            // Each round begins with another kind: no kind always follows the same one.
+            for (size_t k = 0; k < kinds.size(); ++k)
+                kinds[(size_t(n) + k) % kinds.size()]->runOne(sim, hexPath, counted);
+        }
+        none = noStore.result();
+        sqlite = onSqlite.result();
+        if (onPostgres)
+            pg = onPostgres->result();
+    }
     sim.stop();
 
-    printf("%d jobs each (after one to warm up), %d-byte image, simulated LPC2148, unpaced serial pty;\n"
-           "a job with the store includes its number (check, reservation, commit with its row) and\n"
-           "the caller completing the row\n\n",
-           jobs, kImageBytes);
-    printf("| store | job: median | 90 %% | extra beside no store: median | 90 %% | failures |\n");
-    printf("|---|---|---|---|---|---|\n");
-    printf("| none | %.1f ms | %.1f ms | | | %d |\n", none.median, none.p90, none.failures);
-    printf("| SQLite | %.1f ms | %.1f ms | %+.1f ms | %+.1f ms | %d |\n", sqlite.median, sqlite.p90,
-           sqlite.median - none.median, sqlite.p90 - none.p90, sqlite.failures);
+    QFile loadFile(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadFile.open(QIODevice::ReadOnly) ? loadFile.readLine().trimmed() : QByteArray("?");
+    printf("%d jobs each (after one round to warm up; each round the kinds in turn, each round\n"
+           "beginning with another), %d-byte image, simulated LPC2148, unpaced serial pty; a job with\n"
+           "the store includes its number (check, reservation, commit with its row) and the row's\n"
+           "completion on a writer thread, as the window does; load average at the end: %s\n\n",
+           jobs, kImageBytes, load.constData());
+    printf("| store | job: median | 90 %% | extra beside no store: median | 90 %% | in the store's calls: median | 90 %% | failures |\n");
+    printf("|---|---|---|---|---|---|---|---|\n");
+    printf("| none | %.1f ms | %.1f ms | | | | | %d |\n", none.median, none.p90, none.failures);
+    auto row = [&](const char *name, const Figures &f) {
+        printf("| %s | %.1f ms | %.1f ms | %+.1f ms | %+.1f ms | %.1f ms | %.1f ms | %d |\n", name, f.median, f.p90,
+               f.median - none.median, f.p90 - none.p90, f.storeMedian, f.storeP90, f.failures);
+    };
+    row("SQLite", sqlite);
     if (postgres)
-        printf("| PostgreSQL, local socket | %.1f ms | %.1f ms | %+.1f ms | %+.1f ms | %d |\n", pg.median, pg.p90,
-               pg.median - none.median, pg.p90 - none.p90, pg.failures);
+        row("PostgreSQL, local socket", pg);
     return none.failures + sqlite.failures + pg.failures == 0 ? 0 : 1;
 }

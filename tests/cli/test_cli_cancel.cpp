@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // corvane-cli stopped by a signal in the middle of a download on paced simulated chips: the
 // first SIGINT or SIGTERM stops every job at its next exchange, releases the chips and ends
-// with 130; a second signal ends the program at once.
+// with 130, and the job reads the same in --json, the job log and the records; a second
+// signal ends the program at once.
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,14 +41,16 @@ public:
         }
     }
 
-    // Waits until stdout holds every one of texts; false if the tool ends first or never says it.
-    bool waitForOutput(const QStringList &texts)
+    // Waits until stdout (or stderr, where --json puts the progress) holds every one of texts;
+    // false if the tool ends first or never says it.
+    bool waitForOutput(const QStringList &texts, bool onStderr = false)
     {
         QElapsedTimer waited;
         waited.start();
         for (;;) {
             out += process.readAllStandardOutput();
-            const QString text = QString::fromUtf8(out);
+            err += process.readAllStandardError();
+            const QString text = QString::fromUtf8(onStderr ? err : out);
             if (std::all_of(texts.begin(), texts.end(), [&](const QString &t) { return text.contains(t); }))
                 return true;
             if (process.state() == QProcess::NotRunning || waited.elapsed() > kWaitMs)
@@ -85,6 +92,7 @@ private slots:
     void firstSignalCancelsAndReleases_data();
     void firstSignalCancelsAndReleases();
     void secondSignalEndsAtOnce();
+    void cancelledJobReadsTheSameEverywhere();
 
 private:
     bool startChips(int count);
@@ -199,6 +207,41 @@ void CliCancelTest::secondSignalEndsAtOnce()
     QVERIFY2(!cli.outText().contains("result:"), cli.describe());
     // The boot sequence's RTS 0 only; the release would have cleared it once more.
     QCOMPARE(cli.errText().count(QRegularExpression("\\| RTS 0\n")), 1);
+}
+
+// What a script reads (--json), what the line keeps (the job log) and what the store keeps
+// (--records, CSV and JSON) say one thing of a cancelled job: the result code "cancelled"
+// and one text that says why and at which stage.
+void CliCancelTest::cancelledJobReadsTheSameEverywhere()
+{
+    QVERIFY(startChips(1));
+    const QString log = dir.filePath("cancel-log.csv");
+    const QString store = dir.filePath("cancel.db");
+    RunningCli cli(QStringList{"--json", "--log", log, "--store", store} + portArgs() + QStringList{hex});
+    QVERIFY2(cli.waitForOutput({"progress 10 %"}, true), cli.describe());
+    cli.signal(SIGINT);
+    QCOMPARE(cli.finish(), 130);
+    const QJsonObject json = QJsonDocument::fromJson(cli.outText().trimmed().toUtf8()).object();
+    QCOMPARE(json.value("result").toString(), QStringLiteral("cancelled"));
+    QCOMPARE(json.value("codeHex").toString(), QStringLiteral("cancelled"));
+    const QString message = json.value("message").toString();
+    QVERIFY2(message.startsWith("cancelled: stopped by SIGINT or SIGTERM at: "), qPrintable(message));
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);  // the header and this job
+    // result_code, then result_text (a text without a comma or a quote stays as it is).
+    QVERIFY2(lines.last().contains(",cancelled," + message.toUtf8() + ','), lines.last().constData());
+
+    QProcess records;
+    records.start(QStringLiteral(CORVANE_CLI_PATH), {"--records", "--store", store, "--json"});
+    QVERIFY(records.waitForFinished(kWaitMs));
+    const QJsonArray rows = QJsonDocument::fromJson(records.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toObject().value("result_code").toString(), QStringLiteral("cancelled"));
+    QCOMPARE(rows.first().toObject().value("result_text").toString(), message);
+    chips.front()->stop();
 }
 
 QTEST_GUILESS_MAIN(CliCancelTest)

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <vector>
 
+#include "job/error_codes.h"
 #include "job/isp_thread.h"
 #include "job/job_log.h"
 #include "parts/lpc_parts.h"
@@ -84,6 +85,8 @@ private slots:
     void jobsWritingAtOnceKeepWholeLines();
     void entryFromJob_data();
     void entryFromJob();
+    void resultColumns_data();
+    void resultColumns();
 };
 
 void JobLogTest::lines_data()
@@ -230,6 +233,48 @@ void JobLogTest::entryFromJob()
     QCOMPARE(entry.code, 0x1001);
     QCOMPARE(entry.resultText, QString::fromUtf8("HEX文件-检验错误"));
     QCOMPARE(entry.crp, crp);
+}
+
+// The result's code and text as the log (and the records, written from the same entry) keep
+// them: the reason the job knows beside the code's text, as the error box shows it; a code
+// without a text of its own (the question's Cancel) keeps what the window showed.
+void JobLogTest::resultColumns_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("detail");  // the job's errorDetail
+    QTest::addColumn<QString>("shown");   // the window's last stage text
+    QTest::addColumn<QByteArray>("columns");
+    QTest::newRow("failure with its reason")
+        << int(ERR_LINK_OPEN_SERIAL) << QString::fromUtf8("串口/dev/ttyUSB9不存在") << QString()
+        << QByteArray(",0x3000,通讯-打开串口错误：串口/dev/ttyUSB9不存在,");
+    QTest::newRow("failure, nothing more known")
+        << int(ERR_HEX_CHECKSUM) << QString() << QString() << QByteArray(",0x1001,HEX文件-检验错误,");
+    QTest::newRow("the question's Cancel")
+        << int(ERR_CHECK_QUESTION) << QString::fromUtf8("操作员在提问时选择了取消") << QString::fromUtf8("检测程序...错误")
+        << QByteArray(",0x5004,检测程序...错误：操作员在提问时选择了取消,");
+    QTest::newRow("cancelled on request")
+        << int(JOB_CANCELLED) << QString() << QStringLiteral("cancelled: stopped by SIGINT or SIGTERM")
+        << QByteArray(",cancelled,cancelled: stopped by SIGINT or SIGTERM,");
+    QTest::newRow("success") << 0 << QString() << QString::fromUtf8("程序下载...成功")
+                             << QByteArray(",0x0000,程序下载...成功,");
+}
+
+void JobLogTest::resultColumns()
+{
+    QFETCH(int, code);
+    QFETCH(QString, detail);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, columns);
+    ISP_thread job;
+    job.lastResult = code;
+    job.errorDetail = detail;
+    JobLogEntry entry = jobLogEntryFor(job, QString());
+    if (shown.isEmpty())
+        QVERIFY(!entry.resultText.isEmpty());
+    else
+        entry.resultText = job.failureText(code, shown);
+    const QByteArray line = JobLog::csvLine(entry);
+    QVERIFY2(line.contains(columns), line.constData());
 }
 
 QTEST_GUILESS_MAIN(JobLogTest)

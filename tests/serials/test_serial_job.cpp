@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Serial numbers in whole jobs against the simulated chip, with an SQLite store in a
 // temporary folder: the number in the flash in each form and on each path, the refusals that
-// leave the chip untouched, and what a failed job does with its number.
+// leave the chip untouched, and what a failed job does with its number; and a store that
+// changes under a job object's kept connection (SQLite, and PostgreSQL on a server of the
+// test's own where its programs are installed).
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "job/error_codes.h"
 #include "job/isp_thread.h"
 #include "job/job_log.h"
 #include "job/serial_plan.h"
 #include "store/record_store.h"
 #include "tests/job_driver/job_signal_log.h"
+#include "tests/store/postgres_server.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/new_boot_image.h"
 #include "tests/support/sim_chip.h"
@@ -101,15 +105,19 @@ private slots:
     void hexReplacedWhileRunning();
     void failedJobSettlesItsNumber_data();
     void failedJobSettlesItsNumber();
+    void storeChangesBetweenJobs_data();
+    void storeChangesBetweenJobs();
 
 private:
     // Runs one job; returns false when the simulator did not start.
     bool runJob(ISP_thread &job, SimChip &chip, const QString &model, const QStringList &args,
-                const QString &hex, QJsonObject *report);
+                const QString &hex, QJsonObject *report, JobSignalLog *log = nullptr);
     QString stateOf(const SerialPlan &plan, qint64 number);
+    QString stateIn(const StoreLocation &location, const SerialPlan &plan, qint64 number);
 
     QTemporaryDir dir;
     StoreLocation store;
+    PostgresServer postgres;  // started by the first test row that needs it
     QString armHex, newBootHex;
     QByteArray armImage, newBootImage;
 };
@@ -135,16 +143,18 @@ void SerialJobTest::initTestCase()
 }
 
 bool SerialJobTest::runJob(ISP_thread &job, SimChip &chip, const QString &model, const QStringList &args,
-                           const QString &hex, QJsonObject *report)
+                           const QString &hex, QJsonObject *report, JobSignalLog *signalLog)
 {
     if (!chip.startSerial(model, args)) {
         qWarning("%s", qPrintable(chip.error()));
         return false;
     }
-    JobSignalLog log(job);
+    JobSignalLog ownLog(job);
+    JobSignalLog &log = signalLog ? *signalLog : ownLog;
     job.setupSerialJob(chip.portPath(), 38400, hex);
     job.syncAttempts = 50;
-    job.storeLocation = store;
+    if (job.storeLocation.text().isEmpty())
+        job.storeLocation = store;
     job.benchName = QStringLiteral("test bench");
     job.start();
     if (!job.wait(120000))
@@ -156,8 +166,13 @@ bool SerialJobTest::runJob(ISP_thread &job, SimChip &chip, const QString &model,
 
 QString SerialJobTest::stateOf(const SerialPlan &plan, qint64 number)
 {
+    return stateIn(store, plan, number);
+}
+
+QString SerialJobTest::stateIn(const StoreLocation &location, const SerialPlan &plan, qint64 number)
+{
     QString why, state;
-    const auto opened = RecordStore::open(store, &why);
+    const auto opened = RecordStore::open(location, &why);
     if (!opened || !opened->numberState(plan.sequence(), number, &state, &why))
         return QStringLiteral("(store: %1)").arg(why);
     return state;
@@ -402,6 +417,97 @@ void SerialJobTest::failedJobSettlesItsNumber()
     QCOMPARE(stateOf(*plan, nextNumber), QStringLiteral("committed"));
     QCOMPARE(SimChip::flashDump(report, "flash").mid(int(plan->address), 4).toHex(),
              plan->bytesFor(nextNumber).toHex());
+}
+
+namespace {
+
+enum class StoreChange {
+    FileMoved,        // the SQLite file moved away (a backup taken, a new store put in place)
+    ServerRestarted,  // PostgreSQL restarted while no job ran
+    ServerDown,       // PostgreSQL down for one job, then back
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(StoreChange)
+
+void SerialJobTest::storeChangesBetweenJobs_data()
+{
+    QTest::addColumn<StoreChange>("change");
+    QTest::addColumn<int>("secondCode");     // what the job after the change ends with
+    QTest::addColumn<qint64>("thirdNumber");  // the number of the job after that
+    QTest::newRow("SQLite file moved away") << StoreChange::FileMoved << 0 << qint64(2);
+    QTest::newRow("PostgreSQL restarted") << StoreChange::ServerRestarted << 0 << qint64(3);
+    QTest::newRow("PostgreSQL down for a job") << StoreChange::ServerDown << int(ERR_SERIAL_STORE) << qint64(2);
+}
+
+// A job object keeps its store connection from job to job; the store changing under it is
+// noticed. The job after the change uses the store at the location (a fresh connection), or
+// fails with the store's code and why when it cannot reach it; the next job connects again
+// and no number is handed out twice by one store.
+void SerialJobTest::storeChangesBetweenJobs()
+{
+    QFETCH(StoreChange, change);
+    QFETCH(int, secondCode);
+    QFETCH(qint64, thirdNumber);
+    const bool onServer = change != StoreChange::FileMoved;
+    QString why;
+    StoreLocation location;
+    if (onServer) {
+        if (PostgresServer::binDir().isEmpty())
+            QSKIP("the PostgreSQL server programs are not installed (package postgresql)");
+        if (!postgres.made())
+            QVERIFY2(postgres.start(false, &why), qPrintable(why));
+        QVERIFY(parseStoreLocation(postgres.url(), &location, &why));
+    } else {
+        QVERIFY(parseStoreLocation(dir.filePath("moving.db"), &location, &why));
+    }
+    const std::shared_ptr<SerialPlan> plan = makePlan({"u32le", 0x1000, 1}, 100);
+
+    ISP_thread job;
+    job.serialPlan = plan;
+    job.storeLocation = location;
+    QJsonObject report;
+    SimChip first;
+    QVERIFY(runJob(job, first, "lpc2148", {}, armHex, &report));
+    QCOMPARE(job.lastResult, 0);
+    QCOMPARE(job.serialNumber, 1);
+
+    switch (change) {
+    case StoreChange::FileMoved:
+        QVERIFY(QFile::rename(location.path, location.path + ".moved"));
+        break;
+    case StoreChange::ServerRestarted:
+        postgres.stop();
+        QVERIFY2(postgres.startAgain(&why), qPrintable(why));
+        break;
+    case StoreChange::ServerDown:
+        postgres.stop();
+        break;
+    }
+    SimChip second;
+    JobSignalLog log(job);
+    QVERIFY(runJob(job, second, "lpc2148", {}, armHex, &report, &log));
+    QCOMPARE(QString::number(job.lastResult, 16), QString::number(secondCode, 16));
+    if (secondCode != 0) {
+        // Said with the store's reason, before anything was erased.
+        QVERIFY2(!job.errorDetail.isEmpty() && log.entries.filter(job.errorDetail).size() == 1,
+                 qPrintable(JobSignalLog::joined(log.entries)));
+        QVERIFY(SimChip::commands(report).filter(QRegularExpression(QStringLiteral("^E "))).isEmpty());
+        QVERIFY2(postgres.startAgain(&why), qPrintable(why));
+    } else if (change == StoreChange::FileMoved) {
+        // The store now at the location holds the number, not the file moved away.
+        QCOMPARE(job.serialNumber, 1);
+        QCOMPARE(stateIn(location, *plan, 1), QStringLiteral("committed"));
+    } else {
+        QCOMPARE(job.serialNumber, 2);
+    }
+
+    SimChip third;
+    QVERIFY(runJob(job, third, "lpc2148", {}, armHex, &report));
+    QCOMPARE(job.lastResult, 0);
+    QCOMPARE(job.serialNumber, thirdNumber);
+    QCOMPARE(stateIn(location, *plan, thirdNumber), QStringLiteral("committed"));
 }
 
 QTEST_GUILESS_MAIN(SerialJobTest)

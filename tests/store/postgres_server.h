@@ -64,11 +64,18 @@ public:
                   QStringLiteral("--no-sync")},
                  why))
             return false;
-        const QString options = QStringLiteral("-c listen_addresses='' -c unix_socket_directories='%1' -c fsync=%2")
-                                    .arg(dir->path(), fsync ? QStringLiteral("on") : QStringLiteral("off"));
+        options = QStringLiteral("-c listen_addresses='' -c unix_socket_directories='%1' -c fsync=%2")
+                      .arg(dir->path(), fsync ? QStringLiteral("on") : QStringLiteral("off"));
+        return startAgain(why);
+    }
+
+    // After stop(): the same server, with the data it had, at the same URL.
+    bool startAgain(QString *why)
+    {
         if (!run(QStringLiteral("pg_ctl"),
-                 {QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
-                  dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("start")},
+                 {QStringLiteral("-D"), dir->filePath(QStringLiteral("data")), QStringLiteral("-o"), options,
+                  QStringLiteral("-l"), dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
+                  QStringLiteral("start")},
                  why))
             return false;
         running = true;
@@ -93,6 +100,7 @@ public:
         return QStringLiteral("postgresql://corvane@localhost/postgres?host=%1").arg(dir->path());
     }
     QString socketDir() const { return dir->path(); }
+    bool made() const { return dir != nullptr; }  // start() has set the server up
 
 private:
     bool run(const QString &program, const QStringList &args, QString *why)
@@ -115,5 +123,6 @@ private:
     QString bin;
     std::unique_ptr<QTemporaryDir> dir;
     QStringList asUser;
+    QString options;
     bool running = false;
 };

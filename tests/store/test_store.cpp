@@ -252,6 +252,10 @@ void StoreTest::committedNumberHasItsRecord()
     QVERIFY2(store->commitWithRecord(seq, n, "0x1", "uid", record, &rowId, &why), qPrintable(why));
     QVERIFY2(store->numberState(seq, n, &state, &why), qPrintable(why));
     QCOMPARE(state, QStringLiteral("committed"));
+    // A number that is not reserved (this one is committed now) gets no second row.
+    qint64 secondRow = -1;
+    QVERIFY(!store->commitWithRecord(seq, n, "0x1", "uid", record, &secondRow, &why));
+    QVERIFY2(why.contains(QLatin1String("not reserved")), qPrintable(why));
     // The caller completes the same row with what only it knows.
     record.id = rowId;
     record.count = 7;
