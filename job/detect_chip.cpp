@@ -4,6 +4,7 @@
 #include "job/clock.h"
 #include "job/error_codes.h"
 #include "job/expected_part.h"
+#include "job/isp_commands.h"
 #include "job/isp_reply.h"
 #include "job/isp_thread.h"
 #include "job/read_protection.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int kReplySize = 128;  // every reply of detection fits in 127 bytes
 constexpr int kProbeTimeoutMs = 20;
-constexpr int kCommandTimeoutMs = 2000;
 const char kRomSync[] = "Synchronized\r\n";
 const char kNewBootSync[] = "Synchronized-Brenquil\r\n";
 
@@ -42,77 +42,16 @@ Boot judgeProbeAnswer(const char *reply, int received)
     return Boot::None;
 }
 
-// "K" answers the boot version as two decimal lines, the minor number first, then the major
-// number; the value is major * 256 + minor.
-uint32_t bootVersionFrom(const char *reply, int offset)
-{
-    int end = 0;
-    const uint32_t first = readNumberAt(reply, offset, 10, &end);
-    const uint32_t second = readNumberAt(reply, end + 2, 10);
-    return second * 256 + first;
-}
-
-// The four decimal words that follow "N"'s return code, as hexadecimal words joined by '-';
-// empty unless all four came whole.
-QString serialNumberFrom(const char *words)
-{
-    QStringList text;
-    int offset = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (!isdigit(static_cast<unsigned char>(words[offset])))
-            return QString();
-        int end = 0;
-        const uint32_t word = readNumberAt(words, offset, 10, &end);
-        if (strncmp(words + end, "\r\n", 2) != 0)
-            return QString();
-        text << QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
-        offset = end + 2;
-    }
-    return text.join(QLatin1Char('-'));
-}
-
-// "N": the echo, "0" and four words, read a line at a time. Anything before the echo (a line a
-// slow earlier answer left behind) is skipped.
+// The four words of "N" as hexadecimal words joined by '-'; empty unless all four came whole.
 QString askSerialNumber(IspChannel &channel)
 {
-    channel.send("N\r\n");
-    QByteArray text;
-    char chunk[kReplySize];
-    for (int read = 0; read < 8; ++read) {
-        memset(chunk, 0, sizeof chunk);
-        int received = 0;
-        channel.receiveLines(chunk, kReplySize - 1, &received, 1, kCommandTimeoutMs);
-        if (received <= 0)
-            break;
-        text.append(chunk, received);
-        const int echo = text.indexOf("N\r\n");
-        if (echo < 0)
-            continue;
-        const QByteArray answer = text.mid(echo + 3);
-        if (!answer.startsWith("0\r\n") && answer.contains('\n'))
-            return QString();  // refused
-        if (answer.count('\n') >= 5)
-            return serialNumberFrom(answer.constData() + 3);
-    }
-    return QString();
-}
-
-int countLines(const char *reply)
-{
-    int lines = 0;
-    for (const char *c = reply; *c; ++c)
-        lines += *c == '\n';
-    return lines;
-}
-
-// The number on the line after the one that ended at offset end ("\r\n", then digits).
-bool secondWordAt(const char *reply, int end, uint32_t *word)
-{
-    const char *next = strchr(reply + end, '\n');
-    if (!next || !isdigit(static_cast<unsigned char>(next[1])))
-        return false;
-    *word = readNumberAt(reply, int(next + 1 - reply), 10);
-    return true;
+    uint32_t words[4] = {};
+    if (!ispReadSerialNumber(channel, words).ok())
+        return QString();
+    QStringList text;
+    for (uint32_t word : words)
+        text << QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return text.join(QLatin1Char('-'));
 }
 
 }  // namespace
@@ -183,7 +122,7 @@ int ISP_thread::detectChip()
     auto exchange = [&](const char *command, int lines) {
         sendText(command);
         memset(reply, 0, sizeof reply);
-        receiveLines(reply, kReplySize - 1, &received, lines, kCommandTimeoutMs);
+        receiveLines(reply, kReplySize - 1, &received, lines, ISP_TIMEOUTS.commandMs);
     };
 
     if (boot == Boot::Rom) {
@@ -200,30 +139,19 @@ int ISP_thread::detectChip()
         if (!replyIsExactly(reply, accepted))
             return ERR_DETECT_OSC;
         if (readBootVersion) {
-            exchange("K\r\n", 4);
-            if (!replyStartsWithEcho(reply, "K\r\n"))
+            uint32_t version = 0;
+            if (!ispReadBootVersion(channel, &version).echoed())
                 return ERR_DETECT_BOOT_VERSION;
-            emit FindBootVer(bootVersionFrom(reply, 5));
+            emit FindBootVer(version);
         }
-        exchange("J\r\n", 3);
-        if (!replyStartsWithEcho(reply, "J\r\n"))
+        // A refused J leaves the part unknown (ID 0). The LPC18xx/43xx answer a second word, the
+        // flash configuration; parts that share the first word (LPC4357 and LPC4353) differ
+        // only in it.
+        IspPartId id;
+        if (!ispReadPartId(channel, &id).echoed())
             return ERR_DETECT_PART_ID;
-        const bool answered = strncmp(reply, "J\r\n0\r", 5) == 0;
-        int idEnd = 0;
-        const uint32_t partId = answered ? readNumberAt(reply, 5, 10, &idEnd) : 0;
-        // The LPC18xx/43xx answer a second word, the flash configuration, on a line of its own;
-        // parts that share the first word (LPC4357 and LPC4353) differ only in it.
-        bool hasConfig = false;
-        uint32_t config = 0;
-        if (answered && PartIdHasSecondWord(partId)) {
-            if (countLines(reply) < 4 && received < kReplySize - 1) {
-                int more = 0;
-                receiveLines(reply + received, kReplySize - 1 - received, &more, 1, kCommandTimeoutMs);
-                received += more;
-            }
-            hasConfig = secondWordAt(reply, idEnd, &config);
-        }
-        const char *description = FindPartByIds(partId, hasConfig, config, partIndex);
+        const uint32_t partId = id.id;
+        const char *description = FindPartByIds(partId, id.hasSecondWord, id.secondWord, partIndex);
         emit FindDevice(QString::fromLatin1(description));
         // Before anything else is asked of a chip the bench must not program.
         const char *name = lpcPartTable[partIndex].partName;
@@ -239,7 +167,7 @@ int ISP_thread::detectChip()
             if (romSerialNumber.isEmpty())
                 qDebug() << "the ROM gave no serial number (N)";
         }
-        return probeReadProtection(*this);
+        return judgeProtection();
     }
 
     newBoot = true;
@@ -280,13 +208,26 @@ int ISP_thread::detectChip()
 
     if (!readBootVersion)
         return JOB_OK;
-    exchange("K\r\n", 4);
-    if (!replyStartsWithEcho(reply, "K\r\n"))
+    uint32_t version = 0;
+    if (!ispReadBootVersion(channel, &version).echoed())
         return ERR_DETECT_BOOT_VERSION;
-    // The return-code line "0" is optional here; without it the numbers start right after the
-    // echo (starting at 5 would skip the minor number's digits).
-    emit FindBootVer(bootVersionFrom(reply, strncmp(reply + 3, "0\r\n", 3) == 0 ? 6 : 3));
+    emit FindBootVer(version);
     return JOB_OK;
+}
+
+// Asks the ROM whether the chip's code read protection is on: 0x2006 for a protected chip
+// unless the job may erase it (unlockErase), which the driver then does.
+int ISP_thread::judgeProtection()
+{
+    chipProtected = chipRefusesCompare(channel, partIndex);
+    if (!chipProtected)
+        return JOB_OK;
+    qDebug().noquote() << "chip: code read protection on (CRP1 or CRP2; the ROM refuses Compare)";
+    if (unlockErase)
+        return JOB_OK;
+    qDebug().noquote() << "nothing changed on the chip; UNLOCK_ERASE=1 in [General] of setting.ini (corvane-cli"
+                       << "--unlock-erase) erases all of its flash, removing the protection, and programs it";
+    return ERR_DETECT_PROTECTED;
 }
 
 // The new boot answers "WhoAreYou" with a fixed layout: the text shown to the operator in

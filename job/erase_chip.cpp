@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "job/erase_chip.h"
+#include "job/device_entry.h"
 #include "job/error_codes.h"
 #include "job/image_place.h"
+#include "job/isp_channel.h"
+#include "job/isp_commands.h"
 #include "job/isp_reply.h"
-#include "job/isp_sector_command.h"
-#include "job/isp_thread.h"
 
 #include "parts/family_traits.h"
 #include "parts/flash_map.h"
@@ -20,7 +22,6 @@
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
 constexpr int NEW_BOOT_ERASE_TIMEOUT_MS = 20000;  // the new boot answers once the flash is blank
 constexpr int FAST_SWITCH_TIMEOUT_MS = 100;
 constexpr int FAST_SWITCH_ATTEMPTS = 10;
@@ -29,47 +30,46 @@ constexpr int ERASE_BANK = 0;   // eraseType: the argument is a bank number
 constexpr int ERASE_PAGES = 1;  // eraseType: the argument is a count of 2 KiB pages
 
 // The flash addresses the erase left blank: sectors first..last of the image's bank.
-void recordRomErase(ISP_thread &job, const ImagePlace &place, int firstSector, int lastSector)
+FlashSpan romErased(int partIndex, const ImagePlace &place, int firstSector, int lastSector)
 {
     const uint64_t start = place.bankStart;
-    job.erasedFlash.push_back({start + GetPartSectorOffset(job.partIndex, firstSector),
-                               start + GetPartSectorOffset(job.partIndex, lastSector + 1)});
+    return {start + GetPartSectorOffset(partIndex, firstSector),
+            start + GetPartSectorOffset(partIndex, lastSector + 1)};
 }
 
 // Unlock, prepare and erase the sectors: every sector of the flash (or of the image's bank on
 // the two-bank parts, whose commands name it) for an image at its start, unless the job asks
 // for the used sectors only; otherwise only the sectors the image covers, so that what lies
 // below it (a bootloader) survives.
-int eraseWithRomBootloader(ISP_thread &job)
+int eraseWithRomBootloader(IspChannel &channel, const EraseRequest &request, std::vector<FlashSpan> *erased)
 {
-    char reply[128];
-    char command[64];
-    job.channel.drain();
-    if (GetPartFlashKiB(job.partIndex) == 0)
+    const int part = request.partIndex;
+    channel.drain();
+    if (GetPartFlashKiB(part) == 0)
         return JOB_OK;  // external flash is erased by the RAM loader itself
-    if (!job.channel.command("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+    if (!ispUnlock(channel).ok())
         return ERR_ISP_UNLOCK;
-    const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
-    const bool wholeFlash = place.atFlashStart() && !job.eraseUsedOnly;
+    const ImagePlace place = placeOfImage(part, request.imageBase, request.image);
+    const bool wholeFlash = place.atFlashStart() && !request.usedSectorsOnly;
     const int firstSector = wholeFlash ? 0 : place.firstSector;
-    const int lastSector = wholeFlash ? GetPartSectorCount(job.partIndex) - 1 : place.lastSector;
-    for (char letter : {'P', 'E'}) {
-        formatSectorCommand(command, sizeof command, letter, firstSector, lastSector, place.bank, job.partIndex);
-        if (!job.channel.command(command, reply, sizeof reply, ISP_TIMEOUT_MS))
-            return letter == 'P' ? ERR_ISP_PREPARE : ERR_ISP_ERASE;
-    }
-    recordRomErase(job, place, firstSector, lastSector);
+    const int lastSector = wholeFlash ? GetPartSectorCount(part) - 1 : place.lastSector;
+    const IspSectors sectors = ispSectorsFor(part, firstSector, lastSector, place.bank);
+    if (!ispPrepare(channel, sectors).ok())
+        return ERR_ISP_PREPARE;
+    if (!ispErase(channel, sectors).ok())
+        return ERR_ISP_ERASE;
+    erased->push_back(romErased(part, place, firstSector, lastSector));
     return JOB_OK;
 }
 
 // The new boot's erase argument: a count of 2 KiB pages covering the stamped image, or the
 // bank the image is built for. -1 for an erase type the boot does not know.
-int newBootEraseArgument(const ISP_thread &job, const DeviceEntry &device)
+int newBootEraseArgument(const EraseRequest &request, const DeviceEntry &device)
 {
     if (device.eraseType == ERASE_PAGES)
-        return (job.image.size() + NEW_BOOT_PAGE_BYTES - 1) / NEW_BOOT_PAGE_BYTES;
+        return (request.image.size() + NEW_BOOT_PAGE_BYTES - 1) / NEW_BOOT_PAGE_BYTES;
     if (device.eraseType == ERASE_BANK)
-        return device.bankFor(job.imageBase);
+        return device.bankFor(request.imageBase);
     return -1;
 }
 
@@ -82,25 +82,24 @@ bool exchangeText(IspChannel &channel, const char *command, int lineCount, int t
     return replyIsEchoAndZero(reply, command);
 }
 
-int eraseWithNewBoot(ISP_thread &job)
+int eraseWithNewBoot(IspChannel &channel, const EraseRequest &request, std::vector<FlashSpan> *erased)
 {
-    const auto entry = job.deviceTable.find(job.deviceType);
-    const int argument = entry == job.deviceTable.end() ? -1 : newBootEraseArgument(job, entry->second);
+    const int argument = request.device ? newBootEraseArgument(request, *request.device) : -1;
     if (argument < 0)
         return ERR_NEWBOOT_ERASE;  // refused before anything is sent
 
     char command[32];
-    job.channel.drain();
+    channel.drain();
     snprintf(command, sizeof command, "E\r\n%04d\r\n", argument);
-    if (!exchangeText(job.channel, command, 3, NEW_BOOT_ERASE_TIMEOUT_MS))
+    if (!exchangeText(channel, command, 3, NEW_BOOT_ERASE_TIMEOUT_MS))
         return ERR_NEWBOOT_ERASE;
     // Whole pages, or the whole bank: either way at least the image's own range is blank.
-    job.erasedFlash.push_back({job.imageBase, uint64_t(job.imageBase) + uint64_t(job.image.size())});
-    if (!job.fastCmd)
+    erased->push_back({request.imageBase, uint64_t(request.imageBase) + uint64_t(request.image.size())});
+    if (!request.fastSwitch)
         return JOB_OK;
     for (int attempt = 0; attempt < FAST_SWITCH_ATTEMPTS; ++attempt) {
         qDebug().nospace() << "new boot: asking for the fast download, attempt " << attempt + 1;
-        if (exchangeText(job.channel, "FAST\r\n", 2, FAST_SWITCH_TIMEOUT_MS))
+        if (exchangeText(channel, "FAST\r\n", 2, FAST_SWITCH_TIMEOUT_MS))
             return JOB_OK;
     }
     return ERR_NEWBOOT_ERASE;
@@ -108,8 +107,8 @@ int eraseWithNewBoot(ISP_thread &job)
 
 }  // namespace
 
-int ISP_thread::eraseChip()
+int eraseForImage(IspChannel &channel, const EraseRequest &request, std::vector<FlashSpan> *erased)
 {
-    erasedFlash.clear();
-    return newBoot ? eraseWithNewBoot(*this) : eraseWithRomBootloader(*this);
+    return request.newBoot ? eraseWithNewBoot(channel, request, erased)
+                           : eraseWithRomBootloader(channel, request, erased);
 }

@@ -4,17 +4,16 @@
 // blocks at the fast speed), else through the ROM's R in pieces; the ROM cannot show the bytes
 // under its boot window (FlashReadback), so those are left out of a read through it.
 #include <QDebug>
-#include <cstdio>
 #include <cstring>
 
 #include "job/clock.h"
 #include "job/error_codes.h"
 #include "job/fast_frames.h"
-#include "job/isp_reply.h"
-#include "job/isp_sector_command.h"
-#include "job/isp_thread.h"
+#include "job/isp_commands.h"
+#include "job/isp_channel.h"
 #include "job/loader_choice.h"
 #include "job/rom_read.h"
+#include "job/stage_requests.h"
 
 #include "loaders/common/fast_protocol.h"
 #include "parts/family_traits.h"
@@ -24,10 +23,8 @@
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
-constexpr int BLANK_CHECK_TIMEOUT_MS = 5000;  // the ROM reads the whole sector first
+constexpr int LOADER_ANSWER_TIMEOUT_MS = 2000;  // the loader acknowledges a bank at once
 constexpr int ROM_READ_PIECE = 4096;          // one R command; the progress moves after each
-constexpr int SETTLE_MS = 10;
 
 struct BankRange {
     int bank;
@@ -37,81 +34,68 @@ struct BankRange {
 };
 
 // The ranges to read, one per bank: every bank whole, or the asked range when it lies in one.
-bool rangesToRead(const ISP_thread &job, std::vector<BankRange> *ranges)
+bool rangesToRead(const FlashRange &asked, std::vector<BankRange> *ranges)
 {
-    const FamilyTraits &traits = GetPartTraits(job.partIndex);
-    const uint32_t bankBytes = GetPartBankBytes(job.partIndex);
+    const FamilyTraits &traits = GetPartTraits(asked.partIndex);
+    const uint32_t bankBytes = GetPartBankBytes(asked.partIndex);
     if (bankBytes == 0)
         return false;
-    if (job.readLength == 0) {
-        for (int bank = 0; bank < GetPartBankCount(job.partIndex); ++bank)
+    if (asked.length == 0) {
+        for (int bank = 0; bank < GetPartBankCount(asked.partIndex); ++bank)
             ranges->push_back({bank, bank == 0 ? traits.flashStart : traits.secondBankStart, 0, bankBytes});
         return true;
     }
     int bank = 0;
     uint32_t bankStart = 0;
-    if (!FindFlashBank(job.partIndex, job.readStart, job.readLength, &bank, &bankStart))
+    if (!FindFlashBank(asked.partIndex, asked.start, asked.length, &bank, &bankStart))
         return false;
-    ranges->push_back({bank, bankStart, job.readStart - bankStart, job.readLength});
+    ranges->push_back({bank, bankStart, asked.start - bankStart, asked.length});
     return true;
 }
 
-// Sets the loader up for reading: the fast speed, framed mode. The frame size; 0 when the
-// loader does not answer.
-int startLoaderReads(ISP_thread &job, FrameInfo *frames)
+int selectLoaderBank(IspChannel &channel, int partIndex, int bank)
 {
-    if (const int code = job.downloadLoader())
-        return code;
-    const bool speedIsOurs = job.channel.shape().speedIsOurs;
-    if (speedIsOurs)
-        job.setLinkSpeed(qint32(FAST_START_BAUD));
-    job.channel.clock().sleep(SETTLE_MS);
-    job.drainInput();
-    job.fastBaudInUse = job.negotiateFastSpeed();
-    *frames = askFrameInfo(job.channel);
-    return frames->bytes > 0 ? JOB_OK : ERR_READ_FAILED;
-}
-
-int selectLoaderBank(ISP_thread &job, int bank)
-{
-    if (!GetPartTraits(job.partIndex).bankArgument)
+    if (!GetPartTraits(partIndex).bankArgument)
         return JOB_OK;
     const char command = bank == 0 ? FAST_BANK_A : FAST_BANK_B;
     char reply[128] = {};
     int received = 0;
-    job.drainInput();
-    job.sendBlock(&command, 1);
-    job.receiveBytes(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
+    channel.drain();
+    channel.sendBlock(&command, 1);
+    channel.receiveBytes(reply, sizeof reply - 1, &received, 1, LOADER_ANSWER_TIMEOUT_MS);
     return received == 1 && reply[0] == FAST_ACK ? JOB_OK : ERR_FAST_BANK;
 }
 
 }  // namespace
 
-int ISP_thread::readChipFlash()
+int readFlash(IspChannel &channel, const FlashRange &asked, const LoaderStart &startLoader,
+              const std::function<void(int percent)> &progress, std::vector<FlashPiece> *readPieces,
+              bool *throughLoader)
 {
-    readPieces.clear();
+    const int partIndex = asked.partIndex;
+    readPieces->clear();
     std::vector<BankRange> ranges;
-    if (!rangesToRead(*this, &ranges))
+    if (!rangesToRead(asked, &ranges))
         return ERR_CHECK_READ_RANGE;
     uint64_t total = 0;
     for (const BankRange &range : ranges)
         total += range.length;
 
-    const LoaderImage *loader = programPathForPart(partIndex) == ProgramPath::RamLoader ? loaderForPart(partIndex)
-                                                                                        : nullptr;
-    readThroughLoader = loader && loader->servesRead;
+    const bool readThroughLoader = bool(startLoader);
+    *throughLoader = readThroughLoader;
     FrameInfo frames;
+    qint32 loaderBaud = 0;
     if (readThroughLoader) {
-        if (const int code = startLoaderReads(*this, &frames))
+        if (const int code = startLoader(&frames, &loaderBaud))
             return code;
-        qDebug() << "read: through the RAM loader at" << fastBaudInUse << "baud, blocks of" << frames.bytes;
+        qDebug() << "read: through the RAM loader at" << loaderBaud << "baud, blocks of" << frames.bytes;
     }
-    const int baud = channel.shape().speedIsOurs && fastBaudInUse > 0 ? fastBaudInUse : int(FAST_START_BAUD);
+    const int baud = channel.shape().speedIsOurs && loaderBaud > 0 ? loaderBaud : int(FAST_START_BAUD);
     const uint32_t window = readThroughLoader ? 0 : GetFlashReadback(GetPartFamily(partIndex)).bootWindowBytes;
     uint64_t done = 0;
     for (BankRange range : ranges) {
         if (readThroughLoader) {
-            if (const int code = selectLoaderBank(*this, range.bank))
+            if (const int code = selectLoaderBank(channel, partIndex, range.bank))
                 return code;
         } else if (range.bankStart + range.offset < window) {
             const uint32_t skip = qMin(range.length, window - range.bankStart - range.offset);
@@ -127,15 +111,15 @@ int ISP_thread::readChipFlash()
             const int code = readFrames(channel, range.offset, piece.bytes.data(), range.length, frames, baud,
                                         [&](uint32_t bytes) {
                                             done = before + bytes;
-                                            emit ChangePercent(int(done * 100 / total));
+                                            progress(int(done * 100 / total));
                                         });
             if (code != JOB_OK)
                 return code == ERR_FAST_HEADER ? ERR_CHECK_READ_RANGE : code;
-            readPieces.push_back(piece);
+            readPieces->push_back(piece);
             continue;
         }
         for (uint32_t at = 0; at < range.length; at += uint32_t(ROM_READ_PIECE)) {
-            if (cancelRequested())
+            if (channel.cancelRequested())
                 return JOB_CANCELLED;
             const int length = int(qMin<uint32_t>(uint32_t(ROM_READ_PIECE), range.length - at));
             // R counts whole words; a range's ragged end is read with its word and cut.
@@ -145,56 +129,39 @@ int ISP_thread::readChipFlash()
                 return ERR_READ_FAILED;
             memcpy(piece.bytes.data() + at, bytes.constData(), size_t(length));
             done += uint64_t(length);
-            emit ChangePercent(int(done * 100 / total));
+            progress(int(done * 100 / total));
         }
-        readPieces.push_back(piece);
+        readPieces->push_back(piece);
     }
     return JOB_OK;
 }
 
-int ISP_thread::blankCheckFlash()
+int blankCheckSectors(IspChannel &channel, int partIndex, const std::function<void(int percent)> &progress,
+                      std::vector<SectorBlank> *blankSectors)
 {
-    blankSectors.clear();
+    blankSectors->clear();
     const FamilyTraits &traits = GetPartTraits(partIndex);
     const int sectors = GetPartSectorCount(partIndex);
     const int banks = GetPartBankCount(partIndex);
     if (sectors == 0 || banks == 0)
         return ERR_CHECK_READ_RANGE;
-    drainInput();
+    channel.drain();
     for (int bank = 0; bank < banks; ++bank) {
         const uint32_t bankStart = bank == 0 ? traits.flashStart : traits.secondBankStart;
         for (int sector = 0; sector < sectors; ++sector) {
-            if (cancelRequested())
+            if (channel.cancelRequested())
                 return JOB_CANCELLED;
-            char command[64];
-            char reply[128] = {};
-            int received = 0;
-            formatSectorCommand(command, sizeof command, 'I', sector, sector, bank, partIndex);
-            channel.send(command);
-            channel.receiveLines(reply, sizeof reply - 1, &received, 2, BLANK_CHECK_TIMEOUT_MS);
-            const uint32_t address = bankStart + GetPartSectorOffset(partIndex, sector);
-            SectorBlank row{bank, sector, address, true, 0, 0};
-            if (!replyStartsWithEcho(reply, command))
-                return ERR_ISP_BLANK_CHECK;
-            const int echo = int(strlen(command));
-            int end = 0;
-            const uint32_t status = readNumberAt(reply, echo, 10, &end);
+            IspBlank blank;
+            const IspReply reply = ispBlankCheck(channel, ispSectorsFor(partIndex, sector, sector, bank), &blank);
             // UM10360 / UM10139 "Blank check sector(s)": SECTOR_NOT_BLANK (8) is followed by the
-            // offset of the first non-blank word and its contents, each on a line of its own.
-            constexpr uint32_t SECTOR_NOT_BLANK = 8;
-            if (end == echo || (status != 0 && status != SECTOR_NOT_BLANK))
+            // offset of the first non-blank word and its contents.
+            if (reply.status != IspStatus::Code
+                || (reply.code != ISP_CMD_SUCCESS && reply.code != ISP_SECTOR_NOT_BLANK))
                 return ERR_ISP_BLANK_CHECK;
-            if (status == SECTOR_NOT_BLANK) {
-                char more[128] = {};
-                channel.receiveLines(more, sizeof more - 1, &received, 2, ISP_TIMEOUT_MS);
-                int next = 0;
-                const uint32_t offset = readNumberAt(more, 0, 10, &next);
-                row.blank = false;
-                row.firstAddress = address + offset;
-                row.firstWord = readNumberAt(more, next, 10);
-            }
-            blankSectors.push_back(row);
-            emit ChangePercent(int((bank * sectors + sector + 1) * 100 / (banks * sectors)));
+            const uint32_t address = bankStart + GetPartSectorOffset(partIndex, sector);
+            blankSectors->push_back({bank, sector, address, blank.blank, blank.blank ? 0 : address + blank.offset,
+                                    blank.word});
+            progress(int((bank * sectors + sector + 1) * 100 / (banks * sectors)));
         }
     }
     return JOB_OK;

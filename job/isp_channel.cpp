@@ -6,7 +6,6 @@
 
 #include "job/clock.h"
 #include "job/error_codes.h"
-#include "job/isp_reply.h"
 #include "job/reset_wiring.h"
 
 IspChannel::IspChannel() = default;
@@ -199,15 +198,6 @@ void IspChannel::sendBlock(const char *data, int length)
         if (current)
             current->write(data + offset, n);
     }
-}
-
-bool IspChannel::command(const char *text, char *buffer, int bufferSize, int timeoutMs)
-{
-    int received = 0;
-    send(text);
-    // Echo and return code. The receive's own result is not needed: the text tells.
-    receiveLines(buffer, bufferSize - 1, &received, 2, timeoutMs);
-    return replyIsEchoAndZero(buffer, text);
 }
 
 void IspChannel::setSpeed(qint32 baud)

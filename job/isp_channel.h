@@ -59,9 +59,6 @@ public:
     // little came (a dead link or a cancel request end the receive at once, as a time-out).
     int receiveLines(char *buffer, int capacity, int *received, int lineCount, int timeoutMs);
     int receiveBytes(char *buffer, int capacity, int *received, int byteCount, int timeoutMs);
-    // One ISP command: sends it and reads its echo and return code into buffer; true when
-    // they are the command and "0".
-    bool command(const char *command, char *buffer, int bufferSize, int timeoutMs);
     void setSpeed(qint32 baud);
     void sleep(int ms);
 

@@ -16,8 +16,10 @@
 
 #include "image/image_file.h"
 #include "job/device_entry.h"
+#include "job/flash_span.h"
 #include "job/isp_channel.h"
 #include "job/reset_wiring.h"
+#include "job/stage_requests.h"
 #include "store/store_location.h"
 
 struct cJSON;
@@ -101,9 +103,6 @@ public:
     void setLinkSpeed(qint32 baud);
     void sleepMs(int ms);  // a pause of a stage, on the link's clock
 
-    // ---- ISP command exchange (isp_command.cpp)
-    bool sendIspCommand(const char *command, char *buffer, int bufferSize, int timeoutMs);
-
     // ---- detection and device database (detect_chip.cpp, device_database.cpp)
     int detectChip();
     void loadDeviceDatabase();
@@ -111,12 +110,16 @@ public:
     void parseWhoAreYouReply(char *reply);
     bool parseUidReply(char *reply);  // false: the reply carries no UID
     void discardLateProbeAnswers(int probesBefore);
+    int judgeProtection();  // the ROM asked whether the chip's code read protection is on
+    ChipIdentity chipIdentity() const;  // what detection learnt, as the stages take it
     // Clears everything detection learns from a chip, so nothing of the last chip survives
     // into a job whose replies come short or not at all.
     void forgetChip();
     QString noAnswerHint() const;  // errorDetail for ERR_DETECT_NO_DEVICE
 
-    // ---- stages (check_program.cpp, erase_chip.cpp, loader_download.cpp, fast_download.cpp)
+    // ---- stages. Most are thin members (isp_thread.cpp) around the functions of
+    // stage_requests.h and erase_chip.h, which take the channel, the chip and their own request;
+    // the fast download is fast_download.cpp's.
     int checkProgram(bool compareUid);
     // 0; 0x4000 when no path can program the detected part; 0x2002 when its RAM loader cannot
     // run on crystalKHz. Runs before the erase, so a refused chip keeps its program.
@@ -126,14 +129,14 @@ public:
     int fastDownload();     // the image's blocks, then FAST_END
     int fastSendImage();    // the blocks alone: the loader (or new boot) goes on serving
     void fastEnd();         // FAST_END: the chip restarts into its new program
-    // verify_flash.cpp: 0, ERR_VERIFY_MISMATCH (firstDifference set) or ERR_VERIFY_NO_ANSWER.
+    // 0, ERR_VERIFY_MISMATCH (firstDifference set) or ERR_VERIFY_NO_ANSWER.
     // Through our RAM loader (before FAST_END) or the ROM that wrote the image.
     int verifyFlash();
-    int romWrite();  // rom_write.cpp: the image through the ROM's W, P and C commands
-    // rom_speed.cpp: the ROM at the fastest speed it takes and the line carries, before the
+    int romWrite();  // the image through the ROM's W, P and C commands
+    // job_driver.cpp: the ROM at the fastest speed it takes and the line carries, before the
     // loader or the image goes in; 0, or the code of a failed restart and detection.
     int raiseRomSpeed();
-    // flash_read.cpp: the jobs that change nothing in the flash (jobMode). readChipFlash reads
+    // The jobs that change nothing in the flash (jobMode). readChipFlash reads
     // readRanges (all of the flash when empty) into readPieces, through our RAM loader where
     // it reads, else the ROM's R; blankCheckFlash asks the ROM's I of every sector.
     int readChipFlash();
@@ -215,21 +218,11 @@ public:
     // itself, not the flash: a read through the ROM leaves those bytes out of its piece.
     uint32_t readStart = 0;
     uint32_t readLength = 0;
-    struct FlashPiece {
-        uint32_t address;
-        QByteArray bytes;
-    };
+    using FlashPiece = ::FlashPiece;
     std::vector<FlashPiece> readPieces;
     bool readThroughLoader = false;  // the last read went through our RAM loader
     // BlankCheck: one row per sector, in bank and sector order.
-    struct SectorBlank {
-        int bank;
-        int sector;
-        uint32_t address;      // the sector's first byte
-        bool blank;
-        uint32_t firstAddress;  // not blank: the first non-blank word's address
-        uint32_t firstWord;     // and its contents, as the ROM answers them
-    };
+    using SectorBlank = ::SectorBlank;
     std::vector<SectorBlank> blankSectors;
     ResetWiring resetWiring;  // how DTR/RTS reach the chip ([Reset], --reset-*)
     qint64 firstDifference = -1;  // the last verification's first differing address; -1: none
@@ -268,10 +261,7 @@ public:
     QString whoAreYouReply;
     // Flash the erase stage of this job left blank, as absolute address ranges; the fast
     // download sends no all-0xFF block into them. Cleared when the erase stage starts.
-    struct FlashSpan {
-        uint64_t start;
-        uint64_t end;  // one past the last byte
-    };
+    using FlashSpan = ::FlashSpan;
     std::vector<FlashSpan> erasedFlash;
     DeviceTable deviceTable;
     QString deviceDatabasePath = QStringLiteral("./corvane.json");
@@ -323,6 +313,15 @@ private:
     int openAndDetect();             // the link and the chip's identity, for every kind of job
     int runWithoutWriting();         // the jobs of JobMode other than Program, after detection
     int downloadImage();             // the download stage on the part's path
+    int convertImage();              // the firmware file into image and imageBase
+    int unlockProtectedChip();       // a protected chip erased, restarted and detected again
+    // The stages of runStage's table, in the order a job may meet them.
+    enum class Stage { Convert, OpenLink, Detect, CheckForVerify, Verify, BlankCheck, Read, Unlock, Erase, Download,
+                       VerifyWritten };
+    int runStage(Stage stage);       // start text, the work, the failure text
+    // How the image goes in, chosen once after detection.
+    enum class WritePath { NewBoot, RamLoader, RomWrite };
+    WritePath writePath = WritePath::RamLoader;
     void stageFailed(const QString &message);  // the stage's failure text, unless cancelled
     void endWithSuccess();
     void endWithFailure(int code);

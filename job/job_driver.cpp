@@ -18,6 +18,7 @@
 #include "job/rom_read.h"
 #include "parts/family_traits.h"
 #include "job/read_protection.h"
+#include "job/rom_speed.h"
 #include "parts/lpc_parts.h"
 
 namespace {
@@ -198,32 +199,8 @@ int ISP_thread::runStages()
         const int code = openAndDetect();
         return code != 0 ? code : runWithoutWriting();
     }
-    emit FindMessage(tr("文件转换..."));
-    // The file is read once: what is converted and written is what the log and records name,
-    // even when the file is replaced while the job runs.
-    const ConvertedHex own = convertedHex ? ConvertedHex()
-                                          : readAndConvertHex(filePath, rawAddress, [this] { return cancelRequested(); });
-    const ConvertedHex &converted = convertedHex ? *convertedHex : own;
-    hexCrc32 = converted.fileCrc32;
-    hexSize = converted.fileSize;
-    int code = converted.code;
-    if (code != 0) {
-        if (code == ERR_HEX_OVERLAP)
-            errorDetail = converted.overlapEarlierLine != 0
-                              ? tr("第%1行和第%2行").arg(converted.overlapEarlierLine).arg(converted.overlapLaterLine)
-                              : tr("第%1行").arg(converted.overlapLaterLine);
-        stageFailed(tr("文件转换...错误"));
+    if (const int code = runStage(Stage::Convert))
         return code;
-    }
-    // Shared bytes stay untouched: the check stage's first write gives this job its own copy.
-    image = converted.bytes;
-    imageBase = converted.base;
-    universalImage = CHexBin::CheckUniversalMarker(image);
-    // noquote/nospace: the lines read as plain sentences, "hex base address: 0x0".
-    qDebug().noquote().nospace() << "hex base address: 0x" << QString::number(imageBase, 16);
-    qDebug().noquote().nospace() << "bin file length: " << image.size();
-    if (!universalImage)
-        universalImage = CHexBin::CheckUniversalHeader(image);
 
     if (const int opened = openAndDetect())
         return opened;
@@ -235,7 +212,7 @@ int ISP_thread::runStages()
     emit FindMessage(tr("检测程序..."));
     // Set before the check runs: the question it may emit can be answered at once.
     awaitingAnswer = true;
-    code = checkStage(true);
+    const int code = checkStage(true);
     if (code == ERR_CHECK_QUESTION)
         return continueAfterAnswer();
     awaitingAnswer = false;
@@ -247,26 +224,45 @@ int ISP_thread::runStages()
 // The link opened and the chip identified; shared by every kind of job.
 int ISP_thread::openAndDetect()
 {
-    if (cancelRequested())
-        return JOB_CANCELLED;
-    emit FindMessage(tr("打开端口..."));
-    int code = openLink();
-    if (code != 0) {
-        stageFailed(tr("打开端口...错误"));
+    if (const int code = runStage(Stage::OpenLink))
         return code;
-    }
-
-    if (cancelRequested())
-        return JOB_CANCELLED;
-    emit FindMessage(tr("检测芯片..."));
-    code = detectChip();
-    if (code != 0) {
-        stageFailed(tr("检测芯片...错误"));
+    if (const int code = runStage(Stage::Detect))
         return code;
-    }
     qDebug().noquote().nospace() << "NXP bootloader, chip: "
                                  << (newBoot ? whoAreYouReply : QString::fromUtf8(DescribePart(partIndex)));
+    // The one choice of how the image goes in; every later step follows it.
+    if (newBoot)
+        writePath = WritePath::NewBoot;
+    else
+        writePath = programPathForPart(partIndex) == ProgramPath::RomWrite ? WritePath::RomWrite : WritePath::RamLoader;
+    return JOB_OK;
+}
 
+// The file is read once: what is converted and written is what the log and records name, even
+// when the file is replaced while the job runs.
+int ISP_thread::convertImage()
+{
+    const ConvertedHex own = convertedHex ? ConvertedHex()
+                                          : readAndConvertHex(filePath, rawAddress, [this] { return cancelRequested(); });
+    const ConvertedHex &converted = convertedHex ? *convertedHex : own;
+    hexCrc32 = converted.fileCrc32;
+    hexSize = converted.fileSize;
+    if (const int code = converted.code) {
+        if (code == ERR_HEX_OVERLAP)
+            errorDetail = converted.overlapEarlierLine != 0
+                              ? tr("第%1行和第%2行").arg(converted.overlapEarlierLine).arg(converted.overlapLaterLine)
+                              : tr("第%1行").arg(converted.overlapLaterLine);
+        return code;
+    }
+    // Shared bytes stay untouched: the check stage's first write gives this job its own copy.
+    image = converted.bytes;
+    imageBase = converted.base;
+    universalImage = CHexBin::CheckUniversalMarker(image);
+    // noquote/nospace: the lines read as plain sentences, "hex base address: 0x0".
+    qDebug().noquote().nospace() << "hex base address: 0x" << QString::number(imageBase, 16);
+    qDebug().noquote().nospace() << "bin file length: " << image.size();
+    if (!universalImage)
+        universalImage = CHexBin::CheckUniversalHeader(image);
     return JOB_OK;
 }
 
@@ -285,45 +281,15 @@ int ISP_thread::runWithoutWriting()
     // Reads through the ROM and our loader's own download go faster at the ROM's fastest speed.
     if (const int rc = raiseRomSpeed())
         return rc;
-    int code = JOB_OK;
     switch (jobMode) {
-    case JobMode::VerifyOnly: {
-        if (cancelRequested())
-            return JOB_CANCELLED;
-        emit FindMessage(tr("检测程序..."));
-        // The image is compared, never written: a CRP3 image is checked like any other.
-        const bool allowed = allowLock;
-        allowLock = true;
-        code = checkProgram(false);
-        allowLock = allowed;
-        if (code == JOB_OK && !placeOfImage(partIndex, imageBase, image).inside)
-            code = ERR_CHECK_OUTSIDE_FLASH;
-        if (code != 0) {
-            stageFailed(tr("检测程序...错误"));
+    case JobMode::VerifyOnly:
+        if (const int code = runStage(Stage::CheckForVerify))
             return code;
-        }
-        if (cancelRequested())
-            return JOB_CANCELLED;
-        emit FindMessage(tr("校验..."));
-        code = verifyFlash();
-        if (code != 0)
-            stageFailed(tr("校验...错误"));
-        return code;
-    }
+        return runStage(Stage::Verify);
     case JobMode::BlankCheck:
-        emit FindMessage(tr("查空..."));
-        code = blankCheckFlash();
-        if (code != 0)
-            stageFailed(tr("查空...错误"));
-        return code;
+        return runStage(Stage::BlankCheck);
     case JobMode::ReadFlash:
-        emit FindMessage(tr("读出..."));
-        code = readChipFlash();
-        if (code != 0)
-            stageFailed(tr("读出...错误"));
-        else if (readThroughLoader)
-            fastEnd();
-        return code;
+        return runStage(Stage::Read);
     case JobMode::Program:
         break;
     }
@@ -397,13 +363,10 @@ int ISP_thread::finishAfterCheck()
     bool unlocked = false;
     for (;;) {
         if (chipProtected) {
-            emit FindMessage(tr("解除读保护..."));
-            code = unlockProtectedChip(*this);
+            code = runStage(Stage::Unlock);
             unlocked = true;
-            if (code != 0) {
-                stageFailed(tr("解除读保护...错误"));
+            if (code != 0)
                 return code;
-            }
             if (cancelRequested())
                 return JOB_CANCELLED;
         }
@@ -417,40 +380,48 @@ int ISP_thread::finishAfterCheck()
                            << "of its flash, removing the protection, and programs it";
     if (code != 0)
         return code;
-    if (newBoot || programPathForPart(partIndex) == ProgramPath::RamLoader)
+    if (writePath != WritePath::RomWrite)
         fastEnd();
     return 0;
 }
 
 int ISP_thread::programChip()
 {
-    emit FindMessage(tr("擦除芯片..."));
-    int code = protectionFoundLate(eraseChip());
-    if (code != 0) {
-        stageFailed(tr("擦除芯片...错误"));
+    if (const int code = runStage(Stage::Erase))
         return code;
-    }
+    if (const int code = runStage(Stage::Download))
+        return code;
+    // The new boot checks the image's own CRC-32 after FAST_END.
+    if (verifyAfterWrite && writePath != WritePath::NewBoot)
+        return runStage(Stage::VerifyWritten);
+    return JOB_OK;
+}
 
+// For a chip detection found protected: every sector erased, then the restart that makes the
+// blank chip an open one (the protection level is read at reset) and its detection again.
+// 0x2006 on the network link, which cannot restart the chip (it is erased then; the next job
+// finds it blank), and when the chip still reports protection afterwards.
+int ISP_thread::unlockProtectedChip()
+{
+    if (const int code = eraseProtectedChip(channel, partIndex))
+        return code;
+    if (!channel.shape().resetIsOurs) {
+        qDebug().noquote() << "code read protection: every sector erased, but the network programmer cannot"
+                           << "restart the chip; restart it and run the job again: it is blank then";
+        return ERR_DETECT_PROTECTED;
+    }
+    qDebug().noquote() << "code read protection: every sector erased; restarting the chip into its bootloader";
+    closeLink();
     if (cancelRequested())
         return JOB_CANCELLED;
-    emit FindMessage(tr("程序下载..."));
-    code = protectionFoundLate(downloadImage());
-    if (code != 0) {
-        stageFailed(tr("程序下载...错误"));
+    if (const int code = openLink())
         return code;
-    }
-
-    // The new boot checks the image's own CRC-32 after FAST_END.
-    if (verifyAfterWrite && !newBoot) {
-        if (cancelRequested())
-            return JOB_CANCELLED;
-        emit FindMessage(tr("校验..."));
-        code = protectionFoundLate(verifyFlash());
-        if (code != 0) {
-            stageFailed(tr("校验...错误"));
-            return code;
-        }
-        imageVerified = true;
+    if (const int code = detectChip())
+        return code;
+    if (chipProtected) {
+        qDebug().noquote() << "code read protection: the chip still reports protection after the erase and"
+                           << "the reset sequence";
+        return ERR_DETECT_PROTECTED;
     }
     return JOB_OK;
 }
@@ -469,18 +440,107 @@ int ISP_thread::protectionFoundLate(int code)
     return ERR_DETECT_PROTECTED;
 }
 
-// The path the check stage found for the part: the new boot and our RAM loaders take the fast
-// download, the other parts the ROM's own write commands. A fast download's FAST_END is left to
-// the caller, so the loader can still be asked to verify.
+// The ROM at the fastest speed it takes and the line carries. A speed the line does not carry
+// leaves the ROM deaf at it: the chip is restarted into its bootloader and detected again here.
+int ISP_thread::raiseRomSpeed()
+{
+    if (!channel.shape().speedIsOurs)
+        return JOB_OK;
+    const auto restart = [this]() -> int {
+        closeLink();
+        if (cancelRequested())
+            return JOB_CANCELLED;
+        if (const int code = openLink())
+            return code;
+        return detectChip();
+    };
+    return ::raiseRomSpeed(channel, romSpeedsFor(GetPartTraits(partIndex), crystalKHz, baudRate), baudRate, restart,
+                           &romBaudInUse);
+}
+
+// The path chosen after detection: the new boot and our RAM loaders take the fast download,
+// the other parts the ROM's own write commands. A fast download's FAST_END is left to the
+// caller, so the loader can still be asked to verify.
 int ISP_thread::downloadImage()
 {
     firstDifference = -1;
-    if (newBoot)
+    switch (writePath) {
+    case WritePath::NewBoot:
         return fastSendImage();
-    if (programPathForPart(partIndex) == ProgramPath::RomWrite)
+    case WritePath::RomWrite:
         return romWrite();
+    case WritePath::RamLoader:
+        break;
+    }
     const int code = downloadLoader();
     return code != 0 ? code : fastSendImage();
+}
+
+// Every stage the driver runs: what the operator reads while it runs and when it fails, and
+// its work. Stages after a step the operator waits on look for a cancel request first.
+int ISP_thread::runStage(Stage stage)
+{
+    struct Row {
+        Stage stage;
+        const char *running;
+        const char *failed;
+        bool cancelFirst;
+        int (*work)(ISP_thread &job);
+    };
+    static const Row rows[] = {
+        {Stage::Convert, QT_TRANSLATE_NOOP("ISP_thread", "文件转换..."), QT_TRANSLATE_NOOP("ISP_thread", "文件转换...错误"),
+         false, [](ISP_thread &job) { return job.convertImage(); }},
+        {Stage::OpenLink, QT_TRANSLATE_NOOP("ISP_thread", "打开端口..."), QT_TRANSLATE_NOOP("ISP_thread", "打开端口...错误"),
+         true, [](ISP_thread &job) { return job.openLink(); }},
+        {Stage::Detect, QT_TRANSLATE_NOOP("ISP_thread", "检测芯片..."), QT_TRANSLATE_NOOP("ISP_thread", "检测芯片...错误"),
+         true, [](ISP_thread &job) { return job.detectChip(); }},
+        // The image is compared, never written: a CRP3 image is checked like any other.
+        {Stage::CheckForVerify, QT_TRANSLATE_NOOP("ISP_thread", "检测程序..."),
+         QT_TRANSLATE_NOOP("ISP_thread", "检测程序...错误"), true,
+         [](ISP_thread &job) {
+             const bool allowed = job.allowLock;
+             job.allowLock = true;
+             int code = job.checkProgram(false);
+             job.allowLock = allowed;
+             if (code == JOB_OK && !placeOfImage(job.partIndex, job.imageBase, job.image).inside)
+                 code = ERR_CHECK_OUTSIDE_FLASH;
+             return code;
+         }},
+        {Stage::Verify, QT_TRANSLATE_NOOP("ISP_thread", "校验..."), QT_TRANSLATE_NOOP("ISP_thread", "校验...错误"), true,
+         [](ISP_thread &job) { return job.verifyFlash(); }},
+        {Stage::BlankCheck, QT_TRANSLATE_NOOP("ISP_thread", "查空..."), QT_TRANSLATE_NOOP("ISP_thread", "查空...错误"),
+         false, [](ISP_thread &job) { return job.blankCheckFlash(); }},
+        {Stage::Read, QT_TRANSLATE_NOOP("ISP_thread", "读出..."), QT_TRANSLATE_NOOP("ISP_thread", "读出...错误"), false,
+         [](ISP_thread &job) {
+             const int code = job.readChipFlash();
+             if (code == JOB_OK && job.readThroughLoader)
+                 job.fastEnd();
+             return code;
+         }},
+        {Stage::Unlock, QT_TRANSLATE_NOOP("ISP_thread", "解除读保护..."),
+         QT_TRANSLATE_NOOP("ISP_thread", "解除读保护...错误"), false,
+         [](ISP_thread &job) { return job.unlockProtectedChip(); }},
+        {Stage::Erase, QT_TRANSLATE_NOOP("ISP_thread", "擦除芯片..."), QT_TRANSLATE_NOOP("ISP_thread", "擦除芯片...错误"),
+         false, [](ISP_thread &job) { return job.protectionFoundLate(job.eraseChip()); }},
+        {Stage::Download, QT_TRANSLATE_NOOP("ISP_thread", "程序下载..."), QT_TRANSLATE_NOOP("ISP_thread", "程序下载...错误"),
+         true, [](ISP_thread &job) { return job.protectionFoundLate(job.downloadImage()); }},
+        {Stage::VerifyWritten, QT_TRANSLATE_NOOP("ISP_thread", "校验..."), QT_TRANSLATE_NOOP("ISP_thread", "校验...错误"),
+         true,
+         [](ISP_thread &job) {
+             const int code = job.protectionFoundLate(job.verifyFlash());
+             job.imageVerified = code == JOB_OK;
+             return code;
+         }},
+    };
+    const Row &row = rows[int(stage)];
+    Q_ASSERT(row.stage == stage);
+    if (row.cancelFirst && cancelRequested())
+        return JOB_CANCELLED;
+    emit FindMessage(tr(row.running));
+    const int code = row.work(*this);
+    if (code != 0)
+        stageFailed(tr(row.failed));
+    return code;
 }
 
 // A stage that a cancel request cut short has not failed; the job's ending says what happened.

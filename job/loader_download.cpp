@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The RAM loader download: the loader for the chip's family is written into RAM with the ISP
 // write command (UU-encoded lines with a checksum every 20 lines) and started with go.
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "job/error_codes.h"
+#include "job/isp_channel.h"
+#include "job/isp_commands.h"
 #include "job/isp_data_phase.h"
-#include "job/isp_reply.h"
-#include "job/isp_thread.h"
-#include "job/loader_choice.h"
+#include "job/stage_requests.h"
 #include "job/uu_encode.h"
+#include "loaders/loader_images.h"
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
 constexpr int PAD_UNIT = 4 * UU_LINE_BYTES;  // lines go in groups of four (180 bytes)
 constexpr unsigned char PAD_BYTE = 0xFF;
 
@@ -22,35 +20,16 @@ constexpr unsigned char PAD_BYTE = 0xFF;
 // them; the last block, when shorter than 20 lines, has a code of its own.
 constexpr UuDataRules LOADER_LINES = {ERR_LOADER_CRC, ERR_LOADER_CRC_LAST, true, false};
 
-void receiveReply(IspChannel &channel, char (&reply)[128], int lineCount)
-{
-    int received = 0;
-    memset(reply, 0, sizeof reply);
-    channel.receiveLines(reply, sizeof reply - 1, &received, lineCount, ISP_TIMEOUT_MS);
-}
-
 }  // namespace
 
-int ISP_thread::downloadLoader()
+int writeAndStartLoader(IspChannel &channel, const LoaderImage &loader, const std::vector<unsigned char> &bytes)
 {
-    const LoaderImage *loader = loaderForPart(partIndex);
-    if (!loader)
-        return ERR_LOADER_UNSUPPORTED;
-    const std::vector<unsigned char> bytes = loaderBytesFor(*loader, uint32_t(crystalKHz));
-    if (bytes.empty())
-        return ERR_LOADER_UNSUPPORTED;
-    if (const int rc = raiseRomSpeed())
-        return rc;
-    drainInput();
-
+    channel.drain();
     const int size = int(bytes.size());
     const int padded = (size + PAD_UNIT - 1) / PAD_UNIT * PAD_UNIT;
-    char reply[128];
-    char command[64];
-    if (!sendIspCommand("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+    if (!ispUnlock(channel).ok())
         return ERR_ISP_UNLOCK;
-    snprintf(command, sizeof command, "W %lu %d\r\n", static_cast<unsigned long>(loader->writeAddress), padded);
-    if (!sendIspCommand(command, reply, sizeof reply, ISP_TIMEOUT_MS))
+    if (!ispWriteToRam(channel, loader.writeAddress, padded).ok())
         return ERR_ISP_WRITE;
 
     std::vector<unsigned char> lines(bytes);
@@ -58,9 +37,7 @@ int ISP_thread::downloadLoader()
     if (const int rc = sendUuData(channel, lines.data(), padded, LOADER_LINES))
         return rc;
 
-    snprintf(command, sizeof command, "G %lu %c\r\n", static_cast<unsigned long>(loader->goAddress),
-             loader->thumb ? 'T' : 'A');
-    sendText(command);
-    receiveReply(channel, reply, 2);  // echo and return code; the loader shows itself in the fast download
+    // Whatever the ROM answers, the loader shows itself in the fast download.
+    ispGo(channel, loader.goAddress, loader.thumb);
     return JOB_OK;
 }

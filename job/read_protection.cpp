@@ -2,15 +2,12 @@
 #include "job/read_protection.h"
 
 #include <QDebug>
-#include <cstdio>
-#include <cstring>
 
 #include "job/error_codes.h"
 #include "job/image_place.h"
 #include "job/image_words.h"
-#include "job/isp_reply.h"
-#include "job/isp_sector_command.h"
-#include "job/isp_thread.h"
+#include "job/isp_channel.h"
+#include "job/isp_commands.h"
 
 #include "parts/family_traits.h"
 #include "parts/flash_map.h"
@@ -19,69 +16,59 @@
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
-// A whole-flash erase takes 400 ms on the LPC2xxx parts; the ROM answers once it is done.
-constexpr int ERASE_TIMEOUT_MS = 5000;
-const char CRP_REFUSED[] = "19\r\n";  // CODE_READ_PROTECTION_ENABLED
-
-// The reply is the command's echo and the return code 19.
-bool refusedForProtection(const char *reply, const char *command)
-{
-    const size_t n = strlen(command);
-    return strncmp(reply, command, n) == 0 && strcmp(reply + n, CRP_REFUSED) == 0;
-}
-
 bool partHasCrp(int partIndex)
 {
     return partIndex > 0 && GetPartFlashKiB(partIndex) > 0
            && GetPartTraits(partIndex).crpWordOffset != 0;
 }
 
+}  // namespace
+
 // Unlock, then prepare and erase sectors 0..last of each bank the part has: bank B too, whose
 // code the protection kept as unreadable as bank A's; a part with bank A only has no bank 1 to
-// name. 0x2006 when the ROM refuses for the chip's protection level.
-int eraseEverySector(ISP_thread &job)
+// name.
+int eraseProtectedChip(IspChannel &channel, int partIndex)
 {
-    char reply[128];
-    char command[64];
-    job.channel.drain();
-    if (!job.channel.command("U 23130\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+    channel.drain();
+    if (!ispUnlock(channel).ok())
         return ERR_ISP_UNLOCK;
-    const int last = GetPartSectorCount(job.partIndex) - 1;
-    for (int bank = 0; bank < GetPartBankCount(job.partIndex); ++bank) {
-        for (char letter : {'P', 'E'}) {
-            formatSectorCommand(command, sizeof command, letter, 0, last, bank, job.partIndex);
-            if (job.channel.command(command, reply, sizeof reply, letter == 'E' ? ERASE_TIMEOUT_MS : ISP_TIMEOUT_MS))
+    const int last = GetPartSectorCount(partIndex) - 1;
+    for (int bank = 0; bank < GetPartBankCount(partIndex); ++bank) {
+        const IspSectors sectors = ispSectorsFor(partIndex, 0, last, bank);
+        for (const bool erase : {false, true}) {
+            const IspReply reply = erase ? ispErase(channel, sectors, ISP_TIMEOUTS.wholeEraseMs)
+                                         : ispPrepare(channel, sectors);
+            if (reply.ok())
                 continue;
-            if (refusedForProtection(reply, command)) {
-                qDebug().noquote() << "code read protection: the chip refuses" << QByteArray(command).trimmed()
+            if (reply.refusedForProtection()) {
+                qDebug().noquote() << "code read protection: the chip refuses"
+                                   << QByteArray::fromStdString(reply.command).trimmed()
                                    << "at its protection level; it cannot be erased through ISP";
                 return ERR_DETECT_PROTECTED;
             }
-            return letter == 'P' ? ERR_ISP_PREPARE : ERR_ISP_ERASE;
+            return erase ? ERR_ISP_ERASE : ERR_ISP_PREPARE;
         }
     }
     return JOB_OK;
 }
 
-}  // namespace
-
-int checkImageProtection(ISP_thread &job, const ImagePlace &place)
+int checkImageProtection(int partIndex, const QByteArray &image, const ImagePlace &place, bool allowLock,
+                         int *imageCrp)
 {
-    if (!partHasCrp(job.partIndex))
+    if (!partHasCrp(partIndex))
         return JOB_OK;
-    const uint32_t wordOffset = GetPartTraits(job.partIndex).crpWordOffset;
+    const uint32_t wordOffset = GetPartTraits(partIndex).crpWordOffset;
     // The word's place in the image; an image that does not reach it leaves the level to
     // whatever the flash holds there after the erase.
     const int64_t at = int64_t(wordOffset) - int64_t(place.offset);
     CrpLevel level = CRP_NONE;
-    if (at >= 0 && at + 4 <= job.image.size())
-        level = crpLevelOfWord(job.partIndex, imageWord(job.image, int(at)));
-    job.imageCrp = level;
+    if (at >= 0 && at + 4 <= image.size())
+        level = crpLevelOfWord(partIndex, imageWord(image, int(at)));
+    *imageCrp = level;
     qDebug().noquote().nospace() << "image code read protection: " << crpLevelName(level) << " (word at 0x"
                                  << QString::number(place.bankStart + wordOffset, 16)
-                                 << (at >= 0 && at + 4 <= job.image.size() ? ")" : ", not in the image)");
-    if (crpLocksIsp(level) && !job.allowLock) {
+                                 << (at >= 0 && at + 4 <= image.size() ? ")" : ", not in the image)");
+    if (crpLocksIsp(level) && !allowLock) {
         qDebug().noquote() << "the image would shut the chip's ISP entry for good; refused (ALLOW_LOCK=1 in"
                            << "[General] of setting.ini, or corvane-cli --allow-lock, writes it)";
         return ERR_CHECK_LOCKS_CHIP;
@@ -91,51 +78,12 @@ int checkImageProtection(ISP_thread &job, const ImagePlace &place)
     return JOB_OK;
 }
 
-int probeReadProtection(ISP_thread &job)
+bool chipRefusesCompare(IspChannel &channel, int partIndex)
 {
-    job.chipProtected = false;
-    if (!partHasCrp(job.partIndex))
-        return JOB_OK;
+    if (!partHasCrp(partIndex))
+        return false;
     // Compare four bytes of the flash with themselves: changes nothing, and is refused at
     // every protection level an ISP session can run at (UM10139, UM10360, UM10800 Table 311).
-    const uint32_t flashStart = GetPartTraits(job.partIndex).flashStart;
-    char command[48];
-    char reply[128];
-    snprintf(command, sizeof command, "M %u %u 4\r\n", flashStart, flashStart);
-    if (job.channel.command(command, reply, sizeof reply, ISP_TIMEOUT_MS) || !refusedForProtection(reply, command))
-        return JOB_OK;
-    job.chipProtected = true;
-    qDebug().noquote() << "chip: code read protection on (CRP1 or CRP2; the ROM refuses Compare)";
-    if (job.unlockErase)
-        return JOB_OK;
-    qDebug().noquote() << "nothing changed on the chip; UNLOCK_ERASE=1 in [General] of setting.ini (corvane-cli"
-                       << "--unlock-erase) erases all of its flash, removing the protection, and programs it";
-    return ERR_DETECT_PROTECTED;
-}
-
-int unlockProtectedChip(ISP_thread &job)
-{
-    if (const int code = eraseEverySector(job))
-        return code;
-    // The protection level is read at reset: only a restart makes the blank chip an open one,
-    // and only the serial link's reset sequence can restart it.
-    if (!job.channel.shape().resetIsOurs) {
-        qDebug().noquote() << "code read protection: every sector erased, but the network programmer cannot"
-                           << "restart the chip; restart it and run the job again: it is blank then";
-        return ERR_DETECT_PROTECTED;
-    }
-    qDebug().noquote() << "code read protection: every sector erased; restarting the chip into its bootloader";
-    job.closeLink();
-    if (job.cancelRequested())
-        return JOB_CANCELLED;
-    if (const int code = job.openLink())
-        return code;
-    if (const int code = job.detectChip())
-        return code;
-    if (job.chipProtected) {
-        qDebug().noquote() << "code read protection: the chip still reports protection after the erase and"
-                           << "the reset sequence";
-        return ERR_DETECT_PROTECTED;
-    }
-    return JOB_OK;
+    const uint32_t flashStart = GetPartTraits(partIndex).flashStart;
+    return ispCompare(channel, flashStart, flashStart, 4).refusedForProtection();
 }

@@ -7,29 +7,26 @@
 // A refused speed is followed by the next lower one. A failed confirmation leaves the ROM at a
 // speed the line does not carry and no way to tell it otherwise: the chip is restarted into
 // its bootloader through the reset wiring, detected again at the sync speed, and the next
-// lower speed is tried. Serial only: the network programmer's line to the chip is its own.
+// lower speed is tried; the restart is the job's. Serial only: the network programmer's line to
+// the chip is its own.
 #include <QDebug>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "job/error_codes.h"
-#include "job/isp_thread.h"
+#include "job/isp_channel.h"
+#include "job/isp_commands.h"
 #include "job/rom_speed.h"
 
 #include "parts/family_traits.h"
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
-constexpr int CONFIRM_TIMEOUT_MS = 500;
 constexpr int SETTLE_MS = 10;              // lets the chip's UART follow the speed change
 constexpr double MAX_BAUD_ERROR = 0.025;   // what a UART still reads without errors
 // The speeds of the ROMs' "Set Baud Rate" list above the usual sync speed (UM10139, UM10211,
 // UM10360, UM10398 "Set Baud Rate"), fastest first.
 constexpr qint32 ROM_SPEEDS[] = {230400, 115200, 57600};
-const char UNLOCK[] = "U 23130\r\n";  // harmless, and the first command of both write paths
 
 // An LPC21xx/22xx ROM divides its crystal (given in the sync line) by 16 x an integer for the
 // UART: 115200 baud only comes out near enough with some crystals (14.7456 MHz yes, 12 MHz no).
@@ -58,28 +55,23 @@ QList<qint32> romSpeedsFor(const FamilyTraits &traits, int crystalKHz, qint32 sy
     return speeds;
 }
 
-int ISP_thread::raiseRomSpeed()
+int raiseRomSpeed(IspChannel &channel, const QList<qint32> &speeds, qint32 syncBaud,
+                  const std::function<int()> &restart, qint32 *romBaud)
 {
-    if (!channel.shape().speedIsOurs)
-        return JOB_OK;
-    const QList<qint32> speeds = romSpeedsFor(GetPartTraits(partIndex), crystalKHz, baudRate);
-    char reply[128];
-    char command[32];
     for (qint32 speed : speeds) {
-        snprintf(command, sizeof command, "B %d 1\r\n", int(speed));
         channel.drain();
-        if (!channel.command(command, reply, sizeof reply, ISP_TIMEOUT_MS)) {
+        if (!ispSetBaud(channel, int(speed)).ok()) {
             qDebug() << "ROM bootloader: refuses" << speed << "baud; trying the next lower speed";
             continue;
         }
         channel.setSpeed(speed);
         channel.sleep(SETTLE_MS);
         channel.drain();
-        // An intact echo shows the line works at this speed, whatever the ROM answered to it;
-        // a refused unlock is then the write path's to report.
-        if (channel.command(UNLOCK, reply, sizeof reply, CONFIRM_TIMEOUT_MS)
-            || strncmp(reply, UNLOCK, strlen(UNLOCK)) == 0) {
-            romBaudInUse = speed;
+        // The unlock is harmless, and the first command of both write paths. An intact echo
+        // shows the line works at this speed, whatever the ROM answered to it; a refused unlock
+        // is then the write path's to report.
+        if (ispUnlock(channel, ISP_TIMEOUTS.speedConfirmMs).echoed()) {
+            *romBaud = speed;
             qDebug() << "ROM bootloader: running at" << speed << "baud";
             return JOB_OK;
         }
@@ -87,15 +79,10 @@ int ISP_thread::raiseRomSpeed()
         // it back to autobaud. Its flash is as the erase left it, so it enters ISP again.
         qDebug() << "ROM bootloader: no answer at" << speed << "baud (the adapter or the line cannot"
                  << "carry it); restarting the chip to go on at a lower speed";
-        closeLink();
-        if (cancelRequested())
-            return JOB_CANCELLED;
-        if (const int code = openLink())
-            return code;
-        if (const int code = detectChip())
+        if (const int code = restart())
             return code;
     }
     if (!speeds.isEmpty())
-        qDebug() << "ROM bootloader: staying at the sync speed of" << baudRate << "baud";
+        qDebug() << "ROM bootloader: staying at the sync speed of" << syncBaud << "baud";
     return JOB_OK;
 }

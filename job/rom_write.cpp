@@ -5,15 +5,14 @@
 // towards its start, so the piece with the vector table is written last and an interrupted
 // write leaves no valid-looking program behind.
 #include <QByteArray>
-#include <cstdio>
 
 #include "job/error_codes.h"
 #include "job/image_place.h"
+#include "job/isp_commands.h"
 #include "job/isp_data_phase.h"
-#include "job/isp_sector_command.h"
-#include "job/isp_thread.h"
+#include "job/isp_channel.h"
 #include "job/loader_choice.h"
-#include "job/rom_read.h"
+#include "job/stage_requests.h"
 
 #include "parts/family_traits.h"
 #include "parts/flash_map.h"
@@ -21,15 +20,7 @@
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
 constexpr char PAD_BYTE = char(0xFF);      // erased flash
-
-bool command(IspChannel &channel, const char *text)
-{
-    char reply[128];
-    channel.drain();
-    return channel.command(text, reply, sizeof reply, ISP_TIMEOUT_MS);
-}
 
 struct Piece {
     uint32_t flashAddress;
@@ -45,52 +36,58 @@ constexpr UuDataRules ROM_WRITE_LINES = {ERR_ISP_WRITE, ERR_ISP_WRITE, false, tr
 // W to the buffer, the data phase, P of the piece's sector, C into the flash. A refusal ends
 // with the ROM command's own code: W and its data, and C (the copy writes the flash), 0x7001;
 // P 0x7002.
-int writePiece(ISP_thread &job, const FamilyTraits &traits, const RomWriteBuffer &buffer, const Piece &piece)
+int writePiece(IspChannel &channel, int partIndex, const RomWriteBuffer &buffer, const Piece &piece,
+               bool *flashWritten)
 {
-    char text[64];
-    snprintf(text, sizeof text, "W %lu %d\r\n", static_cast<unsigned long>(buffer.address), buffer.copySize);
-    if (!command(job.channel, text))
+    const FamilyTraits &traits = GetPartTraits(partIndex);
+    // Each command after a drain: nothing an earlier answer left over is taken for its reply.
+    channel.drain();
+    if (!ispWriteToRam(channel, buffer.address, buffer.copySize).ok())
         return ERR_ISP_WRITE;
     const auto *data = reinterpret_cast<const unsigned char *>(piece.bytes.constData());
     const int rc = traits.dataPhase == ISP_DATA_BINARY
-                       ? sendBinaryData(job.channel, data, buffer.copySize, ERR_ISP_WRITE)
-                       : sendUuData(job.channel, data, buffer.copySize, ROM_WRITE_LINES);
+                       ? sendBinaryData(channel, data, buffer.copySize, ERR_ISP_WRITE)
+                       : sendUuData(channel, data, buffer.copySize, ROM_WRITE_LINES);
     if (rc != 0)
         return rc;
-    formatSectorCommand(text, sizeof text, 'P', piece.sector, piece.sector, piece.bank, job.partIndex);
-    if (!command(job.channel, text))
+    channel.drain();
+    if (!ispPrepare(channel, ispSectorsFor(partIndex, piece.sector, piece.sector, piece.bank)).ok())
         return ERR_ISP_PREPARE;
-    job.flashWritten = true;  // from here on the flash may hold part of this image
-    snprintf(text, sizeof text, "C %lu %lu %d\r\n", static_cast<unsigned long>(piece.flashAddress),
-             static_cast<unsigned long>(buffer.address), buffer.copySize);
-    return command(job.channel, text) ? JOB_OK : ERR_ISP_WRITE;
+    *flashWritten = true;  // from here on the flash may hold part of this image
+    channel.drain();
+    return ispCopy(channel, piece.flashAddress, buffer.address, buffer.copySize).ok() ? JOB_OK : ERR_ISP_WRITE;
 }
 
 }  // namespace
 
-int ISP_thread::romWrite()
+bool romWriteCanStart(const ImageOnPart &target)
 {
-    const FamilyTraits &traits = GetPartTraits(partIndex);
-    const RomWriteBuffer buffer = romWriteBufferForPart(partIndex);
-    const ImagePlace place = placeOfImage(partIndex, imageBase, image);
-    if (buffer.copySize == 0 || !place.inside || image.isEmpty())
-        return ERR_FAST_HEADER;  // the check stage refuses these; nothing to write with
-    if (const int rc = raiseRomSpeed())
-        return rc;
+    return romWriteBufferForPart(target.partIndex).copySize != 0
+           && placeOfImage(target.partIndex, target.base, target.image).inside && !target.image.isEmpty();
+}
 
+int romWriteImage(IspChannel &channel, const ImageOnPart &target, const std::function<void(int percent)> &progress,
+                  bool *flashWritten)
+{
+    const int part = target.partIndex;
+    const QByteArray &image = target.image;
+    const RomWriteBuffer buffer = romWriteBufferForPart(part);
+    const ImagePlace place = placeOfImage(part, target.base, image);
+    if (!romWriteCanStart(target))
+        return ERR_FAST_HEADER;
     const int length = image.size();
     const int last = (length - 1) / buffer.copySize * buffer.copySize;
     for (int offset = last; offset >= 0; offset -= buffer.copySize) {
-        emit ChangePercent(int(qint64(length - offset) * 100 / length));
+        progress(int(qint64(length - offset) * 100 / length));
         Piece piece;
-        piece.flashAddress = imageBase + uint32_t(offset);
-        piece.sector = GetPartSectorAt(partIndex, piece.flashAddress - place.bankStart);
+        piece.flashAddress = target.base + uint32_t(offset);
+        piece.sector = GetPartSectorAt(part, piece.flashAddress - place.bankStart);
         piece.bank = place.bank;
         piece.bytes = image.mid(offset, buffer.copySize);
         piece.bytes.append(QByteArray(buffer.copySize - piece.bytes.size(), PAD_BYTE));
-        if (const int rc = writePiece(*this, traits, buffer, piece))
+        if (const int rc = writePiece(channel, part, buffer, piece, flashWritten))
             return rc;
     }
-    emit ChangePercent(100);
+    progress(100);
     return JOB_OK;
 }

@@ -31,14 +31,14 @@ struct Span {
 // Words of the prepared image that a checksum covers and the check stage has already set:
 // the ROM's vector table at the start of the flash (or bank), or the new boot's header and
 // the CRC word behind the image.
-std::vector<Span> checkedWords(const ISP_thread &job)
+std::vector<Span> checkedWords(const ChipIdentity &chip, uint32_t imageBase, const QByteArray &image)
 {
-    const uint64_t base = job.imageBase;
-    if (job.newBoot) {
+    const uint64_t base = imageBase;
+    if (chip.newBoot) {
         return {{base + NewBootHeader::MAGIC_START, base + NewBootHeader::END},
-                {base + uint64_t(job.image.size()) - 4, base + uint64_t(job.image.size())}};
+                {base + uint64_t(image.size()) - 4, base + uint64_t(image.size())}};
     }
-    const ImagePlace place = placeOfImage(job.partIndex, job.imageBase, job.image);
+    const ImagePlace place = placeOfImage(chip.partIndex, imageBase, image);
     return {{place.bankStart, uint64_t(place.bankStart) + VECTOR_TABLE_BYTES}};
 }
 
@@ -68,14 +68,15 @@ uint32_t alignmentOf(const SerialPlan &plan)
 }
 
 // The CRP word of a ROM-bootloader image, when the number's bytes reach it.
-bool numberReachesCrpWord(const ISP_thread &job, const Span &serial, ImagePlace *place)
+bool numberReachesCrpWord(const ChipIdentity &chip, uint32_t imageBase, const QByteArray &image, const Span &serial,
+                          ImagePlace *place)
 {
-    if (job.newBoot || job.partIndex <= 0 || GetPartFlashKiB(job.partIndex) == 0)
+    if (chip.newBoot || chip.partIndex <= 0 || GetPartFlashKiB(chip.partIndex) == 0)
         return false;
-    const uint32_t offset = GetPartTraits(job.partIndex).crpWordOffset;
+    const uint32_t offset = GetPartTraits(chip.partIndex).crpWordOffset;
     if (offset == 0)
         return false;
-    *place = placeOfImage(job.partIndex, job.imageBase, job.image);
+    *place = placeOfImage(chip.partIndex, imageBase, image);
     const uint64_t word = uint64_t(place->bankStart) + offset;
     return serial.overlaps({word, word + 4});
 }
@@ -93,7 +94,7 @@ int ISP_thread::checkSerialPlan()
         return JOB_OK;
     const SerialPlan &plan = *serialPlan;
     const Span serial{plan.address, uint64_t(plan.address) + uint64_t(plan.byteCount())};
-    for (const Span &words : checkedWords(*this)) {
+    for (const Span &words : checkedWords(chipIdentity(), imageBase, image)) {
         if (serial.overlaps(words)) {
             say(QStringLiteral("serial number at 0x%1 overlaps the checksummed words 0x%2..0x%3")
                     .arg(plan.address, 0, 16).arg(words.start, 0, 16).arg(words.end - 1, 0, 16));
@@ -208,10 +209,10 @@ int ISP_thread::checkPatchedImage()
     const SerialPlan &plan = *serialPlan;
     const Span serial{plan.address, uint64_t(plan.address) + uint64_t(plan.byteCount())};
     ImagePlace place;
-    if (!numberReachesCrpWord(*this, serial, &place))
+    if (!numberReachesCrpWord(chipIdentity(), imageBase, image, serial, &place))
         return JOB_OK;
     const int before = imageCrp;
-    int code = checkImageProtection(*this, place);
+    int code = checkImageProtection(partIndex, image, place, allowLock, &imageCrp);
     if (code == 0 && imageCrp != before && imageCrp != CRP_NONE && !allowLock) {
         say(QStringLiteral("serial number %1 at %2 would give the chip code read protection %3; refused")
                 .arg(serialText, rangeText(serial), QLatin1String(crpLevelName(CrpLevel(imageCrp)))));

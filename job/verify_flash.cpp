@@ -14,9 +14,10 @@
 #include "job/error_codes.h"
 #include "job/flash_crc.h"
 #include "job/image_place.h"
-#include "job/isp_thread.h"
-#include "job/loader_choice.h"
+#include "job/isp_commands.h"
+#include "job/isp_channel.h"
 #include "job/rom_read.h"
+#include "job/stage_requests.h"
 
 #include "loaders/common/fast_protocol.h"
 #include "parts/flash_readback.h"
@@ -24,16 +25,12 @@
 
 namespace {
 
-constexpr int ISP_TIMEOUT_MS = 2000;
 // The loader reads its flash at some MB/s; the slowest (a 12 MHz core) needs under 1 s a MiB.
 constexpr int CRC_BASE_TIMEOUT_MS = 2000;
 constexpr int CRC_BYTES_PER_MS = 256;
 constexpr int READ_ATTEMPTS = 3;  // a block of R lines whose checksum fails is asked for again
 constexpr int UU_LINES_PER_BLOCK = 20;
 constexpr int UU_BYTES_PER_LINE = 45;
-constexpr int BINARY_BYTES_PER_MS = 3;  // 38400 baud carries 3.84 bytes a millisecond
-
-const char CRP_REFUSED[] = "19\r\n";  // CODE_READ_PROTECTION_ENABLED
 
 // The chip's CRC of `length` bytes at `at` (the reader's own address scheme): JOB_OK with
 // *crc, ERR_VERIFY_NO_ANSWER, or ERR_DETECT_PROTECTED when the ROM refuses for protection.
@@ -66,35 +63,14 @@ int loaderCrc(IspChannel &channel, uint32_t offset, uint32_t length, uint32_t *c
     return JOB_OK;
 }
 
-// "S <address> <bytes>": echo, "0", then the CRC in decimal (or echo and 19 under CRP).
+// "S <address> <bytes>": the CRC in decimal after the code (or 19 under CRP).
 int romCrc(IspChannel &channel, uint32_t address, uint32_t length, uint32_t *crc)
 {
-    char command[48];
-    snprintf(command, sizeof command, "S %lu %lu\r\n", static_cast<unsigned long>(address),
-             static_cast<unsigned long>(length));
-    char reply[128] = {};
-    int received = 0;
     channel.drain();
-    channel.send(command);
-    channel.receiveLines(reply, sizeof reply - 1, &received, 2, ISP_TIMEOUT_MS + int(length / CRC_BYTES_PER_MS));
-    const size_t echo = strlen(command);
-    if (strncmp(reply, command, echo) != 0)
-        return ERR_VERIFY_NO_ANSWER;
-    if (strncmp(reply + echo, CRP_REFUSED, strlen(CRP_REFUSED)) == 0)
+    const IspReply reply = ispReadCrc(channel, address, length, crc);
+    if (reply.refusedForProtection())
         return ERR_DETECT_PROTECTED;
-    if (strncmp(reply + echo, "0\r\n", 3) != 0)
-        return ERR_VERIFY_NO_ANSWER;
-    // The CRC's line, unless it came with the rest (a datagram holds the whole answer).
-    if (!strchr(reply + echo + 3, '\n')) {
-        int more = 0;
-        channel.receiveLines(reply + received, int(sizeof reply) - 1 - received, &more, 1, ISP_TIMEOUT_MS);
-    }
-    char *end = nullptr;
-    const unsigned long value = strtoul(reply + echo + 3, &end, 10);
-    if (end == reply + echo + 3 || (*end != '\r' && *end != '\n'))
-        return ERR_VERIFY_NO_ANSWER;
-    *crc = uint32_t(value);
-    return JOB_OK;
+    return reply.ok() ? JOB_OK : ERR_VERIFY_NO_ANSWER;
 }
 
 // Compares [0, length) of expected with the chip through its CRC; on a mismatch halves the
@@ -159,7 +135,7 @@ bool readUuBlock(IspChannel &channel, int blockBytes, char *out)
         int received = 0;
         if (attempt > 0)
             channel.send("RESEND\r\n");
-        channel.receiveLines(text, int(sizeof text) - 1, &received, lines + 1, ISP_TIMEOUT_MS);
+        channel.receiveLines(text, int(sizeof text) - 1, &received, lines + 1, ISP_TIMEOUTS.commandMs);
         int got = 0;
         uint32_t sum = 0;
         const char *p = text;
@@ -189,17 +165,12 @@ bool readUuBlock(IspChannel &channel, int blockBytes, char *out)
 int readAndCompare(IspChannel &channel, uint32_t address, const QByteArray &expected, qint64 *firstDifference,
                    bool *commandMode)
 {
-    char command[48];
-    snprintf(command, sizeof command, "R %lu %d\r\n", static_cast<unsigned long>(address), int(expected.size()));
-    char reply[128] = {};
     channel.drain();
-    channel.send(command);
-    int received = 0;
-    channel.receiveLines(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
+    const IspReply reply = ispReadMemory(channel, address, int(expected.size()));
     *commandMode = true;
-    if (strcmp(reply, CRP_REFUSED) == 0)
+    if (reply.refusedForProtection())
         return ERR_DETECT_PROTECTED;
-    if (strcmp(reply, "0\r\n") != 0)
+    if (!reply.ok())
         return ERR_VERIFY_NO_ANSWER;
     *commandMode = false;
     QByteArray flash(expected.size(), 0);
@@ -225,22 +196,16 @@ int readAndCompare(IspChannel &channel, uint32_t address, const QByteArray &expe
 // for. Echo goes back on afterwards, since every other exchange is judged by its echo.
 int compareByRead(IspChannel &channel, uint32_t address, const QByteArray &expected, qint64 *firstDifference)
 {
-    char reply[128] = {};
     channel.drain();
-    if (!channel.command("A 0\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+    if (!ispSetEcho(channel, false).ok())
         return ERR_VERIFY_NO_ANSWER;
     bool commandMode = true;
     const int code = readAndCompare(channel, address, expected, firstDifference, &commandMode);
     if (!commandMode)
         return code;  // the chip still waits in R's data phase; the job ends here anyway
-    // "A 1" arrives while echo is still off: only its "0" comes back.
-    int received = 0;
-    memset(reply, 0, sizeof reply);
-    channel.send("A 1\r\n");
-    channel.receiveLines(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
     // The comparison stands either way: the job ends after it and its next session starts
     // with echo on again.
-    if (strcmp(reply, "0\r\n") != 0)
+    if (!ispSetEcho(channel, true).ok())
         qDebug().noquote() << "verify: the chip did not answer \"A 1\"; its echo may stay off";
     return code;
 }
@@ -251,21 +216,15 @@ int compareByRead(IspChannel &channel, uint32_t address, const QByteArray &expec
 // (UM10800 "Read memory": the bytes themselves, no lines and no checksum).
 bool romReadFlash(IspChannel &channel, IspDataPhase phase, uint32_t address, int length, char *out)
 {
-    char reply[128] = {};
     channel.drain();
-    if (!channel.command("A 0\r\n", reply, sizeof reply, ISP_TIMEOUT_MS))
+    if (!ispSetEcho(channel, false).ok())
         return false;
-    char command[48];
-    snprintf(command, sizeof command, "R %lu %d\r\n", static_cast<unsigned long>(address), length);
-    channel.send(command);
-    int received = 0;
-    memset(reply, 0, sizeof reply);
-    channel.receiveLines(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
-    bool good = strcmp(reply, "0\r\n") == 0;
+    bool good = ispReadMemory(channel, address, length).ok();
     if (good && phase == ISP_DATA_BINARY) {
         QByteArray bytes(length + 1, 0);
+        int received = 0;
         channel.receiveBytes(bytes.data(), bytes.size(), &received, length,
-                             ISP_TIMEOUT_MS + length / BINARY_BYTES_PER_MS);
+                             ISP_TIMEOUTS.commandMs + length / ISP_TIMEOUTS.binaryBytesPerMs);
         good = received == length;
         if (good)
             memcpy(out, bytes.constData(), size_t(length));
@@ -276,25 +235,23 @@ bool romReadFlash(IspChannel &channel, IspDataPhase phase, uint32_t address, int
         if (!good)
             return false;  // the chip still waits in R's data phase; the job ends here
     }
-    // "A 1" arrives while echo is still off: only its "0" comes back.
-    memset(reply, 0, sizeof reply);
-    channel.send("A 1\r\n");
-    channel.receiveLines(reply, sizeof reply - 1, &received, 1, ISP_TIMEOUT_MS);
-    return good && strcmp(reply, "0\r\n") == 0;
+    return ispSetEcho(channel, true).ok() && good;
 }
 
-int ISP_thread::verifyFlash()
+int verifyImage(IspChannel &channel, const ImageOnPart &target, bool throughLoader, qint64 *firstDifference)
 {
-    firstDifference = -1;
+    *firstDifference = -1;
+    const int partIndex = target.partIndex;
+    const uint32_t imageBase = target.base;
+    const QByteArray &image = target.image;
     const ImagePlace place = placeOfImage(partIndex, imageBase, image);
     if (image.isEmpty() || !place.inside)
         return JOB_OK;  // the check stage refuses these before anything is written
     qint64 difference = -1;
     int code = JOB_OK;
     uint32_t verifiedFrom = 0;  // image offset where the compared range begins
-    // Verification alone writes nothing into the chip, not even our loader into its RAM.
-    if (programPathForPart(partIndex) == ProgramPath::RamLoader && jobMode != JobMode::VerifyOnly) {
-        const ChipCrc crc = [this](uint32_t at, uint32_t length, uint32_t *value) {
+    if (throughLoader) {
+        const ChipCrc crc = [&channel](uint32_t at, uint32_t length, uint32_t *value) {
             return loaderCrc(channel, at, length, value);
         };
         code = compareByCrc(crc, crc32Ieee, place.offset, image, 1, &difference);
@@ -316,15 +273,17 @@ int ISP_thread::verifyFlash()
             code = JOB_OK;
         else if (readback.readCrcCommand)
             code = compareByCrc(
-                [this](uint32_t at, uint32_t length, uint32_t *value) { return romCrc(channel, at, length, value); },
+                [&channel](uint32_t at, uint32_t length, uint32_t *value) {
+                    return romCrc(channel, at, length, value);
+                },
                 crc32Ieee, address, expected, 4, &difference);
         else
             code = compareByRead(channel, address, expected, &difference);
     }
     if (code == ERR_VERIFY_MISMATCH) {
-        firstDifference = qint64(imageBase) + qint64(verifiedFrom) + difference;
+        *firstDifference = qint64(imageBase) + qint64(verifiedFrom) + difference;
         qDebug().noquote() << "verify: flash differs from the image, first at 0x"
-                                  + QString::number(firstDifference, 16);
+                                  + QString::number(*firstDifference, 16);
     } else if (code == ERR_VERIFY_NO_ANSWER) {
         qDebug().noquote() << "verify: the chip gave no check value of its flash";
     } else if (code == ERR_DETECT_PROTECTED) {

@@ -1,85 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The ISP channel on a link held in memory, without a job: how a block is cut up for the
-// link's shape, what a cancel request stops, one ISP command judged by its echo and code,
-// and what the shape says about the link.
+// link's shape, what a cancel request stops and what the shape says about the link.
 #include <QTest>
-#include <deque>
 
-#include "job/clock.h"
 #include "job/error_codes.h"
 #include "job/isp_channel.h"
 #include "job/link.h"
 #include "job/reset_wiring.h"
 #include "job/serial_link.h"
 #include "job/udp_link.h"
-
-namespace {
-
-struct LinkLog {
-    QList<QByteArray> writes;
-    bool closed = false;
-};
-
-// Reads hand out the queued answer (serial: a byte at a time, datagram: all of it); writes
-// are kept in the log, which outlives the link.
-class MemoryLink : public JobLink {
-public:
-    MemoryLink(LinkShape shape, std::shared_ptr<LinkLog> log) : linkShape(shape), log(std::move(log)) {}
-    LinkShape shape() const override { return linkShape; }
-    bool open(QString *) override { return true; }
-    void close() override { log->closed = true; }
-    void drain() override { pending.clear(); }
-    void write(const char *data, int length) override { log->writes << QByteArray(data, length); }
-    int read(char *buffer, int capacity) override
-    {
-        if (pending.isEmpty())
-            return kNothing;
-        const int n = linkShape.replyIsDatagram ? qMin(capacity, pending.size()) : 1;
-        memcpy(buffer, pending.constData(), size_t(n));
-        pending = linkShape.replyIsDatagram ? QByteArray() : pending.mid(n);
-        return n;
-    }
-    QByteArray pending;
-
-private:
-    LinkShape linkShape;
-    std::shared_ptr<LinkLog> log;
-};
-
-// Time passes only when slept or read: one millisecond per look.
-class StepClock : public JobClock {
-public:
-    uint32_t ticks() override { return now++; }
-    void sleep(int ms) override
-    {
-        sleeps << ms;
-        now += uint32_t(ms);
-    }
-    uint32_t now = 0;
-    QList<int> sleeps;
-};
-
-struct Rig {
-    explicit Rig(LinkShape shape)
-    {
-        auto memory = std::make_unique<MemoryLink>(shape, log);
-        link = memory.get();
-        channel.attach(std::move(memory));
-        channel.setClock(clock);
-        channel.wireTrace = [this](bool sent, const char *data, int length) {
-            (sent ? tracedOut : tracedIn) << QByteArray(data, length);
-        };
-    }
-    std::shared_ptr<LinkLog> log = std::make_shared<LinkLog>();
-    std::shared_ptr<StepClock> clock = std::make_shared<StepClock>();
-    IspChannel channel;
-    MemoryLink *link = nullptr;
-    QList<QByteArray> tracedOut, tracedIn;
-};
-
-}  // namespace
-
-Q_DECLARE_METATYPE(LinkShape)
+#include "tests/job_link/memory_rig.h"
 
 class IspChannelTest : public QObject {
     Q_OBJECT
@@ -141,34 +71,6 @@ private slots:
         rig.channel.sleep(5);
         QCOMPARE(rig.log->writes, QList<QByteArray>{"J\r\n"});
         QCOMPARE(rig.clock->sleeps, QList<int>{5});
-    }
-
-    // One ISP command: true only for its own echo followed by return code 0.
-    void command_data()
-    {
-        QTest::addColumn<LinkShape>("shape");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("echo and 0") << kSerialShape << QByteArray("U 23130\r\n0\r\n") << true;
-        QTest::newRow("echo and 0, one datagram") << kUdpShape << QByteArray("U 23130\r\n0\r\n") << true;
-        QTest::newRow("refused") << kSerialShape << QByteArray("U 23130\r\n19\r\n") << false;
-        QTest::newRow("code 0 without the echo") << kSerialShape << QByteArray("0\r\n") << false;
-        QTest::newRow("another command's echo") << kSerialShape << QByteArray("U 23131\r\n0\r\n") << false;
-        QTest::newRow("echo only") << kSerialShape << QByteArray("U 23130\r\n") << false;
-        QTest::newRow("silence") << kSerialShape << QByteArray() << false;
-    }
-    void command()
-    {
-        QFETCH(LinkShape, shape);
-        QFETCH(QByteArray, answer);
-        QFETCH(bool, accepted);
-        Rig rig(shape);
-        rig.link->pending = answer;
-        char reply[64];
-        QCOMPARE(rig.channel.command("U 23130\r\n", reply, sizeof reply, 100), accepted);
-        QCOMPARE(rig.log->writes, QList<QByteArray>{"U 23130\r\n"});
-        QCOMPARE(QByteArray(reply), answer);
-        QCOMPARE(rig.tracedIn.join(), answer);
     }
 
     // The shape tells the stages what the link lets them do; with no link the channel is a

@@ -18,6 +18,7 @@
 #include "job/clock.h"
 #include "job/error_codes.h"
 #include "job/isp_thread.h"
+#include "job/isp_commands.h"
 #include "job/link.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/namespace_skip.h"
@@ -253,9 +254,7 @@ private slots:
         ISP_thread isp;
         openUdp(isp);
         peerSend(isp, reply);
-        char buffer[128];
-        QCOMPARE(isp.sendIspCommand("U 23130\r\n", buffer, sizeof buffer, 300), accepted);
-        QCOMPARE(QByteArray(buffer), reply);
+        QCOMPARE(ispUnlock(isp.channel, 300).ok(), accepted);
         // One datagram per command, exactly the command's bytes.
         QCOMPARE(peerReceived(1), (QList<QByteArray>{"U 23130\r\n"}));
         isp.closeLink();

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The stages that write and check the flash, as functions of the channel, the part and their
+// own request; each says what it did through its result and its out-parameters. The job
+// (isp_thread.h) calls them with its own state; a test can call them on a channel of its own.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class IspChannel;
+struct LoaderImage;
+
+// Where the image goes: the catalogue row and the bytes at their address.
+struct ImageOnPart {
+    int partIndex = 0;
+    uint32_t base = 0;
+    QByteArray image;
+};
+
+// ---- rom_write.cpp: the image through the ROM's W, P and C commands, from its end towards its
+// start. romWriteCanStart: whether the part has a buffer and the image lies in its flash (the
+// check stage refuses the others). progress: percent done; *flashWritten is set just before the
+// first copy into the flash.
+bool romWriteCanStart(const ImageOnPart &target);
+int romWriteImage(IspChannel &channel, const ImageOnPart &target, const std::function<void(int percent)> &progress,
+                  bool *flashWritten);
+
+// ---- loader_download.cpp: the RAM loader's bytes (made for the crystal) written into RAM
+// with W and started with G.
+int writeAndStartLoader(IspChannel &channel, const LoaderImage &loader, const std::vector<unsigned char> &bytes);
+
+// ---- verify_flash.cpp: the flash the image went to read back and compared, through our RAM
+// loader's CRC (throughLoader) or the ROM's S or R. 0, ERR_VERIFY_MISMATCH with
+// *firstDifference (an address), ERR_VERIFY_NO_ANSWER or ERR_DETECT_PROTECTED.
+int verifyImage(IspChannel &channel, const ImageOnPart &target, bool throughLoader, qint64 *firstDifference);
+
+// ---- flash_read.cpp: the ROM's I of every sector of every bank, one row each in bank and
+// sector order. 0, ERR_CHECK_READ_RANGE (a part without sectors), ERR_ISP_BLANK_CHECK or
+// JOB_CANCELLED.
+struct SectorBlank {
+    int bank;
+    int sector;
+    uint32_t address;       // the sector's first byte
+    bool blank;
+    uint32_t firstAddress;  // not blank: the first non-blank word's address
+    uint32_t firstWord;     // and its contents, as the ROM answers them
+};
+int blankCheckSectors(IspChannel &channel, int partIndex, const std::function<void(int percent)> &progress,
+                      std::vector<SectorBlank> *sectors);
+
+// ---- check_program.cpp: the image made to fit the chip before anything is erased.
+// What detection learnt of the chip that the stages need.
+struct ChipIdentity {
+    bool newBoot = false;      // the new boot answered, not the NXP ROM bootloader
+    int partIndex = 0;         // ROM bootloader: the catalogue row
+    uint32_t deviceType = 0;   // new boot: its device type, its UID words and its bank flag
+    uint32_t uid0 = 0, uid1 = 0, uid2 = 0;
+    bool selectBank = false;
+};
+struct ImageCheck {
+    bool compareUid = false;      // new boot: ask before a chip with another ID is programmed
+    bool checkVectors = false;    // the image's first words held against the part
+    bool allowLock = false;       // an image that shuts ISP for good may be written
+    bool universalImage = false;  // the image takes the chip's device type
+};
+// ROM bootloader: the vector checksum written (or the image aligned down to a block), after the
+// checks of the vectors and the image's code read protection (*imageCrp: its level). New boot:
+// the platform word checked and the header stamped. *errorDetail: what the code alone cannot
+// say; ERR_CHECK_QUESTION with *question: the text the operator answers.
+int checkImageForChip(const ChipIdentity &chip, const ImageCheck &check, QByteArray *image, uint32_t *imageBase,
+                      int *imageCrp, QString *errorDetail, QString *question);
+
+// ---- flash_read.cpp: the flash read out, one piece per bank: every bank whole (length 0) or
+// the range asked for. startLoader set: our RAM loader reads (the function brings it up and
+// gives its frame size and speed); otherwise the ROM's R, which cannot show the bytes under
+// its boot window, so those are left out. *throughLoader: whether the loader read.
+struct FlashPiece {
+    uint32_t address;
+    QByteArray bytes;
+};
+struct FlashRange {
+    int partIndex = 0;
+    uint32_t start = 0;
+    uint32_t length = 0;
+};
+struct FrameInfo;
+using LoaderStart = std::function<int(FrameInfo *frames, qint32 *baud)>;
+int readFlash(IspChannel &channel, const FlashRange &range, const LoaderStart &startLoader,
+              const std::function<void(int percent)> &progress, std::vector<FlashPiece> *pieces, bool *throughLoader);
