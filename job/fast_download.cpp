@@ -7,6 +7,7 @@
 #include <array>
 #include <QDebug>
 #include <cstring>
+#include <vector>
 
 #include "job/clock.h"
 #include "job/error_codes.h"
@@ -206,16 +207,27 @@ int ISP_thread::fastSendImage()
     const int step = frameBytes > 0 ? frameBytes : BLOCK_BYTES;
     if (frameBytes > 0)
         qDebug() << "fast download: framed blocks of" << frameBytes << "bytes"
-                 << (frames.lz4 ? "(LZ4 where it makes them smaller)" : "(raw: the loader decodes no LZ4)");
+                 << (frames.lz4 ? "(LZ4 where it makes them smaller)" : "(raw: the loader decodes no LZ4)")
+                 << (frames.window ? "- the next sent while the loader writes" : "");
     FrameTally tally;
     const int baud = speedIsOurs && fastBaudInUse > 0 ? fastBaudInUse : int(FAST_START_BAUD);
     const int length = image.size();
     int blankBlocks = 0;
+    // A loader that receives while it writes gets the blocks as a stream.
+    std::vector<FrameBlock> stream;
+    std::vector<int> streamPercent;
     // The first block holds the last image byte: no block without image bytes is sent.
     for (int offset = length > 0 ? (length - 1) / step * step : -1; offset >= 0; offset -= step) {
-        emit ChangePercent(int(qint64(length - offset) * 100 / length));
+        const int percent = int(qint64(length - offset) * 100 / length);
+        if (!frames.window)
+            emit ChangePercent(percent);
         if (blockAlreadyInFlash(*this, offset, step, wholeBlocks)) {
             ++blankBlocks;
+            continue;
+        }
+        if (frames.window) {
+            stream.push_back({flashOffset + uint32_t(offset), image.constData() + offset, qMin(step, length - offset)});
+            streamPercent.push_back(percent);
             continue;
         }
         // A framed block may reach the flash from its first sending on.
@@ -225,6 +237,14 @@ int ISP_thread::fastSendImage()
                            ? sendFrame(channel, flashOffset + uint32_t(offset), image.constData() + offset,
                                        qMin(step, length - offset), frames, baud, &tally)
                            : sendImageBlock(*this, offset, flashOffset, wholeBlocks);
+        if (rc)
+            return rc;
+    }
+    if (!stream.empty()) {
+        if (!cancelRequested())
+            flashWritten = true;
+        const int rc = sendFramesInWindow(channel, stream, frames, baud, &tally,
+                                          [&](size_t i) { emit ChangePercent(streamPercent[i]); });
         if (rc)
             return rc;
     }

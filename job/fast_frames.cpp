@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <cstring>
+#include <deque>
 #include <functional>
 
 #include "job/error_codes.h"
@@ -88,7 +89,7 @@ FrameInfo askFrameInfo(IspChannel &channel)
     }
     const int kib = uint8_t(reply[0]);
     if (received >= 3 && reply[2] == FAST_ACK && kib >= 4 && kib <= 63 && kib % 4 == 0)
-        return {kib * 1024, (uint8_t(reply[1]) & FAST_INFO_LZ4) != 0};
+        return {kib * 1024, (uint8_t(reply[1]) & FAST_INFO_LZ4) != 0, (uint8_t(reply[1]) & FAST_INFO_WINDOW) != 0};
     channel.sleep(SETTLE_MS);
     channel.drain();
     return {};
@@ -96,21 +97,26 @@ FrameInfo askFrameInfo(IspChannel &channel)
 
 namespace {
 
-// The header (command, offset, stored length, [decoded length,] its CRC-16), the block's bytes
-// and the CRC-16 of the decoded data.
-QByteArray buildFrame(uint32_t at, const char *data, int length, const QByteArray &lz4)
+// The header (command, offset, stored length, [decoded length,] [tag,] its CRC-16), the
+// block's bytes and the CRC-16 of the decoded data. tag < 0: an unnamed frame.
+QByteArray buildFrame(uint32_t at, const char *data, int length, const QByteArray &lz4, int tag = -1)
 {
     const bool compressed = !lz4.isEmpty();
     const int stored = compressed ? lz4.size() : length;
     QByteArray frame;
-    frame.reserve(stored + 13);
+    frame.reserve(stored + 14);
     auto append16 = [&frame](uint16_t value) { frame.append(char(value & 0xFF)).append(char(value >> 8)); };
-    frame.append(compressed ? FAST_FRAME_LZ4 : FAST_FRAME);
+    if (tag >= 0)
+        frame.append(char(compressed ? FAST_FRAME_LZ4_NAMED : FAST_FRAME_NAMED));
+    else
+        frame.append(compressed ? FAST_FRAME_LZ4 : FAST_FRAME);
     for (int i = 0; i < 4; ++i)
         frame.append(char((at >> (8 * i)) & 0xFF));
     append16(uint16_t(stored + 2));
     if (compressed)
         append16(uint16_t(length));
+    if (tag >= 0)
+        frame.append(char(tag));
     append16(ISP_thread::crc16(reinterpret_cast<const uint8_t *>(frame.constData()), uint16_t(frame.size())));
     frame.append(compressed ? lz4.constData() : data, stored);
     append16(ISP_thread::crc16(reinterpret_cast<const uint8_t *>(data), uint16_t(length)));
@@ -164,6 +170,119 @@ int sendFrame(IspChannel &channel, uint32_t at, const char *data, int length, co
         }
     }
     return failure;
+}
+
+namespace {
+
+// The next answer to a named frame into answer (answer byte, tag, check byte), with the bytes
+// that came beyond it kept in pending for the next one; late FAST_SYNCED bytes before it are
+// skipped. false when three bytes did not come within timeoutMs.
+bool awaitNamedAnswer(IspChannel &channel, QByteArray &pending, int timeoutMs, uint8_t answer[3])
+{
+    for (int left = timeoutMs, step = 0;; left -= step) {
+        while (!pending.isEmpty() && pending[0] == char(FAST_SYNCED))
+            pending.remove(0, 1);
+        // A refused header is answered FAST_REFUSED alone.
+        if (pending.size() >= 3 || (!pending.isEmpty() && pending[0] == char(FAST_REFUSED))) {
+            const int take = pending[0] == char(FAST_REFUSED) ? 1 : 3;
+            for (int i = 0; i < 3; ++i)
+                answer[i] = i < take ? uint8_t(pending[i]) : 0;
+            pending.remove(0, take);
+            return take == 3;
+        }
+        if (left <= 0 || channel.cancelRequested())
+            return false;
+        char reply[128];
+        int received = 0;
+        step = qMin(left, 100);
+        channel.receiveBytes(reply, sizeof reply - 1, &received, 3 - int(pending.size()), step);
+        pending.append(reply, received);
+    }
+}
+
+}  // namespace
+
+int sendFramesInWindow(IspChannel &channel, const std::vector<FrameBlock> &blocks, const FrameInfo &info, int baud,
+                       FrameTally *tally, const std::function<void(size_t)> &sending)
+{
+    struct Sent {
+        size_t index;
+        uint8_t tag;
+        int bytes;
+    };
+    // Per block: compressed until its CRC failed once, its attempts, whether it went out yet.
+    std::vector<QByteArray> lz4(blocks.size());
+    std::vector<char> raw(blocks.size(), 0);
+    std::vector<int> attempts(blocks.size(), 0);
+    std::deque<Sent> inFlight;
+    QByteArray pending;
+    size_t next = 0, announced = 0;
+    uint8_t tag = 0;
+    auto compressed = [&](size_t i) { return !raw[i] && !lz4[i].isEmpty(); };
+
+    channel.drain();
+    while (next < blocks.size() || !inFlight.empty()) {
+        if (channel.cancelRequested())
+            return ERR_FAST_DATA;
+        // The last block (the vector table's) is written only after all others are taken.
+        while (next < blocks.size() && inFlight.size() < FAST_WINDOW_BLOCKS
+               && (next + 1 < blocks.size() || inFlight.empty())) {
+            const FrameBlock &b = blocks[next];
+            if (announced == next) {
+                sending(next);
+                ++announced;
+                if (info.lz4)
+                    lz4[next] = compressForLoader(b.data, b.length, info.bytes);
+            }
+            const QByteArray frame =
+                buildFrame(b.at, b.data, b.length, compressed(next) ? lz4[next] : QByteArray(), ++tag);
+            channel.sendBlock(frame.constData(), frame.size());
+            ++attempts[next];
+            inFlight.push_back({next, tag, int(frame.size())});
+            ++next;
+        }
+        int bytesOut = 0;
+        for (const Sent &s : inFlight)
+            bytesOut += s.bytes;
+        const Sent oldest = inFlight.front();
+        const FrameBlock &b = blocks[oldest.index];
+        uint8_t answer[3] = {};
+        const bool came = awaitNamedAnswer(channel, pending, lineMs(channel, bytesOut, baud) + WRITE_MS, answer);
+        const bool named = came && answer[1] == oldest.tag && answer[2] == uint8_t(~(answer[0] ^ answer[1]));
+        if (named && answer[0] == FAST_ACK) {
+            if (tally) {
+                ++(compressed(oldest.index) ? tally->compressed : tally->raw);
+                tally->dataBytes += b.length;
+                tally->sentBytes += oldest.bytes;
+            }
+            inFlight.pop_front();
+            continue;
+        }
+        if (named && answer[0] >= 0x60 && answer[0] < 0x80)
+            return ERR_FAST_DATA;  // the flash itself failed: sending again cannot help
+        const int failure = named && answer[0] == FAST_OUT_OF_RANGE ? ERR_FAST_HEADER
+                            : answer[0] == FAST_REFUSED              ? ERR_FAST_HEADER
+                                                                     : ERR_FAST_DATA;
+        qDebug() << "fast download: block at" << Qt::hex << b.at << Qt::dec << "answered"
+                 << (came || answer[0] ? QString::number(answer[0], 16) : QStringLiteral("nothing"))
+                 << (came && !named ? "(not its answer)" : "") << "- sending it and the next again";
+        if (attempts[oldest.index] >= ATTEMPTS)
+            return failure;
+        // The sync run ends whatever the loader still reads or answers of the blocks in flight;
+        // they then go again from the oldest.
+        if (!resynchronise(channel, bytesOut, baud)) {
+            qDebug() << "fast download: the loader does not answer the sync run";
+            return failure;
+        }
+        pending.clear();
+        if (named && answer[0] == FAST_CRC_ERROR && compressed(oldest.index)) {
+            qDebug() << "fast download: block at" << Qt::hex << b.at << Qt::dec << "goes raw from now on";
+            raw[oldest.index] = 1;
+        }
+        next = oldest.index;
+        inFlight.clear();
+    }
+    return JOB_OK;
 }
 
 namespace {

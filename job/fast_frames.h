@@ -10,12 +10,21 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class IspChannel;
 
 struct FrameInfo {
     int bytes = 0;     // the largest framed block; 0: only the one-block-at-a-time protocol
     bool lz4 = false;  // the loader takes LZ4 blocks
+    bool window = false;  // named frames: the next block may go before this one's answer
+};
+
+// One block of the image for sendFramesInWindow: where it goes and its bytes (no CRC).
+struct FrameBlock {
+    uint32_t at = 0;
+    const char *data = nullptr;
+    int length = 0;
 };
 
 // What the job's blocks came to, for the debug output and the benchmark.
@@ -36,6 +45,15 @@ FrameInfo askFrameInfo(IspChannel &channel);
 // time-outs). tally, when given, counts the block.
 int sendFrame(IspChannel &channel, uint32_t at, const char *data, int length, const FrameInfo &info, int baud,
               FrameTally *tally = nullptr);
+
+// Sends the blocks in their order as named frames, the next one while the loader writes the
+// last (at most FAST_WINDOW_BLOCKS unanswered); the last block of the list goes alone, after
+// every other one is taken. A block answered other than FAST_ACK, or not answered, sends the
+// sync run and all unanswered blocks again from the oldest (the loader answers FAST_ACK without
+// a second write for one it wrote already). sending(i) is called as block i first goes out.
+// JOB_OK, or as sendFrame once a block's attempts are spent.
+int sendFramesInWindow(IspChannel &channel, const std::vector<FrameBlock> &blocks, const FrameInfo &info, int baud,
+                       FrameTally *tally, const std::function<void(size_t)> &sending);
 
 // Reads length bytes (at most info.bytes) of the loader's flash (bank) at offset at into out
 // with FAST_READ, asking again after a CRC error, a refused header or silence (the sync run

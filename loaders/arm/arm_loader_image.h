@@ -4,15 +4,15 @@
  * write address 0x40000300, go address 0x40000300 (ARM state),
  * parameter block at offset 64,
  * RAM used in its block up to 0x40003EE0, stack 1064 bytes below 0x40003EE0,
- * 5688 bytes, sent as 5760 (whole 180-byte groups of UU lines)
+ * 5696 bytes, sent as 5760 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=arm7tdmi -mthumb -mthumb-interwork -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=8192u
- * sources sha256: 8020e8fcaf709d437ddae63ffb5def4faa0c574834afc79aab00ffec61de8b45
+ * sources sha256: f9b2d9ee1631e7f45543994e1153eea3e3dbfefdb428d3b5fddbf0a50bc83f47
  */
 #ifndef ARM_LOADER_IMAGE_H
 #define ARM_LOADER_IMAGE_H
 
-#define ARM_LOADER_IMAGE_SIZE 5688
+#define ARM_LOADER_IMAGE_SIZE 5696
 #define ARM_LOADER_WRITE_ADDRESS 0x40000300u
 #define ARM_LOADER_GO_ADDRESS 0x40000300u
 #define ARM_LOADER_THUMB 0

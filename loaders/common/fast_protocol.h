@@ -38,6 +38,18 @@
  *                                     refused header: a loader still reading a block takes
  *                                     them as its missing bytes, answers the block, and then
  *                                     counts the rest, so FAST_SYNCED marks a block boundary.
+ *   'f' FAST_FRAME_NAMED + offset,    as FAST_FRAME and FAST_FRAME_LZ4, with one byte more in
+ *       length, tag, header CRC, data the header (under its CRC): the host's name for the
+ *   'z' FAST_FRAME_LZ4_NAMED + offset,  block. Only where FAST_INFO says FAST_INFO_WINDOW. The
+ *       length, decoded length, tag,  answer names the block: the answer byte, the tag, and
+ *       header CRC, data              the answer byte XOR the tag XOR 0xFF. A header whose
+ *                                     CRC fails is answered FAST_REFUSED alone, as above.
+ *                                     Such a loader keeps receiving while IAP writes (its UART
+ *                                     feeds RAM by DMA), so the host may send the next block
+ *                                     before this one's answer: at most FAST_WINDOW_BLOCKS
+ *                                     unanswered. It remembers the last FAST_WINDOW_BLOCKS
+ *                                     blocks it wrote, and the same block again is answered
+ *                                     FAST_ACK without a second write.
  *   'V' FAST_CRC + offset (4, LE)     FAST_OUT_OF_RANGE, or the CRC-32 (4, LE; the common
  *       + length (4, LE)                IEEE one) of the flash (bank) bytes [offset,
  *                                     offset + length), read with the user flash mapped at
@@ -68,8 +80,12 @@
 #define FAST_CRC 0x56u
 #define FAST_FRAME_LZ4 0x5Au
 #define FAST_READ 0x52u
+#define FAST_FRAME_NAMED 0x66u
+#define FAST_FRAME_LZ4_NAMED 0x7Au
+#define FAST_WINDOW_BLOCKS 2u
 
 #define FAST_INFO_LZ4 0x01u /* FAST_INFO flags */
+#define FAST_INFO_WINDOW 0x02u /* FAST_FRAME_NAMED served: receives while the flash writes */
 
 #define FAST_ACK 0x41u
 #define FAST_REFUSED 0x4Eu
@@ -94,6 +110,11 @@
  * loader without room for the decoder and the margin below refuses it). */
 #ifndef FAST_LZ4
 #define FAST_LZ4 FAST_FRAMES
+#endif
+/* FAST_WINDOW 1: the loader serves FAST_FRAME_NAMED where its port receives ahead
+ * (port_receives_ahead; set per loader in loaders/Makefile). */
+#ifndef FAST_WINDOW
+#define FAST_WINDOW 0
 #endif
 /* data + CRC, rounded up to whole words for IAP */
 #define FAST_BUFFER_BYTES (FAST_FRAME_MAX_DATA + 4u)

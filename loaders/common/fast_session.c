@@ -20,17 +20,29 @@ static uint32_t block_words[BLOCK_BUFFER_BYTES / 4];
 #if FAST_FRAMES
 static int framed;             /* FAST_INFO seen: unknown bytes start a hunt for the sync run */
 static unsigned sync_run;      /* FAST_SYNC bytes in a row, in the command loop */
-static uint32_t last_offset;   /* the last FAST_FRAME written: its answer may be lost */
-static uint32_t last_length;   /* 0: none */
-static uint16_t last_crc;
+/* The last blocks written: their answers may be lost. With a window the host may have sent
+ * the next block before it heard of a failure, and then sends both again. */
+#if FAST_WINDOW
+#define REMEMBERED FAST_WINDOW_BLOCKS
+#else
+#define REMEMBERED 1u
+#endif
+static uint32_t last_offset[REMEMBERED];
+static uint32_t last_length[REMEMBERED]; /* 0: none */
+static uint16_t last_crc[REMEMBERED];
+#if FAST_WINDOW
+static unsigned last_next; /* the slot the next written block takes */
+#endif
 #endif
 
 void fast_session_reset(void)
 {
 #if FAST_FRAMES
+    unsigned i;
     framed = 0;
     sync_run = 0;
-    last_length = 0;
+    for (i = 0; i < REMEMBERED; i++)
+        last_length[i] = 0;
 #endif
 }
 
@@ -144,15 +156,70 @@ static void send_flash(uint32_t offset, uint32_t length)
     port_write_byte((uint8_t)(crc >> 8));
 }
 
+/* Whether block[0 .. length) was written at offset already. */
+static int written_already(uint32_t offset, const uint8_t *block, uint32_t length)
+{
+    const uint16_t crc = (uint16_t)(block[length - 2] | (block[length - 1] << 8));
+    unsigned i;
+    for (i = 0; i < REMEMBERED; i++) {
+        if (last_length[i] == length && last_offset[i] == offset && last_crc[i] == crc
+            && crc16(block, (uint16_t)(length - 2)) == crc)
+            return 1;
+    }
+    return 0;
+}
+
+/* A block at offset is about to be written: what was remembered there no longer holds. */
+static void forget_block(uint32_t offset)
+{
+    unsigned i;
+    for (i = 0; i < REMEMBERED; i++)
+        if (last_offset[i] == offset)
+            last_length[i] = 0;
+}
+
+static void remember_block(uint32_t offset, const uint8_t *block, uint32_t length)
+{
+#if FAST_WINDOW
+    const unsigned slot = last_next;
+    last_next = (last_next + 1u) % REMEMBERED;
+#else
+    const unsigned slot = 0;
+#endif
+    last_offset[slot] = offset;
+    last_length[slot] = length;
+    last_crc[slot] = crc16(block, (uint16_t)(length - 2));
+}
+
+#if FAST_WINDOW
+/* The answer to a named frame: the answer, the block's tag, and a check byte. */
+static void answer_named(uint8_t answer, uint8_t tag)
+{
+    port_write_byte(answer);
+    port_write_byte(tag);
+    port_write_byte((uint8_t)~(answer ^ tag));
+}
+#define NAMED(command) ((command) == FAST_FRAME_NAMED || (command) == FAST_FRAME_LZ4_NAMED)
+#define ANSWER(byte) (named ? answer_named((byte), tag) : port_write_byte(byte))
+#else
+#define NAMED(command) 0
+#define ANSWER(byte) port_write_byte(byte)
+#endif
+
 /* FAST_FRAME, or FAST_FRAME_LZ4 with the decoded length in two more header bytes, or FAST_READ
- * (the same header, no data from the host). */
+ * (the same header, no data from the host); the named frames with the tag after those. */
 static void serve_frame(uint8_t command)
 {
     uint8_t *block = (uint8_t *)block_words;
-    uint8_t header[11];
-    const uint32_t header_bytes = command == FAST_FRAME_LZ4 ? 9u : 7u;
+    uint8_t header[12];
+    const int named = NAMED(command);
+    const int lz4 = command == FAST_FRAME_LZ4 || command == FAST_FRAME_LZ4_NAMED;
+    const uint32_t header_bytes = (lz4 ? 9u : 7u) + (named ? 1u : 0u);
     uint32_t offset, length, decoded, at = 0, i;
     uint8_t answer;
+#if FAST_WINDOW
+    uint8_t tag;
+#endif
 
     header[0] = command;
     for (i = 1; i < header_bytes + 2; i++)
@@ -163,16 +230,19 @@ static void serve_frame(uint8_t command)
         hunt_sync();
         return;
     }
+#if FAST_WINDOW
+    tag = header[header_bytes - 1];
+#endif
     offset = header[1] | (header[2] << 8) | (header[3] << 16) | ((uint32_t)header[4] << 24);
     length = header[5] | (header[6] << 8);
-    decoded = command == FAST_FRAME_LZ4 ? (uint32_t)(header[7] | (header[8] << 8)) : length - 2;
-    if (command == FAST_FRAME_LZ4)
+    decoded = lz4 ? (uint32_t)(header[7] | (header[8] << 8)) : length - 2;
+    if (lz4)
         at = BLOCK_BUFFER_BYTES - length; /* the block at the top of the buffer */
-    if (!fast_frame_in_range(offset, decoded + 2, port_limit()) || length < 2 + (command == FAST_FRAME_LZ4)
+    if (!fast_frame_in_range(offset, decoded + 2, port_limit()) || length < 2u + (uint32_t)lz4
         || length > BLOCK_BUFFER_BYTES) {
         for (i = 0; command != FAST_READ && i < length; i++)
             port_read_byte();
-        port_write_byte(FAST_OUT_OF_RANGE);
+        ANSWER(FAST_OUT_OF_RANGE);
         return;
     }
     if (command == FAST_READ) {
@@ -181,34 +251,32 @@ static void serve_frame(uint8_t command)
     }
     for (i = 0; i < length; i++)
         block[at + i] = port_read_byte();
-    if (command == FAST_FRAME_LZ4) {
+    if (lz4) {
         length = decode_frame(block, at, length, decoded);
         if (!length) {
-            last_length = 0;
-            port_write_byte(FAST_CRC_ERROR);
+            ANSWER(FAST_CRC_ERROR);
             return;
         }
     }
-    if (last_length == length && last_offset == offset
-        && last_crc == (uint16_t)(block[length - 2] | (block[length - 1] << 8))
-        && crc16(block, (uint16_t)(length - 2)) == last_crc) {
-        port_write_byte(FAST_ACK); /* written already; the host did not hear the answer */
+    if (written_already(offset, block, length)) {
+        ANSWER(FAST_ACK); /* the host did not hear the answer */
         return;
     }
-    last_length = 0;
+    forget_block(offset);
     answer = write_block(offset, block, length);
-    if (answer == FAST_ACK) {
-        last_offset = offset;
-        last_length = length;
-        last_crc = crc16(block, (uint16_t)(length - 2));
-    }
-    port_write_byte(answer);
+    if (answer == FAST_ACK)
+        remember_block(offset, block, length);
+    ANSWER(answer);
 }
 
 static void serve_info(void)
 {
     port_write_byte((uint8_t)(FAST_FRAME_MAX_DATA / 1024u));
+#if FAST_WINDOW
+    port_write_byte((FAST_LZ4 ? FAST_INFO_LZ4 : 0u) | (port_receives_ahead() ? FAST_INFO_WINDOW : 0u));
+#else
     port_write_byte(FAST_LZ4 ? FAST_INFO_LZ4 : 0u);
+#endif
     port_write_byte(FAST_ACK);
     framed = 1;
 }
@@ -271,6 +339,16 @@ static void serve_crc(void)
     answer_bytes((const uint8_t *)&crc); /* little-endian, as every LPC core */
 }
 
+/* An unknown command: in framed mode the bytes after it may be a block's, not commands. */
+static void refuse_framed(void)
+{
+    port_write_byte(FAST_REFUSED);
+#if FAST_FRAMES
+    if (framed)
+        hunt_sync();
+#endif
+}
+
 void fast_serve_command(uint8_t command)
 {
     if (!port_supported()) {
@@ -299,6 +377,17 @@ void fast_serve_command(uint8_t command)
 #endif
         serve_frame(command);
         break;
+#if FAST_WINDOW
+    case FAST_FRAME_NAMED:
+#if FAST_LZ4
+    case FAST_FRAME_LZ4_NAMED:
+#endif
+        if (port_receives_ahead())
+            serve_frame(command);
+        else
+            refuse_framed();
+        break;
+#endif
     case FAST_INFO:
         serve_info();
         break;
@@ -322,11 +411,7 @@ void fast_serve_command(uint8_t command)
         port_restart();
         break;
     default:
-        port_write_byte(FAST_REFUSED);
-#if FAST_FRAMES
-        if (framed)
-            hunt_sync();
-#endif
+        refuse_framed();
         break;
     }
 }

@@ -34,6 +34,11 @@ void port_uart_set(const struct uart_divisor *divisor);
  * port_flash_view_end puts the map back as it was. */
 uintptr_t port_flash_view(void);
 void port_flash_view_end(void);
+#if FAST_WINDOW
+/* 1 when bytes keep arriving in RAM while IAP writes (a DMA channel on the UART): the host may
+ * then send the next block before the answer to this one. */
+int port_receives_ahead(void);
+#endif
 /* After the two FAST_ACKs of FAST_END: put the chip back and restart it. Does not return on
  * the chip. */
 void port_restart(void);

@@ -24,6 +24,9 @@
  * bytes; per copy piece (up to the part's largest copy, 1 or 4 KiB) IAP 50 prepare sectors
  * 0..n-1 and IAP 51 copy with the core clock in kHz; then IAP 56 compare of the whole block.
  * A status s is answered 0x60 + s.
+ * Receive (LPC17xx parts with AHB SRAM, FAST_WINDOW): the GPDMA moves every byte UART0 takes
+ * into a ring in AHB SRAM (lpc17xx_port.c), also while IAP writes, so FAST_INFO offers the
+ * window of named frames; elsewhere the UART is polled.
  * FAST_MARK: 1, 2, 3, 4, then FAST_ACK. FAST_BANK_A/B: FAST_REFUSED.
  * FAST_SPEED: divisor and fraction for the asked speed from the UART's clock (LPC17xx: cclk,
  * 96 MHz with a 12 MHz crystal; LPC11xx/13xx: 48 MHz from the IRC through the system PLL),
@@ -57,6 +60,9 @@ static const struct cortexm_part *part;
 static uint32_t cclk_khz;
 static int served;
 static uint32_t uart_clock_hz;
+#if FAST_WINDOW
+static int receiving_ahead;
+#endif
 
 
 
@@ -68,13 +74,27 @@ static int uart_setup(uint32_t pclk_hz)
     UART(UART_IER) = 0;
     uart16550_set(family_uart_base, &divisor, 1);
     uart_clock_hz = pclk_hz;
+#if FAST_WINDOW
+    receiving_ahead = family_receive_start(part);
+#endif
     return 1;
 }
 
 uint8_t port_read_byte(void)
 {
+#if FAST_WINDOW
+    if (receiving_ahead)
+        return family_receive_byte();
+#endif
     return uart16550_read(family_uart_base);
 }
+
+#if FAST_WINDOW
+int port_receives_ahead(void)
+{
+    return receiving_ahead;
+}
+#endif
 
 void port_write_byte(uint8_t byte)
 {
@@ -95,6 +115,10 @@ void port_uart_set(const struct uart_divisor *divisor)
 {
     uart16550_wait_sent(family_uart_base);
     uart16550_set(family_uart_base, divisor, 1);
+#if FAST_WINDOW
+    if (receiving_ahead)
+        family_receive_start(part);
+#endif
 }
 
 int port_supported(void)

@@ -14,6 +14,9 @@ struct cortexm_part {
 
 /* LPC1752..1769: UART0 on P0.2/P0.3, PLL0 (lpc17xx_parts.c). */
 const struct cortexm_part *lpc17xx_find_part(uint32_t id);
+/* KiB of AHB SRAM from 0x2007C000 (which the GPDMA reaches) on an LPC17xx part from that table;
+ * 0: none. */
+unsigned lpc17xx_ahb_sram_kib(const struct cortexm_part *part);
 /* LPC111x, LPC11Cxx, LPC1313/1343 with 8 KiB of RAM: UART on PIO1_6/PIO1_7 (lpc11xx_parts.c). */
 const struct cortexm_part *lpc11xx_find_part(uint32_t id);
 

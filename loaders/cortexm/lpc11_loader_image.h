@@ -7,7 +7,7 @@
  * 2488 bytes, sent as 2520 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAMES=0
- * sources sha256: 232882fd8e44fd9f878ae278ea562763262bdab1d940904e3083e9524cf1933b
+ * sources sha256: 29c83b3c2fba962bec6c41ef9ba740019291ccf11ebf22593d829883591c6001
  */
 #ifndef LPC11_LOADER_IMAGE_H
 #define LPC11_LOADER_IMAGE_H

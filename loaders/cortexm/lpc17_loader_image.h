@@ -4,15 +4,15 @@
  * write address 0x10000300, go address 0x10000300 (Thumb state),
  * parameter block at offset 56,
  * RAM used in its block up to 0x10003EE0, stack 480 bytes below 0x10003EE0,
- * 3884 bytes, sent as 3960 (whole 180-byte groups of UU lines)
+ * 4480 bytes, sent as 4500 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
- * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=8192u
- * sources sha256: 679d17af12f4cdfda28d1d6658f5b4e73cbb11fd06d7ff643333fd4c410281a1
+ * flags: -mcpu=cortex-m0 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=8192u -DFAST_WINDOW=1
+ * sources sha256: 97e12a09b64cc89d0b3397f22b40cbdfd545ba7aa1702298efecd5f05842f257
  */
 #ifndef LPC17_LOADER_IMAGE_H
 #define LPC17_LOADER_IMAGE_H
 
-#define LPC17_LOADER_IMAGE_SIZE 3884
+#define LPC17_LOADER_IMAGE_SIZE 4480
 #define LPC17_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC17_LOADER_GO_ADDRESS 0x10000300u
 #define LPC17_LOADER_THUMB 1

@@ -21,6 +21,17 @@ static const struct cortexm_part parts[] = {
     { 0x26113F37u,  512,  30,   4 }, /* 1769 */
 };
 
+/* AHB SRAM of the parts above, in their order (UM10360 Table 1, ordering options): none on
+ * the LPC1752, 16 KiB on the LPC1754/56/64, 32 KiB on the rest. */
+static const uint8_t ahb_sram_kib[] = {0, 16, 16, 32, 32, 32, 16, 32, 32, 32, 32, 32};
+
+typedef char ahb_sram_table_matches[sizeof ahb_sram_kib == sizeof parts / sizeof parts[0] ? 1 : -1];
+
+unsigned lpc17xx_ahb_sram_kib(const struct cortexm_part *part)
+{
+    return ahb_sram_kib[part - parts];
+}
+
 const struct cortexm_part *lpc17xx_find_part(uint32_t id)
 {
     unsigned i;

@@ -3,21 +3,21 @@
  * RAM loader for LPC43xx (Cortex-M4) and LPC18xx (Cortex-M3), from loaders/lpc43xx
  * write address 0x10000300, go address 0x100004B0 (Thumb state),
  * parameter block at offset 36,
- * RAM used in its block up to 0x10005130, stack 4992 bytes below 0x20001380,
- * 3420 bytes, sent as 3420 (whole 180-byte groups of UU lines)
+ * RAM used in its block up to 0x10005150, stack 4992 bytes below 0x20001380,
+ * 3452 bytes, sent as 3600 (whole 180-byte groups of UU lines)
  * compiler: arm-none-eabi-gcc (15:12.2.rel1-1) 12.2.1 20221205
  * flags: -mcpu=cortex-m3 -mthumb -mfloat-abi=soft -std=gnu11 -Os -g0 -ffreestanding -nostdlib -fno-common -ffunction-sections -fdata-sections -fno-tree-loop-distribute-patterns -Wall -Wextra -DFAST_FRAME_MAX_DATA=16384u
- * sources sha256: c9de19121731c426fbb9609c413cd2bf35d4b5187cc273f6ab8352fb85858d2a
+ * sources sha256: 56f5d16de8f36025cc093593e92a7779e380b9d692587d67da127f918e21aa8a
  */
 #ifndef LPC43_LOADER_IMAGE_H
 #define LPC43_LOADER_IMAGE_H
 
-#define LPC43_LOADER_IMAGE_SIZE 3420
+#define LPC43_LOADER_IMAGE_SIZE 3452
 #define LPC43_LOADER_WRITE_ADDRESS 0x10000300u
 #define LPC43_LOADER_GO_ADDRESS 0x100004B0u
 #define LPC43_LOADER_THUMB 1
 #define LPC43_LOADER_PARAMS_OFFSET 36
-#define LPC43_LOADER_RAM_END 0x10005130u
+#define LPC43_LOADER_RAM_END 0x10005150u
 #define LPC43_LOADER_STACK_TOP 0x20001380u
 #define LPC43_LOADER_STACK_BYTES 4992
 

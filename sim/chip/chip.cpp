@@ -127,6 +127,10 @@ void Chip::receive(uint8_t byte, double senderBaud, bool whileBusy)
                 break;
             }
             cpuRx_.push_back(static_cast<uint8_t>(passed));
+#ifdef LPCSIM_HAVE_CPU
+            // A DMA channel on the receive request empties the FIFO as the byte comes.
+            cpu_->byteArrived(whileBusy);
+#endif
         }
         cpuWaiting_ = false;
         break;

@@ -42,6 +42,12 @@ RunState CpuSession::run(uint64_t instructionBudget)
     return impl->machine->run(instructionBudget);
 }
 
+void CpuSession::byteArrived(bool flashBusy)
+{
+    if (impl->machine)
+        impl->machine->serviceDma(flashBusy);
+}
+
 const std::string &CpuSession::faultText() const
 {
     return impl->machine ? impl->machine->faultText() : impl->fault;

@@ -29,6 +29,8 @@ public:
     bool start(uint32_t address, bool thumb, std::string *error);
     RunState run(uint64_t instructionBudget);
     const std::string &faultText() const;
+    // A byte arrived for the program's UART; flashBusy: while IAP erases or writes the flash.
+    void byteArrived(bool flashBusy);
 
 private:
     struct Impl;

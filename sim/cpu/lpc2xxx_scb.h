@@ -30,6 +30,7 @@ public:
     uint32_t cclkHz() const;
     uint32_t uart0PclkHz() const;
     bool uart0Powered() const { return (pconp & (1u << 3)) != 0; }
+    bool gpdmaPowered() const { return (pconp & (1u << 29)) != 0; }  // LPC17xx PCGPDMA
     uint32_t memoryMap() const { return memmap; }
     bool pllConnected() const { return pllConnectedNow; }
     // Why the core has no clock, empty when it has one.

@@ -33,6 +33,9 @@ public:
     void stop(RunState state, const std::string &why) override;
     void note(const std::string &event) override { chipBus.note(event); }
     void error(const std::string &text) override { chipBus.error(text); }
+    // A byte reached the UART wired to the host: a DMA channel serving its receive request
+    // moves it to memory now, also while IAP holds the core (flashBusy).
+    virtual void serviceDma(bool flashBusy) { (void)flashBusy; }
 
     // A program that does nothing observable for this many instructions has run away.
     static constexpr uint64_t kRunawayInstructions = 40000000;

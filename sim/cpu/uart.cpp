@@ -67,6 +67,15 @@ void Uart::preset(const UartDivisors &divisors)
     fcr = 0x07;
 }
 
+bool Uart::takeForDma(uint8_t *byte)
+{
+    if ((fcr & 0x09) != 0x09 || !fillReceiver())
+        return false;
+    *byte = rxFifo.front();
+    rxFifo.pop_front();
+    return true;
+}
+
 void Uart::updateLineSpeed()
 {
     if (!wiring.connected)

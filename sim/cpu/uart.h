@@ -56,6 +56,9 @@ public:
     double lineSpeed() const;
     // The state the boot ROM leaves: 8N1 at these divisors, FIFOs on.
     void preset(const UartDivisors &divisors);
+    // The receive DMA request (FIFOs on and in DMA mode, FCR bits 0 and 3: UM10360 Table 278)
+    // served: the byte at the head of the receive FIFO; false when none or DMA mode is off.
+    bool takeForDma(uint8_t *byte);
 
 private:
     enum Reg : uint32_t {

@@ -3,6 +3,7 @@
 
 #include <lz4.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sim/fast/checksums.h"
@@ -23,6 +24,13 @@ void FastTap::reset()
     iapUsed_ = false;
     endSeen_ = false;
     frameAnswerDue_ = false;
+    named_ = false;
+    namedDue_.clear();
+    namedAnswerSeen_ = 0;
+    iapFaultedBlock_ = 0;
+    rangeRetry_ = 0;
+    namedTop_ = 0;
+    namedRangeForced_ = 0;
     pendingReads_.clear();
     readAnswerSeen_ = 0;
 }
@@ -47,7 +55,8 @@ uint8_t FastTap::dataByte(uint8_t byte, bool *lost)
     // The first data byte; in an LZ4 block its last byte before the CRC, a literal (a block
     // ends with literals), so it decodes to as many bytes as before and only the CRC-16 of
     // the decoded bytes can catch it.
-    const bool lz4 = state_ == State::FrameData && passedHeader_[0] == FAST_FRAME_LZ4;
+    const bool lz4 = state_ == State::FrameData
+                     && (passedHeader_[0] == FAST_FRAME_LZ4 || passedHeader_[0] == FAST_FRAME_LZ4_NAMED);
     if ((lz4 ? dataRemaining_ == 3 : dataSeen_ == 0) && block_ == faults_.fastCrcBlock)
         passed ^= 0x01;  // the loader's CRC-16 check must catch it
     ++dataSeen_;
@@ -65,13 +74,35 @@ int FastTap::hostByte(uint8_t byte)
 {
     switch (state_) {
     case State::Command:
+        if (byte != FAST_SYNC)
+            named_ = false;
         if (byte == FAST_BLOCK) {
             startBlock();
             state_ = State::Header;
         } else if (byte == FAST_FRAME || byte == FAST_FRAME_LZ4) {
             startBlock();
+            named_ = false;
             passedHeader_[0] = byte;
             frameHeaderBytes_ = byte == FAST_FRAME_LZ4 ? 10 : 8;
+            state_ = State::FrameHeader;
+        } else if (byte == FAST_FRAME_NAMED || byte == FAST_FRAME_LZ4_NAMED) {
+            // The next block may come before the last one's answer: each named frame is a new
+            // block, but the one after a range refusal, which is that block again.
+            if (rangeRetry_) {
+                block_ = rangeRetry_;
+                rangeRetry_ = 0;
+            } else {
+                namedTop_ = std::max(block_, namedTop_) + 1;
+                block_ = namedTop_;
+            }
+            blockDone_ = false;
+            headerCount_ = 0;
+            forceRange_ = block_ == faults_.fastRangeBlock && namedRangeForced_ < faults_.fastRangeTimes;
+            if (forceRange_)
+                ++namedRangeForced_;
+            named_ = true;
+            passedHeader_[0] = byte;
+            frameHeaderBytes_ = byte == FAST_FRAME_LZ4_NAMED ? 11 : 9;
             state_ = State::FrameHeader;
         } else if (byte == FAST_SYNC) {
             // finding the block boundary again: not logged
@@ -146,14 +177,16 @@ int FastTap::hostByte(uint8_t byte)
                                     | (static_cast<uint32_t>(header_[3]) << 24);
             dataRemaining_ = header_[4] | (header_[5] << 8);
             dataSeen_ = 0;
-            iapUsed_ = false;
-            const bool lz4 = passedHeader_[0] == FAST_FRAME_LZ4;
+            if (!named_)
+                iapUsed_ = false;
+            const bool lz4 = isLz4Frame();
             lz4Decoded_ = lz4 ? header_[6] | (header_[7] << 8) : 0;
             lz4Sent_.clear();
             report_.command(fastBlockText(offset, dataRemaining_) + " framed"
                             + (lz4 ? " lz4 decoded=" + std::to_string(lz4Decoded_) : std::string())
                             + (forceRange_ ? " (forced out of range)" : ""));
-            frameAnswerDue_ = dataRemaining_ == 0;
+            if (dataRemaining_ == 0)
+                frameSentWhole();
             state_ = dataRemaining_ > 0 ? State::FrameData : State::Command;
         }
         return passed;
@@ -161,12 +194,12 @@ int FastTap::hostByte(uint8_t byte)
     case State::FrameData: {
         bool lost = false;
         const uint8_t passed = dataByte(byte, &lost);
-        if (passedHeader_[0] == FAST_FRAME_LZ4)
+        if (isLz4Frame())
             lz4Sent_.push_back(byte);
         if (dataRemaining_ == 0) {
-            if (passedHeader_[0] == FAST_FRAME_LZ4)
+            if (isLz4Frame())
                 checkLz4Block();
-            frameAnswerDue_ = true;
+            frameSentWhole();
             state_ = State::Command;
         }
         return lost ? -1 : passed;
@@ -223,9 +256,62 @@ int FastTap::hostByte(uint8_t byte)
     return byte;
 }
 
+bool FastTap::isLz4Frame() const
+{
+    return passedHeader_[0] == FAST_FRAME_LZ4 || passedHeader_[0] == FAST_FRAME_LZ4_NAMED;
+}
+
+void FastTap::frameSentWhole()
+{
+    if (named_)
+        namedDue_.push_back(block_);
+    else
+        frameAnswerDue_ = true;
+}
+
+// An answer to a named frame: its first byte says what became of the oldest block sent whole
+// (FAST_REFUSED alone: a header the loader could not trust, of the block being received).
+bool FastTap::namedAnswerByte(uint8_t byte)
+{
+    char text[64];
+    if (namedAnswerSeen_ == 0 && (byte == FAST_SYNCED || byte == FAST_REFUSED)) {
+        if (byte == FAST_REFUSED) {
+            // The oldest block not answered yet (or the one coming in); the loader drops
+            // everything after it until the sync run, the blocks behind it too.
+            std::snprintf(text, sizeof text, "fast block %d answered 0x%02X", namedDue_.empty() ? block_ : namedDue_.front(),
+                          byte);
+            report_.event(text);
+            namedDue_.clear();
+        }
+        return true;
+    }
+    if (namedAnswerSeen_++ > 0) {
+        if (namedAnswerSeen_ == 3)
+            namedAnswerSeen_ = 0;
+        return true;
+    }
+    // An answer before the block came whole: bytes were lost on the way in; the host's sync run
+    // completes it.
+    const int block = namedDue_.empty() ? block_ : namedDue_.front();
+    if (!namedDue_.empty())
+        namedDue_.pop_front();
+    std::snprintf(text, sizeof text, "fast block %d answered 0x%02X", block, byte);
+    report_.event(text);
+    if (byte == FAST_OUT_OF_RANGE)
+        rangeRetry_ = block;
+    if (block == faults_.fastAnswerLostBlock && byte == FAST_ACK) {
+        faults_.fastAnswerLostBlock = 0;
+        report_.event("fast block " + std::to_string(block) + ": its answer lost on the way out");
+        return false;
+    }
+    return true;
+}
+
 bool FastTap::chipByte(uint8_t byte)
 {
     char text[64];
+    if (!namedDue_.empty() || namedAnswerSeen_ > 0 || (named_ && state_ != State::Command))
+        return namedAnswerByte(byte);
     // A FAST_READ's answer: FAST_ACK, then the data and CRC; any other first byte is the whole
     // answer. The host may have sent its next request meanwhile.
     if (!pendingReads_.empty() && (state_ == State::Command || state_ == State::ReadHeader)) {
@@ -307,6 +393,15 @@ void FastTap::checkLz4Block()
 
 uint32_t FastTap::iapFault()
 {
+    // A named block is written once it has come whole, the oldest first.
+    if (!namedDue_.empty()) {
+        const int block = namedDue_.front();
+        if (block == faults_.fastIapBlock && iapFaultedBlock_ != block) {
+            iapFaultedBlock_ = block;
+            return faults_.fastIapStatus;
+        }
+        return 0;
+    }
     const bool inBlock = state_ == State::Data || state_ == State::DataAnswer || frameAnswerDue_;
     if (inBlock && block_ == faults_.fastIapBlock && !iapUsed_) {
         iapUsed_ = true;

@@ -7,6 +7,8 @@
 // sends to find the block boundary again are not logged. FAST_READ is logged with its range;
 // the flash bytes it answers pass untouched. A FAST_FRAME_LZ4 block is decoded
 // here too (with liblz4): one that does not decode to its length and CRC is a host error.
+// Named frames (FAST_FRAME_NAMED, FAST_FRAME_LZ4_NAMED) may follow one another before their
+// answers; each answer (answer byte, tag, check byte) goes to the oldest block sent whole.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -37,13 +39,17 @@ private:
     void startBlock();
     uint8_t dataByte(uint8_t byte, bool *lost);
     void checkLz4Block();
+    bool isLz4Frame() const;
+    void frameSentWhole();
+    bool namedAnswerByte(uint8_t byte);
 
     FaultPlan &faults_;
     Report &report_;
     State state_ = State::Command;
-    uint8_t header_[10] = {};  // a block or frame header's bytes, the speed's four or a CRC range's eight
-    uint8_t passedHeader_[11] = {};  // a frame header as the loader gets it, command byte first
-    int frameHeaderBytes_ = 8;       // after the command byte: 8 (FAST_FRAME), 10 (FAST_FRAME_LZ4)
+    uint8_t header_[11] = {};  // a block or frame header's bytes, the speed's four or a CRC range's eight
+    uint8_t passedHeader_[12] = {};  // a frame header as the loader gets it, command byte first
+    // After the command byte: 8 (FAST_FRAME), 10 (FAST_FRAME_LZ4), one more when named.
+    int frameHeaderBytes_ = 8;
     uint32_t lz4Decoded_ = 0;        // FAST_FRAME_LZ4: the decoded length the header states
     std::vector<uint8_t> lz4Sent_;   // FAST_FRAME_LZ4: the block and CRC as the host sent them
     int headerCount_ = 0;
@@ -56,6 +62,13 @@ private:
     bool iapUsed_ = false;
     bool endSeen_ = false;
     bool frameAnswerDue_ = false;
+    bool named_ = false;            // the frame being received is a named one
+    std::deque<int> namedDue_;      // named blocks sent whole, oldest first, awaiting answers
+    int namedAnswerSeen_ = 0;       // bytes of the oldest one's answer so far
+    int iapFaultedBlock_ = 0;       // the named block whose IAP copy was made to fail
+    int rangeRetry_ = 0;            // a named block refused for its range: the next goes as it
+    int namedTop_ = 0;              // the highest named block number given
+    int namedRangeForced_ = 0;      // named attempts of the range fault's block made to fail
     std::deque<uint32_t> pendingReads_;  // FAST_READs asked: each answer's data and CRC bytes
     uint32_t readAnswerSeen_ = 0;        // bytes of the oldest one's answer so far  // a frame has been sent whole; its answer is the next byte
 };

@@ -35,6 +35,7 @@ FAMILIES = [
                     "CLKSRCSEL", "SCS", "PCLKSEL0", "PCLKSEL1"]),
         ("PINCONNECT", ["PINSEL0"]),
         ("UART0", UART_16550),
+        ("GPDMA", ["INTTCCLEAR", "INTERRCLR", "CONFIG", "SRCADDR0", "DESTADDR0", "LLI0", "CONTROL0", "CONFIG0"]),
     ]),
     ("LPC11XX", "LPC111x.svd", [
         ("SYSCON", SYSCON_11XX),

@@ -157,6 +157,23 @@ void FastSim::download_data()
         << FastCase{"lpc1768", {"--fault", "fast-crc=2"}, 0, 12000, false, 0,
                     {"fast info", frame(8192, 3810), lz4Frame(0, 8192), frame(0, 8194), "fast end"}, {31, 100, 100},
                     "flash", 0, {}, true};
+    // The LPC1768's loader receives by DMA while it writes: two blocks go before the first
+    // one's answer. A lost answer or a failed block sends the sync run and both again; the one
+    // written already is answered without a second write (which the report would show as
+    // lines programmed twice), and the block at 0 goes last, alone.
+    QTest::newRow("LPC1768 two ahead: the first one's answer lost")
+        << FastCase{"lpc1768", {"--fault", "fast-answer-lost=1"}, 0, 20000, false, 0,
+                    {"fast info", frame(16384, 3618), frame(8192, 8194), frame(16384, 3618), frame(8192, 8194),
+                     frame(0, 8194), "fast end"},
+                    {18, 59, 100, 100}, "flash", 0};
+    QTest::newRow("LPC1768 two ahead: the first one fails its CRC")
+        << FastCase{"lpc1768", {"--fault", "fast-crc=1"}, 0, 20000, false, 0,
+                    {"fast info", frame(16384, 3618), frame(8192, 8194), frame(16384, 3618), frame(8192, 8194),
+                     frame(0, 8194), "fast end"},
+                    {18, 59, 100, 100}, "flash", 0};
+    QTest::newRow("LPC1768 two ahead: IAP error on the second block")
+        << FastCase{"lpc1768", {"--fault", "fast-iap=2:9"}, 0, 20000, false, 0x6003,
+                    {"fast info", frame(16384, 3618), frame(8192, 8194)}, {18, 59}, "flash", 16384};
     QTest::newRow("IAP error on the second block")
         << FastCase{"lpc2148", {"--fault", "fast-iap=2:9"}, 0, 10000, false, 0x6003,
                     {"fast info", frame(8192, 1810), frame(0, 8194)}, {18, 100}, "flash", 8192};
@@ -358,15 +375,15 @@ void FastSim::bankRefusedByArmLoader()
     QCOMPARE(fastEvents(rig.finish()), (QStringList{"fast mark", "fast bank A"}));
 }
 
-// A block that arrives while the loader writes the one before: the loader polls its UART and
-// cannot read while IAP programs the flash, so its 16-byte receive FIFO overruns and the bytes
+// A block that arrives while the loader writes the one before: the ARM loader polls its UART
+// and cannot read while IAP programs the flash, so its 16-byte receive FIFO overruns and the bytes
 // behind them are lost (paced chip: the copy takes the data sheet's time). The block is short
 // of bytes, the loader waits for them, and the host's recovery (the block again, a sync run)
 // brings it in; the flash holds both blocks.
 void FastSim::overrunWhileFlashWrites()
 {
     SimRig rig;
-    QVERIFY(rig.start("lpc1768", {"--pace"}));
+    QVERIFY(rig.start("lpc2148", {"--pace"}));
     const int frameBytes = 8192;
     rig.job.image = testImage(3 * frameBytes, 12);
     QCOMPARE(rig.job.eraseChip(), 0);
@@ -403,10 +420,9 @@ void FastSim::overrunWhileFlashWrites()
     const QJsonObject report = rig.finish();
     QVERIFY(report.value("events").toArray().contains(
         QStringLiteral("UART receive FIFO overrun while the flash was busy: bytes lost")));
-    // Sending ahead of the answer is outside today's protocol, and the chip's tap says so for
-    // each byte of the second block; nothing else went wrong.
+    // Sending an unnamed block ahead of the answer is outside the protocol, and the chip's tap
+    // may say so for bytes of the second block; nothing else went wrong.
     const QJsonArray errors = report.value("errors").toArray();
-    QVERIFY(!errors.isEmpty());
     for (const QJsonValue &error : errors)
         QCOMPARE(error.toString(), QStringLiteral("host sent a byte before the loader answered"));
     const QByteArray flash = SimChip::flashDump(report, "flash");

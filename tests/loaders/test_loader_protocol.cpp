@@ -42,6 +42,7 @@ struct FakeChip {
     uint32_t uartClockHz = 60000000;
     std::vector<uint32_t> speeds;  // the rate of each divisor set, in order
     int flashViews = 0;            // port_flash_view calls not yet ended
+    bool receivesAhead = false;    // bytes keep coming while the flash writes (a DMA ring)
 };
 
 FakeChip chip;
@@ -99,6 +100,7 @@ void port_flash_view_end(void) { chip.flashViews--; }
 uint32_t port_uart_clock_hz(void) { return chip.uartClockHz; }
 int port_uart_fraction(void) { return 1; }
 void port_uart_set(const struct uart_divisor *divisor) { chip.speeds.push_back(divisor->baud); }
+int port_receives_ahead(void) { return chip.receivesAhead; }
 
 }  // extern "C"
 
@@ -145,6 +147,29 @@ Bytes frame(uint32_t offset, const Bytes &data, bool breakHeader = false)
     head.push_back(uint8_t(crc ^ (breakHeader ? 1 : 0)));
     head.push_back(uint8_t(crc >> 8));
     return head + withCrc(data);
+}
+
+// A named frame: as frame() or an LZ4 frame, with the tag after the lengths, under the
+// header's CRC. lz4: the block the data are stored as (empty: raw).
+Bytes namedFrame(uint32_t offset, const Bytes &data, uint8_t tag, const Bytes &lz4 = {}, bool breakHeader = false)
+{
+    const Bytes &stored = lz4.empty() ? data : lz4;
+    const uint32_t field = uint32_t(stored.size() + 2);
+    Bytes head = {uint8_t(lz4.empty() ? FAST_FRAME_NAMED : FAST_FRAME_LZ4_NAMED), uint8_t(offset), uint8_t(offset >> 8),
+                  uint8_t(offset >> 16), uint8_t(offset >> 24), uint8_t(field), uint8_t(field >> 8)};
+    if (!lz4.empty())
+        head = head + Bytes{uint8_t(data.size()), uint8_t(data.size() >> 8)};
+    head.push_back(tag);
+    const uint16_t crc = crc16(head.data(), uint16_t(head.size()));
+    head.push_back(uint8_t(crc ^ (breakHeader ? 1 : 0)));
+    head.push_back(uint8_t(crc >> 8));
+    const Bytes checked = withCrc(data);
+    return head + stored + Bytes(checked.end() - 2, checked.end());
+}
+
+Bytes namedAnswer(uint8_t answer, uint8_t tag)
+{
+    return {answer, tag, uint8_t(~(answer ^ tag))};
 }
 
 // An LZ4 frame: the header states the stored length (block + 2) and the decoded length; the
@@ -254,6 +279,8 @@ private slots:
     void frameIsWrittenInCopies();
     void frameAnswers_data();
     void frameAnswers();
+    void namedFrames_data();
+    void namedFrames();
     void rangeRule_data();
     void rangeRule();
     void otherCommands_data();
@@ -327,6 +354,62 @@ void LoaderProtocol::blockAnswers()
     QFETCH(Bytes, answers);
     QFETCH(int, writes);
     chip.writeStatus = writeStatus;
+    QCOMPARE(serve(script), answers);
+    QCOMPARE(chip.writes, writes);
+}
+
+// Named frames, for a loader that receives while it writes: the host sends the next block
+// before the last one's answer, and each answer names its block. Blocks sent again after
+// answers were lost are not written twice; a block whose header cannot be trusted has no name
+// to answer with. A loader whose port does not receive ahead refuses them.
+void LoaderProtocol::namedFrames_data()
+{
+    QTest::addColumn<bool>("ahead");
+    QTest::addColumn<Bytes>("script");
+    QTest::addColumn<Bytes>("answers");
+    QTest::addColumn<int>("writes");
+
+    const Bytes mark = {0x11, 0x00, 0x22, 0x33, FAST_ACK};
+    const Bytes info = {uint8_t(FAST_FRAME_MAX_DATA / 1024), FAST_INFO_LZ4 | FAST_INFO_WINDOW, FAST_ACK};
+    const Bytes a = commandLikeData(FAST_FRAME_MAX_DATA), b = pattern(4096);
+    const Bytes full = compressible(FAST_FRAME_MAX_DATA);
+    Bytes corrupted = namedFrame(0x1000, b, 9);
+    corrupted[300] ^= 0x01;
+
+    QTest::newRow("two in a row, each answered by name")
+        << true << Bytes{FAST_INFO} + namedFrame(0x2000, a, 1) + namedFrame(0x6000, b, 2) + Bytes{FAST_MARK}
+        << info + namedAnswer(FAST_ACK, 1) + namedAnswer(FAST_ACK, 2) + mark << 3;
+    QTest::newRow("both again after their answers were lost: neither written twice")
+        << true
+        << namedFrame(0x2000, a, 1) + namedFrame(0x6000, b, 2) + namedFrame(0x2000, a, 3) + namedFrame(0x6000, b, 4)
+        << namedAnswer(FAST_ACK, 1) + namedAnswer(FAST_ACK, 2) + namedAnswer(FAST_ACK, 3) + namedAnswer(FAST_ACK, 4)
+        << 3;
+    QTest::newRow("other data at the same place are written")
+        << true << namedFrame(0x1000, b, 1) + namedFrame(0x1000, pattern(100), 2)
+        << namedAnswer(FAST_ACK, 1) + namedAnswer(FAST_ACK, 2) << 2;
+    QTest::newRow("out of range: named, its data dropped")
+        << true << namedFrame(0xF001, a, 5) + Bytes{FAST_MARK} << namedAnswer(FAST_OUT_OF_RANGE, 5) + mark << 0;
+    QTest::newRow("data corrupted: named CRC error, the next block taken")
+        << true << corrupted + namedFrame(0x3000, b, 10) << namedAnswer(FAST_CRC_ERROR, 9) + namedAnswer(FAST_ACK, 10)
+        << 1;
+    QTest::newRow("LZ4: decoded, written, named")
+        << true << namedFrame(0x2000, full, 0x4E, lz4Block(full)) + Bytes{FAST_MARK}
+        << namedAnswer(FAST_ACK, 0x4E) + mark << 2;
+    QTest::newRow("header CRC broken: refused without a name, dropped until the sync run")
+        << true << namedFrame(0x1000, b, 7, {}, true) + syncs(FAST_SYNC_RUN) + Bytes{FAST_MARK}
+        << Bytes{FAST_REFUSED, FAST_SYNCED} + mark << 0;
+    QTest::newRow("a port that does not receive ahead refuses them")
+        << false << Bytes{FAST_INFO} + namedFrame(0x1000, b, 7) + syncs(FAST_SYNC_RUN) + Bytes{FAST_MARK}
+        << Bytes{uint8_t(FAST_FRAME_MAX_DATA / 1024), FAST_INFO_LZ4, FAST_ACK, FAST_REFUSED, FAST_SYNCED} + mark << 0;
+}
+
+void LoaderProtocol::namedFrames()
+{
+    QFETCH(bool, ahead);
+    QFETCH(Bytes, script);
+    QFETCH(Bytes, answers);
+    QFETCH(int, writes);
+    chip.receivesAhead = ahead;
     QCOMPARE(serve(script), answers);
     QCOMPARE(chip.writes, writes);
 }

@@ -3,6 +3,7 @@
 // with IAP at 0x1FFF1FF1, the system control block at 0x400FC000 (PLL0, CCLKCFG, PCLKSEL,
 // FLASHCFG, MEMMAP: boot ROM or flash at 0), the pin connect block at 0x4002C000 and UART0 at 0x4000C000 on P0.2/P0.3.
 #include "sim/cpu/cortex_m_machine.h"
+#include "sim/cpu/gpdma.h"
 #include "sim/cpu/lpc2xxx_pins.h"
 #include "sim/cpu/lpc2xxx_scb.h"
 #include "sim/family/lpc17xx/lpc17xx.h"
@@ -39,6 +40,8 @@ protected:
         peripherals.add(kScb, Lpc2xxxScb::kSize, *scb);
         peripherals.add(kPins, Lpc2xxxPins::kSize, *pins);
         peripherals.add(kUart0, 0x4000, *uart0);
+        gpdma = std::make_unique<Gpdma>(*this, gpdmaWiring());
+        peripherals.add(Gpdma::kBase, Gpdma::kSize, *gpdma);
         return true;
     }
     std::vector<std::pair<uint32_t, uint32_t>> registerWindows() const override
@@ -59,6 +62,25 @@ protected:
         uart0->preset(divisorsFor(Lpc2xxxScb::kIspCclkHz / 4.0, setup.ispBaud));
     }
     SerialPeripheral *uart() override { return uart0.get(); }
+    void serviceDma(bool flashBusy) override
+    {
+        if (gpdma)
+            gpdma->serviceRequests(flashBusy);
+    }
+    GpdmaWiring gpdmaWiring()
+    {
+        GpdmaWiring w;
+        w.uartRbr = kUart0;
+        w.takeUartByte = [this](uint8_t *byte) { return uart0->takeForDma(byte); };
+        // The AHB SRAM banks at 0x2007C000 and 0x20080000 (UM10360 Table 3; 2.3: the GPDMA
+        // masters the AHB matrix, the local SRAM sits on the core's own buses).
+        w.reachable = [this](uint32_t a) { return a >= 0x2007C000 && a < 0x20084000 && memory.isRam(a, 1); };
+        w.isFlash = [this](uint32_t a) { return memory.flashAt(a) != nullptr; };
+        w.read = [this](uint32_t a, void *out, uint32_t size) { return engine->read(a, out, size); };
+        w.write = [this](uint32_t a, const void *data, uint32_t size) { return engine->write(a, data, size); };
+        w.powered = [this] { return scb->gpdmaPowered(); };
+        return w;
+    }
     LowMemory lowMemory() const override
     {
         return scb && scb->memoryMap() == 1 ? LowMemory::Flash : LowMemory::BootRom;
@@ -68,6 +90,7 @@ private:
     std::unique_ptr<Lpc2xxxScb> scb;
     std::unique_ptr<Lpc2xxxPins> pins;
     std::unique_ptr<Uart> uart0;
+    std::unique_ptr<Gpdma> gpdma;
 };
 
 }  // namespace
