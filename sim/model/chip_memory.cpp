@@ -107,7 +107,8 @@ bool ChipMemory::read(uint32_t address, uint32_t length, uint8_t *out) const
     const uint8_t *p = find(address, length);
     if (!p)
         return false;
-    std::memcpy(out, p, length);
+    if (length > 0)  // "M a b 0" and "S a 0" hand an empty buffer, whose pointer may be null
+        std::memcpy(out, p, length);
     return true;
 }
 
