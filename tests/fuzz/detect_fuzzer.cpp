@@ -145,7 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const int code = job.detectChip();
 
-    require(code == JOB_OK || (code >= ERR_DETECT_NO_DEVICE && code <= ERR_DETECT_UNSUPPORTED));
+    require(code == JOB_OK || (code >= ERR_DETECT_NO_DEVICE && code <= ERR_DETECT_UNSUPPORTED)
+            || code == ERR_DETECT_PROTECTED);
+    // Protected only when the ROM refused Compare: the job then ends before anything is erased.
+    require((code == ERR_DETECT_PROTECTED) == job.chipProtected);
     require(job.partIndex >= 0 && job.partIndex < LPC_PART_ROWS);
     require(job.whoAreYouReply.size() <= 127);  // from at most 127 bytes
     if (code == JOB_OK && job.newBoot)
