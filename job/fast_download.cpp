@@ -14,6 +14,8 @@
 #include "job/fast_frames.h"
 #include "job/image_place.h"
 #include "job/isp_thread.h"
+#include "job/stage_requests.h"
+#include "job/device_entry.h"
 
 #include "loaders/common/fast_protocol.h"
 #include "parts/family_traits.h"
@@ -73,18 +75,16 @@ bool testMarkBlank(IspChannel &channel)
 // The bank command to send before the blocks, or 0 for none. The new boot's device entry names
 // its first bank. Through the ROM bootloader a loader on a two-bank part starts on bank A while
 // the erase took the bank that holds the image, so it is told the same.
-char bankCommand(const ISP_thread &job, const ImagePlace &place)
+char bankCommand(const FastDownloadRequest &job, const ImagePlace &place)
 {
-    if (job.selectBank) {
-        const DeviceEntry &entry = job.deviceTable.at(job.deviceType);
-        return entry.bankFor(job.imageBase) == 0 ? FAST_BANK_A : FAST_BANK_B;
-    }
-    if (!job.newBoot && GetPartTraits(job.partIndex).bankArgument)
+    if (job.chip.selectBank)
+        return job.device->bankFor(job.imageBase) == 0 ? FAST_BANK_A : FAST_BANK_B;
+    if (!job.chip.newBoot && GetPartTraits(job.chip.partIndex).bankArgument)
         return place.bank == 0 ? FAST_BANK_A : FAST_BANK_B;
     return 0;
 }
 
-int blockDataBytes(const ISP_thread &job, int offset, bool wholeBlocks)
+int blockDataBytes(const FastDownloadRequest &job, int offset, bool wholeBlocks)
 {
     return wholeBlocks ? BLOCK_BYTES : qMin(BLOCK_BYTES, job.image.size() - offset);
 }
@@ -93,7 +93,7 @@ int blockDataBytes(const ISP_thread &job, int offset, bool wholeBlocks)
 // would write nothing. The block at offset 0 is always sent: it holds the vector table, and
 // it is the one that completes the program for the boot ROM. step: the block size; a framed
 // block carries only image bytes.
-bool blockAlreadyInFlash(const ISP_thread &job, int offset, int step, bool wholeBlocks)
+bool blockAlreadyInFlash(const FastDownloadRequest &job, int offset, int step, bool wholeBlocks)
 {
     if (offset == 0)
         return false;
@@ -105,7 +105,7 @@ bool blockAlreadyInFlash(const ISP_thread &job, int offset, int step, bool whole
     const uint64_t start = uint64_t(job.imageBase) + uint64_t(offset);
     const int dataBytes = step == BLOCK_BYTES ? blockDataBytes(job, offset, wholeBlocks) : imageBytes;
     const uint64_t end = start + uint64_t(dataBytes);
-    for (const ISP_thread::FlashSpan &span : job.erasedFlash)
+    for (const FlashSpan &span : job.erasedFlash)
         if (span.start <= start && end <= span.end)
             return true;
     return false;
@@ -114,7 +114,8 @@ bool blockAlreadyInFlash(const ISP_thread &job, int offset, int step, bool whole
 // One block: the header until it is taken (out of range, refused and silence are retried),
 // then the data with their CRC-16, which are never sent twice. flashOffset: where the image
 // starts in the loader's flash or bank (the new boot counts from the image start).
-int sendImageBlock(ISP_thread &job, int offset, uint32_t flashOffset, bool wholeBlocks)
+int sendImageBlock(IspChannel &channel, const FastDownloadRequest &job, int offset, uint32_t flashOffset,
+                   bool wholeBlocks, FastDownloadResult *result)
 {
     char block[BLOCK_BYTES + 2];
     const int imageBytes = qMin(BLOCK_BYTES, job.image.size() - offset);
@@ -133,14 +134,14 @@ int sendImageBlock(ISP_thread &job, int offset, uint32_t flashOffset, bool whole
     char reply[128];
     bool headerTaken = false;
     for (int attempt = 0; attempt < HEADER_ATTEMPTS && !headerTaken; ++attempt) {
-        job.channel.drain();
-        headerTaken = exchange(job.channel, header, HEADER_BYTES, 1, HEADER_TIMEOUT_MS, reply) == FAST_ACK;
+        channel.drain();
+        headerTaken = exchange(channel, header, HEADER_BYTES, 1, HEADER_TIMEOUT_MS, reply) == FAST_ACK;
     }
     if (!headerTaken)
         return ERR_FAST_HEADER;
-    job.channel.drain();
-    job.flashWritten = true;  // from here on the flash may hold part of this image
-    if (exchange(job.channel, block, dataBytes + 2, 1, DATA_TIMEOUT_MS, reply) != FAST_ACK)
+    channel.drain();
+    result->flashWritten = true;  // from here on the flash may hold part of this image
+    if (exchange(channel, block, dataBytes + 2, 1, DATA_TIMEOUT_MS, reply) != FAST_ACK)
         return ERR_FAST_DATA;
     return JOB_OK;
 }
@@ -165,33 +166,60 @@ int ISP_thread::fastDownload()
 
 void ISP_thread::fastEnd()
 {
-    const char end = FAST_END;
-    sendBlock(&end, 1);
+    ::fastEnd(channel);
     emit ChangePercent(100);
 }
 
 int ISP_thread::fastSendImage()
 {
+    FastDownloadRequest request;
+    request.chip = chipIdentity();
+    const auto entry = deviceTable.find(deviceType);
+    request.device = entry == deviceTable.end() ? nullptr : &entry->second;
+    request.imageBase = imageBase;
+    request.image = image;
+    request.erasedFlash = erasedFlash;
+    request.checkMark = checkMark;
+    request.wantedBaud = fastBaud;
+    FastDownloadResult result;
+    const int code = ::fastSendImage(channel, request, [this](int percent) { emit ChangePercent(percent); }, &result);
+    fastBaudInUse = result.baudInUse;
+    compressedBlocks = result.compressedBlocks;
+    flashWritten = flashWritten || result.flashWritten;
+    return code;
+}
+
+void fastEnd(IspChannel &channel)
+{
+    const char end = FAST_END;
+    channel.sendBlock(&end, 1);
+}
+
+int fastSendImage(IspChannel &channel, const FastDownloadRequest &job, const std::function<void(int percent)> &progress,
+                  FastDownloadResult *result)
+{
     const bool speedIsOurs = channel.shape().speedIsOurs;
     if (speedIsOurs)
-        setLinkSpeed(qint32(FAST_START_BAUD));
+        channel.setSpeed(qint32(FAST_START_BAUD));
     channel.clock().sleep(SETTLE_MS);
-    drainInput();
-    fastBaudInUse = negotiateFastSpeed();
+    channel.drain();
+    result->baudInUse = negotiateFastSpeed(channel, job.wantedBaud, job.chip.newBoot);
     if (speedIsOurs)
-        qDebug() << "fast download at" << fastBaudInUse << "baud";
+        qDebug() << "fast download at" << result->baudInUse << "baud";
 
-    if (checkMark && testMarkBlank(channel))
+    if (job.checkMark && testMarkBlank(channel))
         return ERR_FAST_UNTESTED;
 
     // Detection sets selectBank only from the device's own entry; without it no bank is known.
-    if (selectBank && deviceTable.count(deviceType) == 0)
+    if (job.chip.selectBank && !job.device)
         return ERR_FAST_BANK;
-    const ImagePlace place = placeOfImage(partIndex, imageBase, image);
-    const uint32_t flashOffset = newBoot ? 0 : place.offset;
-    if (const char bank = bankCommand(*this, place)) {
+    const int partIndex = job.chip.partIndex;
+    const QByteArray &image = job.image;
+    const ImagePlace place = placeOfImage(partIndex, job.imageBase, image);
+    const uint32_t flashOffset = job.chip.newBoot ? 0 : place.offset;
+    if (const char bank = bankCommand(job, place)) {
         char reply[128];
-        drainInput();
+        channel.drain();
         if (exchange(channel, &bank, 1, 1, REPLY_TIMEOUT_MS, reply) != FAST_ACK)
             return ERR_FAST_BANK;
     }
@@ -202,7 +230,7 @@ int ISP_thread::fastSendImage()
     const bool wholeBlocks = GetPartFlashKiB(partIndex) != 0;
     // Our loaders take framed blocks, as large as their RAM allows, and pad the last IAP copy
     // themselves; the new boot keeps its two exchanges per block.
-    const FrameInfo frames = newBoot ? FrameInfo() : askFrameInfo(channel);
+    const FrameInfo frames = job.chip.newBoot ? FrameInfo() : askFrameInfo(channel);
     const int frameBytes = frames.bytes;
     const int step = frameBytes > 0 ? frameBytes : BLOCK_BYTES;
     if (frameBytes > 0)
@@ -210,7 +238,7 @@ int ISP_thread::fastSendImage()
                  << (frames.lz4 ? "(LZ4 where it makes them smaller)" : "(raw: the loader decodes no LZ4)")
                  << (frames.window ? "- the next sent while the loader writes" : "");
     FrameTally tally;
-    const int baud = speedIsOurs && fastBaudInUse > 0 ? fastBaudInUse : int(FAST_START_BAUD);
+    const int baud = speedIsOurs && result->baudInUse > 0 ? result->baudInUse : int(FAST_START_BAUD);
     const int length = image.size();
     int blankBlocks = 0;
     // A loader that receives while it writes gets the blocks as a stream.
@@ -220,8 +248,8 @@ int ISP_thread::fastSendImage()
     for (int offset = length > 0 ? (length - 1) / step * step : -1; offset >= 0; offset -= step) {
         const int percent = int(qint64(length - offset) * 100 / length);
         if (!frames.window)
-            emit ChangePercent(percent);
-        if (blockAlreadyInFlash(*this, offset, step, wholeBlocks)) {
+            progress(percent);
+        if (blockAlreadyInFlash(job, offset, step, wholeBlocks)) {
             ++blankBlocks;
             continue;
         }
@@ -231,24 +259,24 @@ int ISP_thread::fastSendImage()
             continue;
         }
         // A framed block may reach the flash from its first sending on.
-        if (frameBytes > 0 && !cancelRequested())
-            flashWritten = true;
+        if (frameBytes > 0 && !channel.cancelRequested())
+            result->flashWritten = true;
         const int rc = frameBytes > 0
                            ? sendFrame(channel, flashOffset + uint32_t(offset), image.constData() + offset,
                                        qMin(step, length - offset), frames, baud, &tally)
-                           : sendImageBlock(*this, offset, flashOffset, wholeBlocks);
+                           : sendImageBlock(channel, job, offset, flashOffset, wholeBlocks, result);
         if (rc)
             return rc;
     }
     if (!stream.empty()) {
-        if (!cancelRequested())
-            flashWritten = true;
+        if (!channel.cancelRequested())
+            result->flashWritten = true;
         const int rc = sendFramesInWindow(channel, stream, frames, baud, &tally,
-                                          [&](size_t i) { emit ChangePercent(streamPercent[i]); });
+                                          [&](size_t i) { progress(streamPercent[i]); });
         if (rc)
             return rc;
     }
-    compressedBlocks = tally.compressed;
+    result->compressedBlocks = tally.compressed;
     if (blankBlocks > 0)
         qDebug() << "fast download: blank blocks not sent:" << blankBlocks;
     if (tally.compressed > 0)

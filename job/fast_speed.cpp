@@ -10,6 +10,7 @@
 #include <QList>
 
 #include "job/isp_thread.h"
+#include "job/stage_requests.h"
 
 #include "loaders/common/fast_protocol.h"
 
@@ -99,9 +100,8 @@ QList<qint32> speedLadder(qint32 asked)
 
 }  // namespace
 
-qint32 ISP_thread::negotiateFastSpeed()
+qint32 negotiateFastSpeed(IspChannel &channel, qint32 wanted, bool newBoot)
 {
-    const qint32 wanted = fastBaud;
     if (wanted <= 0 || wanted == START_BAUD)
         return START_BAUD;
     if (!channel.shape().speedIsOurs || newBoot) {
@@ -135,4 +135,9 @@ qint32 ISP_thread::negotiateFastSpeed()
     }
     qDebug() << "fast download: no speed of the ladder from" << wanted << "down works; staying at 115200 baud";
     return START_BAUD;
+}
+
+qint32 ISP_thread::negotiateFastSpeed()
+{
+    return ::negotiateFastSpeed(channel, fastBaud, newBoot);
 }

@@ -10,7 +10,10 @@
 #include <functional>
 #include <vector>
 
+#include "job/flash_span.h"
+
 class IspChannel;
+struct DeviceEntry;
 struct LoaderImage;
 
 // Where the image goes: the catalogue row and the bytes at their address.
@@ -90,3 +93,29 @@ struct FrameInfo;
 using LoaderStart = std::function<int(FrameInfo *frames, qint32 *baud)>;
 int readFlash(IspChannel &channel, const FlashRange &range, const LoaderStart &startLoader,
               const std::function<void(int percent)> &progress, std::vector<FlashPiece> *pieces, bool *throughLoader);
+
+// ---- fast_speed.cpp: the speed the loader and the line run the blocks at, agreed with our RAM
+// loader from the speed asked for down the ladder; 115200 when nothing faster works, over the
+// network programmer and with the new boot.
+qint32 negotiateFastSpeed(IspChannel &channel, qint32 wanted, bool newBoot);
+
+// ---- fast_download.cpp: the image's blocks to our RAM loader or the new boot, from its end
+// towards offset 0; fastEnd sends FAST_END, after which the chip restarts into its program.
+struct FastDownloadRequest {
+    ChipIdentity chip;
+    const DeviceEntry *device = nullptr;  // new boot: its entry, which names its banks
+    uint32_t imageBase = 0;
+    QByteArray image;
+    std::vector<FlashSpan> erasedFlash;   // what this job's erase left blank
+    bool checkMark = false;               // refuse a chip never marked as tested
+    qint32 wantedBaud = 0;                // the speed asked for
+};
+// Filled as the download goes, so a failure still says what happened.
+struct FastDownloadResult {
+    qint32 baudInUse = 0;
+    int compressedBlocks = 0;
+    bool flashWritten = false;  // a block may have reached the flash
+};
+int fastSendImage(IspChannel &channel, const FastDownloadRequest &request,
+                  const std::function<void(int percent)> &progress, FastDownloadResult *result);
+void fastEnd(IspChannel &channel);
