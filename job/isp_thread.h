@@ -109,7 +109,6 @@ public:
     int importDevices(const cJSON *document);
     void parseWhoAreYouReply(char *reply);
     bool parseUidReply(char *reply);  // false: the reply carries no UID
-    void discardLateProbeAnswers(int probesBefore);
     int judgeProtection();  // the ROM asked whether the chip's code read protection is on
     ChipIdentity chipIdentity() const;  // what detection learnt, as the stages take it
     // Clears everything detection learns from a chip, so nothing of the last chip survives

@@ -5,11 +5,14 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
+#include "job/device_entry.h"
 #include "job/flash_span.h"
 
 class IspChannel;
@@ -63,6 +66,35 @@ struct ChipIdentity {
     uint32_t uid0 = 0, uid1 = 0, uid2 = 0;
     bool selectBank = false;
 };
+// ---- detect_chip.cpp: the boot program found with "?" probes and the chip identified: the
+// ROM bootloader's sync, crystal, K and J (and N for the records), or the new boot's
+// WhoAreYou, UID and K. The code read protection is the job's next question, not this one's.
+struct DetectRequest {
+    int syncAttempts = 0;        // probes before giving up, unless detectTimeoutS is set
+    int detectTimeoutS = 0;
+    bool universalImage = false;
+    int crystalKHz = 0;
+    QStringList expectedParts;   // empty: any chip
+    const DeviceTable *deviceTable = nullptr;
+};
+struct DetectEvents {
+    std::function<void(uint32_t version)> bootVersion;
+    std::function<void(const QString &description)> device;
+};
+// Filled as detection goes, so a failure still shows what was learnt.
+struct DetectedChip {
+    ChipIdentity identity;
+    bool fastCmd = false;
+    bool checkMark = false;
+    bool readBootVersion = false;
+    QString whoAreYouReply;
+    QString romSerialNumber;
+    QString foundName;  // ERR_DETECT_NOT_EXPECTED: the chip that answered
+};
+int identifyChip(IspChannel &channel, const DetectRequest &request, const DetectEvents &events, DetectedChip *chip);
+void parseWhoAreYouReply(char *reply, uint32_t *deviceType);
+bool parseUidReply(char *reply, uint32_t *uid0, uint32_t *uid1, uint32_t *uid2);
+
 struct ImageCheck {
     bool compareUid = false;      // new boot: ask before a chip with another ID is programmed
     bool checkVectors = false;    // the image's first words held against the part
